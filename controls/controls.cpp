@@ -1,0 +1,5 @@
+#include "controls/controls.hpp"
+
+namespace gk {
+void registerControls(ClassRegistry&) {}
+}  // namespace gk

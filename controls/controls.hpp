@@ -1,0 +1,6 @@
+#pragma once
+#include "platform/stage.hpp"
+
+namespace gk {
+void registerControls(ClassRegistry& reg);
+}

@@ -1,0 +1,5 @@
+#include "dishes/dishes.hpp"
+
+namespace gk {
+void registerDishes(ClassRegistry&) {}
+}  // namespace gk

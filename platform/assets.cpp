@@ -1,0 +1,459 @@
+#include "assets.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "stage.hpp"
+
+namespace gk {
+
+using nlohmann::json;
+
+std::optional<std::string> readFile(const std::string& path) {
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) return std::nullopt;
+    std::string out;
+    char buf[16384];
+    for (;;) {
+        size_t n = SDL_RWread(rw, buf, 1, sizeof buf);
+        if (n == 0) break;
+        out.append(buf, n);
+    }
+    SDL_RWclose(rw);
+    return out;
+}
+
+namespace {
+
+bool fileReadable(const std::string& path) {
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) return false;
+    SDL_RWclose(rw);
+    return true;
+}
+
+std::optional<Color> parseColor(const std::string& s) {
+    if (s.size() != 7 && s.size() != 9) return std::nullopt;
+    if (s[0] != '#') return std::nullopt;
+    auto hex = [&](size_t i) -> int {
+        int v = 0;
+        for (size_t k = i; k < i + 2; ++k) {
+            char c = s[k];
+            v *= 16;
+            if (c >= '0' && c <= '9') v += c - '0';
+            else if (c >= 'a' && c <= 'f') v += c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F') v += c - 'A' + 10;
+            else return -1;
+        }
+        return v;
+    };
+    int r = hex(1), g = hex(3), b = hex(5), a = s.size() == 9 ? hex(7) : 255;
+    if (r < 0 || g < 0 || b < 0 || a < 0) return std::nullopt;
+    return Color{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
+}
+
+double lerp(double a, double b, double t) { return a + (b - a) * t; }
+
+}  // namespace
+
+std::string inspectSvg(const std::string& text, SvgInfo& out) {
+    auto start = text.find("<svg");
+    if (start == std::string::npos) return "not an SVG picture (no <svg> element)";
+    auto end = text.find('>', start);
+    if (end == std::string::npos) return "broken <svg> element";
+    std::string tag = text.substr(start, end - start);
+    auto attr = [&](const std::string& n) -> std::optional<double> {
+        std::regex re("\\s" + n + "\\s*=\\s*[\"']\\s*([0-9.]+)\\s*(px)?\\s*[\"']");
+        std::smatch m;
+        if (!std::regex_search(tag, m, re)) return std::nullopt;
+        try {
+            return std::stod(m[1].str());
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+    auto w = attr("width"), h = attr("height");
+    if (!w || !h || *w <= 0 || *h <= 0) return "the <svg> element needs a width and height in pixels";
+    out.w = *w;
+    out.h = *h;
+    static const char* unsupported[] = {"text", "clipPath", "mask", "use", "filter",
+                                        "image", "pattern", "foreignObject", "style", "tspan"};
+    for (const char* u : unsupported) {
+        std::regex re(std::string("<") + u + "[\\s>/]");
+        if (std::regex_search(text, re))
+            return std::string("uses <") + u + ">, which the picture renderer cannot draw";
+    }
+    return {};
+}
+
+const Symbol* AssetLibrary::symbol(const std::string& name) const {
+    auto it = symbols_.find(name);
+    return it == symbols_.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string> AssetLibrary::fontPath(const std::string& name) const {
+    auto it = fonts_.find(name);
+    if (it == fonts_.end()) return std::nullopt;
+    return fullPath(it->second);
+}
+
+std::optional<std::string> AssetLibrary::soundPath(const std::string& name) const {
+    auto it = sounds_.find(name);
+    if (it == sounds_.end()) return std::nullopt;
+    return fullPath(it->second);
+}
+
+const SvgInfo* AssetLibrary::svg(const std::string& path) const {
+    auto it = svgs_.find(path);
+    return it == svgs_.end() ? nullptr : &it->second;
+}
+
+bool AssetLibrary::load(const std::string& root) {
+    root_ = root;
+    problems_.clear();
+    symbols_.clear();
+    loadLibraryFile();
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    std::error_code ec;
+    fs::path clips = fs::path(root) / "clips";
+    if (fs::is_directory(clips, ec)) {
+        for (auto& e : fs::directory_iterator(clips, ec))
+            if (e.path().extension() == ".json") files.push_back("clips/" + e.path().filename().string());
+    } else {
+        addProblem(root, "clips", "the folder of clip symbols is missing");
+    }
+    std::sort(files.begin(), files.end());
+    for (auto& f : files) loadClipFile(f);
+    checkReferences();
+    return problems_.empty();
+}
+
+void AssetLibrary::loadLibraryFile() {
+    const std::string file = "library.json";
+    auto text = readFile(fullPath(file));
+    if (!text) {
+        addProblem(file, "library", "missing or unreadable");
+        return;
+    }
+    json j;
+    try {
+        j = json::parse(*text);
+    } catch (const std::exception& e) {
+        addProblem(file, "library", std::string("not valid JSON: ") + e.what());
+        return;
+    }
+    for (const char* section : {"fonts", "sounds"}) {
+        if (!j.contains(section)) continue;
+        if (!j[section].is_object()) {
+            addProblem(file, section, "must be an object of name: path");
+            continue;
+        }
+        for (auto& [name, v] : j[section].items()) {
+            if (!v.is_string()) {
+                addProblem(file, std::string(section) + " '" + name + "'", "path must be a text");
+                continue;
+            }
+            std::string rel = v.get<std::string>();
+            if (rel.find("..") != std::string::npos || (!rel.empty() && rel[0] == '/')) {
+                addProblem(file, std::string(section) + " '" + name + "'", "path must stay inside the asset folder");
+                continue;
+            }
+            if (!fileReadable(fullPath(rel)))
+                addProblem(file, std::string(section) + " '" + name + "'", "file '" + rel + "' is missing or unreadable");
+            (std::string(section) == "fonts" ? fonts_ : sounds_)[name] = rel;
+        }
+    }
+}
+
+void AssetLibrary::loadSvg(const std::string& file, const std::string& item, const std::string& rel) {
+    if (svgs_.count(rel)) return;
+    if (rel.find("..") != std::string::npos || (!rel.empty() && rel[0] == '/')) {
+        addProblem(file, item, "picture path '" + rel + "' must stay inside the asset folder");
+        svgs_[rel] = {};
+        return;
+    }
+    auto text = readFile(fullPath(rel));
+    SvgInfo info;
+    if (!text) {
+        addProblem(file, item, "picture '" + rel + "' is missing or unreadable");
+    } else if (auto err = inspectSvg(*text, info); !err.empty()) {
+        addProblem(rel, item, err);
+    }
+    svgs_[rel] = info;
+}
+
+void AssetLibrary::loadClipFile(const std::string& rel) {
+    auto text = readFile(fullPath(rel));
+    if (!text) {
+        addProblem(rel, "file", "missing or unreadable");
+        return;
+    }
+    json j;
+    try {
+        j = json::parse(*text);
+    } catch (const std::exception& e) {
+        addProblem(rel, "file", std::string("not valid JSON: ") + e.what());
+        return;
+    }
+    if (!j.is_object() || !j.contains("symbols") || !j["symbols"].is_array()) {
+        addProblem(rel, "file", "must hold { \"symbols\": [ ... ] }");
+        return;
+    }
+    int index = 0;
+    for (auto& js : j["symbols"]) {
+        ++index;
+        if (!js.is_object() || !js.contains("name") || !js["name"].is_string()) {
+            addProblem(rel, "symbol #" + std::to_string(index), "needs a \"name\"");
+            continue;
+        }
+        Symbol s;
+        s.name = js["name"].get<std::string>();
+        s.file = rel;
+        const std::string where = "symbol '" + s.name + "'";
+        if (symbols_.count(s.name)) {
+            addProblem(rel, where, "defined twice (also in " + symbols_[s.name].file + ")");
+            continue;
+        }
+        auto num = [&](const json& o, const char* key, double def, const std::string& at) {
+            if (!o.contains(key)) return def;
+            if (!o[key].is_number()) {
+                addProblem(rel, at, std::string("\"") + key + "\" must be a number");
+                return def;
+            }
+            return o[key].get<double>();
+        };
+        s.frames = static_cast<int>(num(js, "frames", 1, where));
+        if (s.frames < 1) {
+            addProblem(rel, where, "needs at least one frame");
+            s.frames = 1;
+        }
+        s.placeholder = js.value("placeholder", false);
+        if (js.contains("labels")) {
+            if (!js["labels"].is_object()) addProblem(rel, where, "\"labels\" must be an object");
+            else
+                for (auto& [l, f] : js["labels"].items()) {
+                    if (!f.is_number_integer() || f.get<int>() < 1 || f.get<int>() > s.frames) {
+                        addProblem(rel, where + " label \"" + l + "\"", "frame outside 1.." + std::to_string(s.frames));
+                        continue;
+                    }
+                    s.labels[l] = f.get<int>();
+                }
+        }
+        if (js.contains("layers") && !js["layers"].is_array()) addProblem(rel, where, "\"layers\" must be a list");
+        int layerNo = 0;
+        for (auto& layer : js.value("layers", json::array())) {
+            ++layerNo;
+            std::string lname = layer.is_object() ? layer.value("name", "#" + std::to_string(layerNo)) : "#" + std::to_string(layerNo);
+            if (!layer.is_object() || !layer.contains("items") || !layer["items"].is_array()) {
+                addProblem(rel, where + " layer '" + lname + "'", "needs a list of \"items\"");
+                continue;
+            }
+            int itemNo = 0;
+            for (auto& ji : layer["items"]) {
+                ++itemNo;
+                Item it;
+                it.name = ji.is_object() ? ji.value("name", "") : "";
+                std::string at = where + " layer '" + lname + "' item " + std::to_string(itemNo) +
+                                 (it.name.empty() ? "" : " '" + it.name + "'");
+                if (!ji.is_object()) {
+                    addProblem(rel, at, "must be an object");
+                    continue;
+                }
+                int kinds = 0;
+                for (const char* k : {"symbol", "picture", "text", "rect", "hit"}) kinds += ji.contains(k);
+                if (kinds != 1) {
+                    addProblem(rel, at, "must have exactly one of symbol, picture, text, rect, hit");
+                    continue;
+                }
+                it.from = static_cast<int>(num(ji, "from", 1, at));
+                it.to = static_cast<int>(num(ji, "to", s.frames, at));
+                if (it.from < 1 || it.to > s.frames || it.from > it.to) {
+                    addProblem(rel, at, "frame range " + std::to_string(it.from) + ".." + std::to_string(it.to) +
+                                            " is outside the timeline 1.." + std::to_string(s.frames));
+                    it.from = std::clamp(it.from, 1, s.frames);
+                    it.to = std::clamp(it.to, it.from, s.frames);
+                }
+                auto readProps = [&](const json& o, Props p, const std::string& pat) {
+                    p.x = num(o, "x", p.x, pat);
+                    p.y = num(o, "y", p.y, pat);
+                    p.sx = num(o, "scaleX", p.sx, pat);
+                    p.sy = num(o, "scaleY", p.sy, pat);
+                    if (o.contains("scale")) p.sx = p.sy = num(o, "scale", 1, pat);
+                    p.rot = num(o, "rotation", p.rot, pat);
+                    p.alpha = num(o, "alpha", p.alpha, pat);
+                    return p;
+                };
+                it.base = readProps(ji, Props{}, at);
+                if (ji.contains("symbol")) {
+                    it.kind = ItemKind::Symbol;
+                    it.ref = ji["symbol"].is_string() ? ji["symbol"].get<std::string>() : "";
+                    if (it.ref.empty()) addProblem(rel, at, "\"symbol\" must name a symbol");
+                } else if (ji.contains("picture")) {
+                    it.kind = ItemKind::Picture;
+                    it.ref = ji["picture"].is_string() ? ji["picture"].get<std::string>() : "";
+                    if (it.ref.empty()) addProblem(rel, at, "\"picture\" must name an SVG file");
+                    else {
+                        loadSvg(rel, at, it.ref);
+                        it.w = svgs_[it.ref].w;
+                        it.h = svgs_[it.ref].h;
+                    }
+                } else {
+                    const char* key = ji.contains("text") ? "text" : ji.contains("rect") ? "rect" : "hit";
+                    const json& o = ji[key];
+                    if (!o.is_object()) {
+                        addProblem(rel, at, std::string("\"") + key + "\" must be an object");
+                        continue;
+                    }
+                    it.kind = ji.contains("text") ? ItemKind::Text : ji.contains("rect") ? ItemKind::Rect : ItemKind::Hit;
+                    it.w = num(o, "width", 0, at);
+                    it.h = num(o, "height", 0, at);
+                    if (it.w <= 0 || it.h <= 0) addProblem(rel, at, "needs a positive width and height");
+                    it.radius = num(o, "radius", 0, at);
+                    if (it.kind == ItemKind::Text) {
+                        it.font = o.value("font", "main");
+                        it.size = num(o, "size", 24, at);
+                        it.value = o.contains("value") && o["value"].is_string() ? o["value"].get<std::string>() : "";
+                        std::string a = o.value("align", "left");
+                        it.align = a == "center" ? Align::Center : a == "right" ? Align::Right : Align::Left;
+                        if (a != "left" && a != "center" && a != "right")
+                            addProblem(rel, at, "align must be left, center or right");
+                        if (!fonts_.count(it.font)) addProblem(rel, at, "unknown font '" + it.font + "'");
+                    }
+                    std::string c = o.value(it.kind == ItemKind::Text ? "color" : "fill", "#000000");
+                    if (auto col = parseColor(c)) it.color = *col;
+                    else if (it.kind != ItemKind::Hit) addProblem(rel, at, "colour '" + c + "' is not #RRGGBB");
+                }
+                // Keyframes.
+                if (ji.contains("keys")) {
+                    if (!ji["keys"].is_array()) {
+                        addProblem(rel, at, "\"keys\" must be a list");
+                    } else {
+                        struct Key {
+                            int frame;
+                            Props p;
+                            bool tween;
+                        };
+                        std::vector<Key> keys{{it.from, it.base, ji.value("tween", false)}};
+                        std::vector<json> sorted(ji["keys"].begin(), ji["keys"].end());
+                        std::stable_sort(sorted.begin(), sorted.end(), [](const json& a, const json& b) {
+                            return a.value("frame", 0) < b.value("frame", 0);
+                        });
+                        for (auto& k : sorted) {
+                            int f = k.is_object() ? k.value("frame", 0) : 0;
+                            if (f < it.from || f > it.to) {
+                                addProblem(rel, at, "key at frame " + std::to_string(f) + " is outside the item's frames " +
+                                                        std::to_string(it.from) + ".." + std::to_string(it.to));
+                                continue;
+                            }
+                            Props p = readProps(k, keys.back().p, at + " key " + std::to_string(f));
+                            bool tw = k.value("tween", false);
+                            if (f == keys.back().frame) keys.back() = {f, p, tw || keys.back().tween};
+                            else keys.push_back({f, p, tw});
+                        }
+                        it.track.resize(static_cast<size_t>(it.to - it.from + 1));
+                        size_t k = 0;
+                        for (int f = it.from; f <= it.to; ++f) {
+                            while (k + 1 < keys.size() && keys[k + 1].frame <= f) ++k;
+                            Props p = keys[k].p;
+                            if (keys[k].tween && k + 1 < keys.size()) {
+                                const Props& q = keys[k + 1].p;
+                                double t = double(f - keys[k].frame) / (keys[k + 1].frame - keys[k].frame);
+                                p = {lerp(p.x, q.x, t),   lerp(p.y, q.y, t),     lerp(p.sx, q.sx, t),
+                                     lerp(p.sy, q.sy, t), lerp(p.rot, q.rot, t), lerp(p.alpha, q.alpha, t)};
+                            }
+                            it.track[static_cast<size_t>(f - it.from)] = p;
+                        }
+                    }
+                }
+                s.items.push_back(std::move(it));
+            }
+        }
+        // Two children of one name on a frame they share.
+        for (size_t a = 0; a < s.items.size(); ++a)
+            for (size_t b = a + 1; b < s.items.size(); ++b) {
+                const Item &A = s.items[a], &B = s.items[b];
+                if (A.name.empty() || A.name != B.name) continue;
+                if (A.from <= B.to && B.from <= A.to)
+                    addProblem(rel, where, "two children named '" + A.name + "' on frame " +
+                                               std::to_string(std::max(A.from, B.from)));
+            }
+        symbols_[s.name] = std::move(s);
+    }
+}
+
+void AssetLibrary::checkReferences() {
+    for (auto& [name, s] : symbols_)
+        for (auto& it : s.items)
+            if (it.kind == ItemKind::Symbol && !it.ref.empty() && !symbols_.count(it.ref))
+                addProblem(s.file, "symbol '" + name + "'" + (it.name.empty() ? "" : " child '" + it.name + "'"),
+                           "unknown symbol '" + it.ref + "'");
+    // A symbol that contains itself, directly or through others, never finishes building.
+    std::map<std::string, int> state;  // 1 visiting, 2 done
+    std::function<bool(const std::string&)> visit = [&](const std::string& n) {
+        auto* s = symbol(n);
+        if (!s) return false;
+        if (state[n] == 1) return true;
+        if (state[n] == 2) return false;
+        state[n] = 1;
+        bool cyc = false;
+        for (auto& it : s->items)
+            if (it.kind == ItemKind::Symbol && visit(it.ref)) cyc = true;
+        state[n] = 2;
+        return cyc;
+    };
+    for (auto& [name, s] : symbols_) {
+        state.clear();
+        if (visit(name)) {
+            state.clear();
+            // report only the symbols that are on a cycle themselves
+            bool self = false;
+            std::function<bool(const std::string&, int)> reaches = [&](const std::string& n, int depth) {
+                if (depth > 64) return false;
+                auto* q = symbol(n);
+                if (!q) return false;
+                for (auto& it : q->items)
+                    if (it.kind == ItemKind::Symbol && (it.ref == name || reaches(it.ref, depth + 1))) return true;
+                return false;
+            };
+            self = reaches(name, 0);
+            if (self) addProblem(s.file, "symbol '" + name + "'", "contains itself");
+        }
+    }
+}
+
+void checkClasses(const AssetLibrary& lib, const ClassRegistry& reg, AssetLibrary& report) {
+    for (auto& [name, info] : reg.all()) {
+        if (!lib.symbol(name)) report.addProblem("library", "class '" + name + "'", "has no symbol of its name");
+        for (auto& need : info.needs)
+            if (!lib.symbol(need) && !reg.find(need))
+                report.addProblem("library", "class '" + name + "'", "needs symbol '" + need + "', which is missing");
+    }
+    // A control placed in a parent must find every callback it calls there.
+    std::map<std::string, std::shared_ptr<Clip>> probes;
+    for (auto& [pname, sym] : lib.symbols()) {
+        for (auto& it : sym.items) {
+            if (it.kind != ItemKind::Symbol) continue;
+            const ClassInfo* child = reg.find(it.ref);
+            if (!child || child->callbacks.empty()) continue;
+            const ClassInfo* parent = reg.find(pname);
+            std::shared_ptr<Clip> probe;
+            if (parent) {
+                auto& p = probes[pname];
+                if (!p) p = parent->make();
+                probe = p;
+            }
+            for (auto& cb : child->callbacks)
+                if (!probe || !probe->answers(cb))
+                    report.addProblem(sym.file, "symbol '" + pname + "' child '" + (it.name.empty() ? it.ref : it.name) + "'",
+                                      "'" + it.ref + "' calls " + cb + ", which '" + pname + "' does not answer");
+        }
+    }
+}
+
+}  // namespace gk

@@ -1,0 +1,102 @@
+#pragma once
+// The asset library: clip symbols, pictures, fonts and sounds, loaded from
+// the JSON and SVG files under assets/ (format in docs/assets.md).
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "display.hpp"
+
+namespace gk {
+
+struct Props {
+    double x = 0, y = 0, sx = 1, sy = 1, rot = 0, alpha = 1;
+};
+
+enum class ItemKind { Symbol, Picture, Text, Rect, Hit };
+
+struct Item {
+    ItemKind kind = ItemKind::Symbol;
+    std::string ref;   // symbol name or picture path
+    std::string name;  // child name, may be empty
+    int from = 1, to = 1;
+    Props base;
+    std::vector<Props> track;  // per frame from..to when keyed; empty when static
+    // text
+    std::string font = "main", value;
+    double size = 24;
+    Align align = Align::Left;
+    Color color;
+    double w = 0, h = 0, radius = 0;  // text box, rect, hit area, picture size
+    bool activeOn(int f) const { return f >= from && f <= to; }
+    Props propsAt(int f) const {
+        if (track.empty() || f < from || f > to) return base;
+        return track[static_cast<size_t>(f - from)];
+    }
+};
+
+struct Symbol {
+    std::string name;
+    std::string file;  // where it was defined
+    int frames = 1;
+    bool placeholder = false;
+    std::map<std::string, int> labels;
+    std::vector<Item> items;  // all layers flattened, bottom to top
+};
+
+struct SvgInfo {
+    double w = 0, h = 0;
+};
+
+// One problem found while loading or checking: "FILE: ITEM: PROBLEM".
+struct Problem {
+    std::string file, item, what;
+    std::string line() const { return file + ": " + item + ": " + what; }
+};
+
+// Reads a whole file through SDL_RWops (so the same code reads an Android
+// package's assets). nullopt when it cannot be opened or read.
+std::optional<std::string> readFile(const std::string& path);
+
+class AssetLibrary {
+public:
+    // Loads every file under `root`. Problems are collected, never thrown.
+    bool load(const std::string& root);
+    const std::vector<Problem>& problems() const { return problems_; }
+    void addProblem(std::string file, std::string item, std::string what) {
+        problems_.push_back({std::move(file), std::move(item), std::move(what)});
+    }
+
+    const std::string& root() const { return root_; }
+    const Symbol* symbol(const std::string& name) const;
+    const std::map<std::string, Symbol>& symbols() const { return symbols_; }
+    std::optional<std::string> fontPath(const std::string& name) const;
+    std::optional<std::string> soundPath(const std::string& name) const;
+    const std::map<std::string, std::string>& sounds() const { return sounds_; }
+    const SvgInfo* svg(const std::string& path) const;
+    std::string fullPath(const std::string& rel) const { return root_ + "/" + rel; }
+
+    // Adds a symbol directly (tests and generated symbols).
+    void addSymbol(Symbol s) { symbols_[s.name] = std::move(s); }
+
+private:
+    void loadLibraryFile();
+    void loadClipFile(const std::string& rel);
+    void checkReferences();
+    void loadSvg(const std::string& file, const std::string& item, const std::string& rel);
+
+    std::string root_;
+    std::map<std::string, Symbol> symbols_;
+    std::map<std::string, std::string> fonts_, sounds_;
+    std::map<std::string, SvgInfo> svgs_;
+    std::vector<Problem> problems_;
+};
+
+// Parses the root <svg> element's size and scans for what the rasteriser
+// cannot draw. Returns an error text, or empty when the picture is usable.
+std::string inspectSvg(const std::string& text, SvgInfo& out);
+
+}  // namespace gk

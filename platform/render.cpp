@@ -1,0 +1,244 @@
+#include "render.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#include "stage.hpp"
+
+namespace gk {
+
+namespace {
+// Raster scales are rounded up to quarter steps of a doubling, so a scale
+// animation re-uses a handful of rasters instead of one per frame.
+int bucketOf(double s) { return static_cast<int>(std::ceil(std::log2(std::max(s, 1.0 / 64)) * 4 - 1e-9)); }
+double scaleOfBucket(int b) { return std::pow(2.0, b / 4.0); }
+
+bool hasThai(const std::string& s) {
+    // U+0E00..U+0E7F is E0 B8 80 .. E0 B9 BF in UTF-8.
+    for (size_t i = 0; i + 1 < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) == 0xE0 &&
+            (static_cast<unsigned char>(s[i + 1]) == 0xB8 || static_cast<unsigned char>(s[i + 1]) == 0xB9))
+            return true;
+    return false;
+}
+
+SDL_Vertex vert(Vec2 p, Color c, double alpha, float u = 0, float v = 0) {
+    SDL_Vertex out;
+    out.position = {static_cast<float>(p.x), static_cast<float>(p.y)};
+    out.color = {c.r, c.g, c.b, static_cast<Uint8>(std::clamp(c.a * alpha, 0.0, 255.0))};
+    out.tex_coord = {u, v};
+    return out;
+}
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), lib_(lib) {
+    if (!TTF_WasInit()) TTF_Init();
+}
+
+Renderer::~Renderer() {
+    clearCache();
+    for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+}
+
+void Renderer::clearCache() {
+    for (auto& [k, t] : pics_)
+        if (t) SDL_DestroyTexture(t);
+    pics_.clear();
+    for (auto& [k, e] : texts_)
+        if (e.tex) SDL_DestroyTexture(e.tex);
+    texts_.clear();
+}
+
+void Renderer::setOutputScale(double s) {
+    if (s <= 0) s = 1;
+    if (bucketOf(s) != bucketOf(scale_)) clearCache();
+    scale_ = s;
+}
+
+SDL_Texture* Renderer::picture(const std::string& path, double w, double h, double rasterScale) {
+    int b = bucketOf(rasterScale);
+    auto key = std::make_pair(path, b);
+    auto it = pics_.find(key);
+    if (it != pics_.end()) return it->second;
+    double s = scaleOfBucket(b);
+    int pw = std::clamp(static_cast<int>(std::ceil(w * s)), 1, 4096);
+    int ph = std::clamp(static_cast<int>(std::ceil(h * s)), 1, 4096);
+    SDL_Texture* tex = nullptr;
+    if (SDL_RWops* rw = SDL_RWFromFile(lib_.fullPath(path).c_str(), "rb")) {
+        SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, pw, ph);
+        SDL_RWclose(rw);
+        if (surf) {
+            tex = SDL_CreateTextureFromSurface(r_, surf);
+            SDL_FreeSurface(surf);
+            if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        }
+    }
+    if (!tex) std::cerr << "gesture-kitchen: " << path << ": cannot draw picture: " << SDL_GetError() << "\n";
+    pics_[key] = tex;  // a failure is remembered too, so it is reported once
+    return tex;
+}
+
+void Renderer::drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h, double alpha) {
+    if (!tex) return;
+    Color white{255, 255, 255, 255};
+    SDL_Vertex v[4] = {vert(m.apply({0, 0}), white, alpha, 0, 0), vert(m.apply({w, 0}), white, alpha, 1, 0),
+                       vert(m.apply({w, h}), white, alpha, 1, 1), vert(m.apply({0, h}), white, alpha, 0, 1)};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
+}
+
+TTF_Font* Renderer::font(const std::string& name, int px) {
+    auto key = std::make_pair(name, px);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    TTF_Font* f = nullptr;
+    if (auto path = lib_.fontPath(name)) {
+        if (SDL_RWops* rw = SDL_RWFromFile(path->c_str(), "rb")) f = TTF_OpenFontRW(rw, 1, px);
+    }
+    if (!f) std::cerr << "gesture-kitchen: font '" << name << "' cannot be opened: " << TTF_GetError() << "\n";
+    fonts_[key] = f;
+    return f;
+}
+
+void Renderer::drawText(TextField& t, const Matrix& m, double alpha) {
+    if (t.text.empty()) return;
+    double s = m.scaleMagnitude() * scale_;
+    int px = std::clamp(static_cast<int>(std::lround(t.size * s)), 1, 512);
+    TextEntry& e = texts_[&t];
+    e.seen = true;
+    if (!e.tex || e.text != t.text || e.px != px || e.w != t.w || e.color.r != t.color.r ||
+        e.color.g != t.color.g || e.color.b != t.color.b || e.color.a != t.color.a || e.align != t.align) {
+        if (e.tex) SDL_DestroyTexture(e.tex);
+        e = TextEntry{t.text, px, t.w, t.color, t.align, nullptr, 0, 0, true};
+        if (TTF_Font* f = font(t.font, px)) {
+            TTF_SetFontScriptName(f, hasThai(t.text) ? "Thai" : "Latn");
+            TTF_SetFontWrappedAlign(f, t.align == Align::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                       : t.align == Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                 : TTF_WRAPPED_ALIGN_LEFT);
+            SDL_Color c{t.color.r, t.color.g, t.color.b, 255};
+            Uint32 wrap = static_cast<Uint32>(std::max(1.0, t.w * s));
+            SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, t.text.c_str(), c, wrap);
+            if (surf) {
+                e.tex = SDL_CreateTextureFromSurface(r_, surf);
+                e.tw = surf->w;
+                e.th = surf->h;
+                SDL_FreeSurface(surf);
+                if (e.tex) SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
+            }
+        }
+    }
+    if (!e.tex) return;
+    double w = e.tw / s, h = e.th / s;
+    double ox = t.align == Align::Center ? (t.w - w) / 2 : t.align == Align::Right ? t.w - w : 0;
+    double oy = std::max(0.0, (t.h - h) / 2);
+    Matrix at = m * Matrix{1, 0, 0, 1, ox, oy};
+    drawTexture(e.tex, at, w, h, alpha * t.color.a / 255.0);
+}
+
+void Renderer::drawRect(const RectShape& r, const Matrix& m, double alpha) {
+    std::vector<Vec2> pts;
+    double rad = std::min({r.radius, r.w / 2, r.h / 2});
+    if (rad <= 0) {
+        pts = {{0, 0}, {r.w, 0}, {r.w, r.h}, {0, r.h}};
+    } else {
+        const Vec2 centres[4] = {{r.w - rad, rad}, {r.w - rad, r.h - rad}, {rad, r.h - rad}, {rad, rad}};
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i <= 6; ++i) {
+                double a = (-90 + c * 90 + i * 15) * M_PI / 180;
+                pts.push_back({centres[c].x + rad * std::cos(a), centres[c].y + rad * std::sin(a)});
+            }
+    }
+    std::vector<SDL_Vertex> v;
+    for (auto& p : pts) v.push_back(vert(m.apply(p), r.fill, alpha));
+    std::vector<int> idx;
+    for (int i = 1; i + 1 < static_cast<int>(v.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+    SDL_RenderGeometry(r_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+}
+
+void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) {
+    if (!o.visible) return;
+    alpha *= std::clamp(o.alpha, 0.0, 1.0);
+    if (alpha <= 0) return;
+    Matrix m = parent * o.localMatrix();
+    switch (o.kind()) {
+        case Kind::Picture: {
+            auto& p = static_cast<Picture&>(o);
+            drawTexture(picture(p.path, p.w, p.h, m.scaleMagnitude() * scale_), m, p.w, p.h, alpha);
+            break;
+        }
+        case Kind::Text: drawText(static_cast<TextField&>(o), m, alpha); break;
+        case Kind::Rect: drawRect(static_cast<RectShape&>(o), m, alpha); break;
+        case Kind::Clip:
+            for (auto& t : static_cast<Clip&>(o).triangles()) {
+                SDL_Vertex v[3] = {vert(m.apply(t.p[0]), t.color, alpha), vert(m.apply(t.p[1]), t.color, alpha),
+                                   vert(m.apply(t.p[2]), t.color, alpha)};
+                SDL_RenderGeometry(r_, nullptr, v, 3, nullptr, 0);
+            }
+            break;
+        default: break;
+    }
+    for (auto& c : o.children()) drawObject(*c, m, alpha);
+}
+
+void Renderer::drawFrame(DisplayObject& root) {
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, 24, 16, 12, 255);
+    SDL_RenderClear(r_);
+    drawObject(root, Matrix{}, 1);
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (!it->second.seen) {
+            if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+            it = texts_.erase(it);
+        } else {
+            it->second.seen = false;
+            ++it;
+        }
+    }
+}
+
+std::string saveScreenshot(DisplayObject& root, const AssetLibrary& lib, const std::string& file) {
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kStageWidth),
+                                                       static_cast<int>(kStageHeight), 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surf) return std::string("cannot make a picture: ") + SDL_GetError();
+    SDL_Renderer* sr = SDL_CreateSoftwareRenderer(surf);
+    if (!sr) {
+        SDL_FreeSurface(surf);
+        return std::string("cannot draw: ") + SDL_GetError();
+    }
+    std::string err;
+    {
+        Renderer r(sr, lib);
+        r.drawFrame(root);
+        SDL_RenderPresent(sr);
+    }
+    if (IMG_SavePNG(surf, file.c_str()) != 0) err = "cannot write " + file + ": " + IMG_GetError();
+    SDL_DestroyRenderer(sr);
+    SDL_FreeSurface(surf);
+    return err;
+}
+
+void checkPicturesDraw(AssetLibrary& lib) {
+    std::vector<std::pair<std::string, std::string>> pics;  // file, symbol
+    for (auto& [name, s] : lib.symbols())
+        for (auto& it : s.items)
+            if (it.kind == ItemKind::Picture && it.w > 0) pics.emplace_back(it.ref, name);
+    std::sort(pics.begin(), pics.end());
+    pics.erase(std::unique(pics.begin(), pics.end(),
+                           [](auto& a, auto& b) { return a.first == b.first; }),
+               pics.end());
+    for (auto& [path, sym] : pics) {
+        SDL_RWops* rw = SDL_RWFromFile(lib.fullPath(path).c_str(), "rb");
+        if (!rw) continue;  // already reported as missing
+        SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, 32, 32);
+        SDL_RWclose(rw);
+        if (!s) lib.addProblem(path, "picture in symbol '" + sym + "'", std::string("cannot be drawn: ") + IMG_GetError());
+        else SDL_FreeSurface(s);
+    }
+}
+
+}  // namespace gk

@@ -1,0 +1,71 @@
+#pragma once
+// Draws the display tree through an SDL_Renderer: the window's renderer, or
+// a software renderer on a surface for screenshots and benchmarks.
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "assets.hpp"
+#include "display.hpp"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+typedef struct _TTF_Font TTF_Font;
+
+namespace gk {
+
+class Renderer {
+public:
+    Renderer(SDL_Renderer* r, const AssetLibrary& lib);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Output pixels per stage pixel (window size / 1280): pictures and text
+    // are rasterised at this scale so they stay crisp.
+    void setOutputScale(double s);
+    double outputScale() const { return scale_; }
+
+    // Clears and draws the whole tree (stage coordinates, 1280×720 logical).
+    void drawFrame(DisplayObject& root);
+    // Rasterises (or fetches from the cache) a picture at a raster scale.
+    SDL_Texture* picture(const std::string& path, double w, double h, double rasterScale);
+    // Draws a texture into a transformed rectangle of size w×h.
+    void drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h, double alpha);
+    size_t cachedTextures() const { return pics_.size() + texts_.size(); }
+    void clearCache();
+
+private:
+    void drawObject(DisplayObject& o, const Matrix& parent, double alpha);
+    void drawText(TextField& t, const Matrix& m, double alpha);
+    void drawRect(const RectShape& r, const Matrix& m, double alpha);
+    TTF_Font* font(const std::string& name, int px);
+
+    SDL_Renderer* r_;
+    const AssetLibrary& lib_;
+    double scale_ = 1;
+    std::map<std::pair<std::string, int>, SDL_Texture*> pics_;
+    struct TextEntry {
+        std::string text;
+        int px = 0;
+        double w = 0;
+        Color color;
+        Align align = Align::Left;
+        SDL_Texture* tex = nullptr;
+        int tw = 0, th = 0;
+        bool seen = false;
+    };
+    std::map<const TextField*, TextEntry> texts_;
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+};
+
+// Renders one frame of the tree at 1280×720 with the software renderer and
+// writes it as a PNG. Returns an error text, or empty on success.
+std::string saveScreenshot(DisplayObject& root, const AssetLibrary& lib, const std::string& file);
+
+// Rasterises every picture of the library once (the thorough asset check).
+void checkPicturesDraw(AssetLibrary& lib);
+
+}  // namespace gk

@@ -1,0 +1,352 @@
+#include "script.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "render.hpp"
+
+namespace gk {
+
+namespace {
+std::vector<std::string> words(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+bool num(const std::string& s, double& out) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    if (b != e && *b == '+') ++b;
+    auto r = std::from_chars(b, e, out);
+    return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
+}
+
+bool integer(const std::string& s, long long& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+std::string boundsText(const Rect& r) {
+    return formatNumber(r.x) + " " + formatNumber(r.y) + " " + formatNumber(r.w) + " " + formatNumber(r.h);
+}
+}  // namespace
+
+ScriptRunner::ScriptRunner(const AssetLibrary& lib, const ClassRegistry& reg, GameHooks hooks,
+                           std::ostream& out, uint64_t seed)
+    : lib_(lib), reg_(reg), hooks_(std::move(hooks)), out_(out) {
+    stage_ = std::make_unique<Stage>(lib_, reg_, sound_, seed);
+}
+
+ScriptRunner::~ScriptRunner() {
+    root_.reset();
+    stage_.reset();
+}
+
+Clip* ScriptRunner::screen() { return root_ && hooks_.screen ? hooks_.screen(*root_) : nullptr; }
+
+int ScriptRunner::run(std::istream& in) {
+    std::string text;
+    int lineNo = 0;
+    while (std::getline(in, text)) {
+        ++lineNo;
+        std::string error;
+        if (!line(text, error)) {
+            out_.flush();
+            std::cerr << "script line " << lineNo << ": " << error << "\n";
+            return 2;
+        }
+        out_.flush();
+    }
+    return 0;
+}
+
+bool ScriptRunner::line(const std::string& text, std::string& error) {
+    std::string t = text;
+    if (auto hash = t.find('#'); hash != std::string::npos) t = t.substr(0, hash);
+    auto w = words(t);
+    if (w.empty()) return true;
+    return command(w, error);
+}
+
+void ScriptRunner::advanceTo(int64_t clockTarget) {
+    target_ = clockTarget;
+    while (stage_->clock() + kClockPerFrame <= target_) stage_->tick();
+}
+
+bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error) {
+    const std::string& c = w[0];
+    auto need = [&](size_t n, const char* usage) {
+        if (w.size() != n) {
+            error = std::string("usage: ") + usage;
+            return false;
+        }
+        return true;
+    };
+    auto started = [&] {
+        if (!root_) error = "'" + c + "' before 'start'";
+        return root_ != nullptr;
+    };
+    double a = 0, b = 0;
+    long long n = 0;
+
+    if (c == "seed") {
+        if (!need(2, "seed N") || !integer(w[1], n)) return error.empty() ? (error = "seed needs a whole number", false) : false;
+        stage_->seed(static_cast<uint64_t>(n));
+        return true;
+    }
+    if (c == "start") {
+        if (w.size() > 2) return need(2, "start [CLASS]");
+        if (root_) {
+            error = "the game has already started";
+            return false;
+        }
+        root_ = hooks_.start(*stage_);
+        if (!root_) {
+            error = "the game root could not be made";
+            return false;
+        }
+        if (w.size() == 2) hooks_.open(*root_, w[1]);
+        stage_->tick();  // the first frame: the opened screen sets itself up
+        target_ = stage_->clock();
+        return true;
+    }
+    if (c == "set") {
+        if (w.size() < 4) return need(4, "set root FIELD VALUE | set field FIELD VALUE | set child PATH FIELD VALUE");
+        if (!started()) return false;
+        DisplayObject* obj = nullptr;
+        size_t fi = 2;
+        if (w[1] == "root") obj = root_.get();
+        else if (w[1] == "field") obj = screen();
+        else if (w[1] == "child" && w.size() >= 5) {
+            obj = screen() ? screen()->find(w[2]) : nullptr;
+            fi = 3;
+            if (!obj) {
+                error = "no child '" + w[2] + "'";
+                return false;
+            }
+        } else {
+            error = "set what? (root, field, child)";
+            return false;
+        }
+        if (!obj) {
+            error = "no screen is shown";
+            return false;
+        }
+        std::string value;
+        for (size_t i = fi + 1; i < w.size(); ++i) value += (i > fi + 1 ? " " : "") + w[i];
+        auto f = obj->findField(w[fi]);
+        if (!f) {
+            error = "unknown field '" + w[fi] + "'";
+            return false;
+        }
+        if (!setField(*f, value)) {
+            error = "'" + value + "' does not fit field '" + w[fi] + "'";
+            return false;
+        }
+        return true;
+    }
+    if (c == "frames") {
+        if (!need(2, "frames N") || !integer(w[1], n) || n < 0) return error.empty() ? (error = "frames needs a whole number", false) : false;
+        if (!started()) return false;
+        for (long long i = 0; i < n; ++i) stage_->tick();
+        target_ = stage_->clock();
+        return true;
+    }
+    if (c == "wait") {
+        if (!need(2, "wait MS") || !num(w[1], a) || a < 0) return error.empty() ? (error = "wait needs milliseconds", false) : false;
+        if (!started()) return false;
+        advanceTo(target_ + std::llround(a * kClockPerMs));
+        return true;
+    }
+    if (c == "move") {
+        if (!need(3, "move X Y") || !num(w[1], a) || !num(w[2], b)) return error.empty() ? (error = "move needs two numbers", false) : false;
+        if (!started()) return false;
+        stage_->pointerMove(a, b);
+        return true;
+    }
+    if (c == "moveto") {
+        if (!need(2, "moveto PATH") || !started()) return false;
+        DisplayObject* o = screen() ? screen()->find(w[1]) : nullptr;
+        if (!o) {
+            error = "no child '" + w[1] + "'";
+            return false;
+        }
+        Rect r = o->boundsIn(nullptr);
+        stage_->pointerMove(r.x + r.w / 2, r.y + r.h / 2);
+        return true;
+    }
+    if (c == "down" || c == "up" || c == "click") {
+        if (!need(1, c.c_str()) || !started()) return false;
+        if (c != "up") stage_->pointerDown();
+        if (c != "down") stage_->pointerUp();
+        return true;
+    }
+    if (c == "key" || c == "keydown" || c == "keyup") {
+        if (!need(2, (c + " CODE").c_str()) || !integer(w[1], n)) return error.empty() ? (error = "a key code is a whole number", false) : false;
+        if (!started()) return false;
+        if (c != "keyup") stage_->keyDown(static_cast<int>(n));
+        if (c != "keydown") stage_->keyUp(static_cast<int>(n));
+        return true;
+    }
+    if (c == "swipe") {
+        if (!need(3, "swipe DX DY") || !num(w[1], a) || !num(w[2], b)) return error.empty() ? (error = "swipe needs two numbers", false) : false;
+        if (!started()) return false;
+        stage_->swipe((a > 0) - (a < 0), (b > 0) - (b < 0));
+        return true;
+    }
+    if (c == "touch") {
+        if (!need(5, "touch begin|move|end ID X Y") || !integer(w[2], n) || !num(w[3], a) || !num(w[4], b))
+            return error.empty() ? (error = "touch needs an id and two numbers", false) : false;
+        if (!started()) return false;
+        int id = static_cast<int>(n);
+        if (w[1] == "begin") stage_->touchBegin(id, a, b);
+        else if (w[1] == "move") stage_->touchMove(id, a, b);
+        else if (w[1] == "end") stage_->touchEnd(id, a, b);
+        else {
+            error = "touch begin, move or end";
+            return false;
+        }
+        return true;
+    }
+    if (c == "tilt") {
+        if (!need(3, "tilt AX AY") || !num(w[1], a) || !num(w[2], b)) return error.empty() ? (error = "tilt needs two numbers", false) : false;
+        stage_->setTilt(a, b);
+        return true;
+    }
+    if (c == "shot") {
+        if (!need(2, "shot FILE.png") || !started()) return false;
+        std::string err = saveScreenshot(stage_->root(), lib_, w[1]);
+        if (!err.empty()) {
+            error = err;
+            return false;
+        }
+        return true;
+    }
+    if (c == "print") return print(w, error);
+    error = "unknown command '" + c + "'";
+    return false;
+}
+
+bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) {
+    if (w.size() < 2) {
+        error = "print what?";
+        return false;
+    }
+    const std::string& what = w[1];
+    if (what == "sounds") {
+        for (; soundsPrinted_ < sound_.log.size(); ++soundsPrinted_)
+            out_ << "sound " << sound_.log[soundsPrinted_].role << " " << sound_.log[soundsPrinted_].name << "\n";
+        return true;
+    }
+    if (what == "handlers") {
+        if (w.size() == 3 && w[2] == "list") {
+            for (auto& l : stage_->describeHandlers()) out_ << "handler " << l << "\n";
+            return true;
+        }
+        out_ << "handlers frame=" << stage_->frameHandlerCount() << " timers=" << stage_->timerCount()
+             << " keys=" << stage_->keyHandlerCount() << "\n";
+        return true;
+    }
+    if (what == "tilt") {
+        out_ << "tilt listeners=" << stage_->tiltCount() << "\n";
+        return true;
+    }
+    if (what == "pointer") {
+        out_ << "pointer " << formatNumber(stage_->pointer().x) << " " << formatNumber(stage_->pointer().y) << "\n";
+        return true;
+    }
+    if (what == "time") {
+        out_ << "time " << formatNumber(stage_->timeMs()) << " frame " << stage_->frameCount() << "\n";
+        return true;
+    }
+    if (what == "screen") {
+        Clip* s = screen();
+        if (!s) out_ << "screen none\n";
+        else out_ << "screen " << s->className() << " " << s->currentFrame() << "\n";
+        return true;
+    }
+    if (what == "root" || what == "field") {
+        if (w.size() != 3) {
+            error = "usage: print " + what + " FIELD";
+            return false;
+        }
+        if (!root_) {
+            error = "'print' before 'start'";
+            return false;
+        }
+        DisplayObject* obj = what == "root" ? static_cast<DisplayObject*>(root_.get()) : screen();
+        if (!obj) {
+            error = "no screen is shown";
+            return false;
+        }
+        auto f = obj->findField(w[2]);
+        if (!f) {
+            error = "unknown field '" + w[2] + "'";
+            return false;
+        }
+        out_ << what << "." << w[2] << " " << formatField(*f) << "\n";
+        return true;
+    }
+    if (what == "child") {
+        if (w.size() != 4) {
+            error = "usage: print child PATH PROP";
+            return false;
+        }
+        if (!root_) {
+            error = "'print' before 'start'";
+            return false;
+        }
+        DisplayObject* o = screen() ? screen()->find(w[2]) : nullptr;
+        if (!o) {
+            error = "no child '" + w[2] + "'";
+            return false;
+        }
+        const std::string& p = w[3];
+        std::string v;
+        if (auto f = o->findField(p)) v = formatField(*f);
+        else if (p == "frame" || p == "totalFrames") {
+            auto* clip = as<Clip>(o);
+            if (!clip) {
+                error = "'" + w[2] + "' is not a clip";
+                return false;
+            }
+            v = std::to_string(p == "frame" ? clip->currentFrame() : clip->totalFrames());
+        } else if (p == "visible") v = o->visible ? "true" : "false";
+        else if (p == "x") v = formatNumber(o->x);
+        else if (p == "y") v = formatNumber(o->y);
+        else if (p == "scaleX") v = formatNumber(o->scaleX);
+        else if (p == "scaleY") v = formatNumber(o->scaleY);
+        else if (p == "rotation") v = formatNumber(o->rotation);
+        else if (p == "alpha") v = formatNumber(o->alpha);
+        else if (p == "width") v = formatNumber(o->width());
+        else if (p == "height") v = formatNumber(o->height());
+        else if (p == "bounds") v = boundsText(o->boundsIn(nullptr));
+        else if (p == "playing") {
+            auto* clip = as<Clip>(o);
+            v = clip && clip->isPlaying() ? "true" : "false";
+        } else if (p == "text") {
+            auto* t = as<TextField>(o);
+            if (!t) {
+                error = "'" + w[2] + "' is not a text field";
+                return false;
+            }
+            v = t->text;
+        } else {
+            error = "unknown property or field '" + p + "' of '" + w[2] + "'";
+            return false;
+        }
+        out_ << w[2] << "." << p << " " << v << "\n";
+        return true;
+    }
+    error = "print what? '" + what + "'";
+    return false;
+}
+
+}  // namespace gk

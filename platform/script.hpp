@@ -1,0 +1,55 @@
+#pragma once
+// The headless runner: drives the game from a script of commands, one per
+// line (docs/scripts.md), with no window and no audio device.
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "stage.hpp"
+
+namespace gk {
+
+// What the runner needs of the game, so the platform knows no game code.
+struct GameHooks {
+    // Creates the game root on the stage and runs its start.
+    std::function<std::shared_ptr<Clip>(Stage&)> start;
+    // Switches screens (the game's callMC).
+    std::function<void(Clip& root, const std::string& screen)> open;
+    // The screen now shown, or nullptr.
+    std::function<Clip*(Clip& root)> screen;
+};
+
+class ScriptRunner {
+public:
+    ScriptRunner(const AssetLibrary& lib, const ClassRegistry& reg, GameHooks hooks, std::ostream& out,
+                 uint64_t seed = 1);
+    ~ScriptRunner();
+
+    // Runs every line; returns the exit code (0, or 2 on the first bad line).
+    int run(std::istream& in);
+    // Runs one line. On a bad line returns false and sets `error`.
+    bool line(const std::string& text, std::string& error);
+
+    Stage& stage() { return *stage_; }
+    RecordingSound& sound() { return sound_; }
+    Clip* root() { return root_.get(); }
+
+private:
+    bool command(const std::vector<std::string>& w, std::string& error);
+    bool print(const std::vector<std::string>& w, std::string& error);
+    void advanceTo(int64_t clockTarget);
+    Clip* screen();
+
+    const AssetLibrary& lib_;
+    const ClassRegistry& reg_;
+    GameHooks hooks_;
+    std::ostream& out_;
+    RecordingSound sound_;
+    std::unique_ptr<Stage> stage_;
+    std::shared_ptr<Clip> root_;
+    int64_t target_ = 0;  // the script's own clock, in stage clock units
+    size_t soundsPrinted_ = 0;
+};
+
+}  // namespace gk

@@ -1,0 +1,347 @@
+#include "sdl_app.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "render.hpp"
+
+namespace gk {
+
+namespace {
+
+int gameKeyCode(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return 65 + (k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9) return 48 + (k - SDLK_0);
+    if (k == SDLK_SPACE) return 32;
+    if (k == SDLK_RETURN) return 13;
+    if (k == SDLK_BACKSPACE) return 8;
+    return 0;
+}
+
+// Writes the session's input as a script the headless runner replays.
+class Recorder {
+public:
+    explicit Recorder(const std::string& file) {
+        if (!file.empty()) out_.open(file);
+        if (!file.empty() && !out_) std::cerr << "gesture-kitchen: cannot write " << file << "\n";
+    }
+    bool on() const { return out_.is_open(); }
+    void line(Stage& stage, const std::string& text) {
+        if (!on()) return;
+        int64_t now = stage.frameCount();
+        if (now > written_) out_ << "frames " << (now - written_) << "\n";
+        written_ = now;
+        out_ << text << "\n";
+    }
+    void started(Stage& stage, uint64_t seed, const std::string& screen) {
+        if (!on()) return;
+        out_ << "# Gesture Kitchen session, replay with: gesture-kitchen --headless --script FILE\n";
+        out_ << "seed " << seed << "\n" << (screen.empty() ? "start" : "start " + screen) << "\n";
+        written_ = stage.frameCount();
+    }
+    void finish(Stage& stage) {
+        if (!on()) return;
+        int64_t now = stage.frameCount();
+        if (now > written_) out_ << "frames " << (now - written_) << "\n";
+        out_ << "print screen\n";
+    }
+
+private:
+    std::ofstream out_;
+    int64_t written_ = 0;
+};
+
+}  // namespace
+
+int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHooks& hooks,
+                const WindowOptions& opt) {
+    // Mouse and touch reach the game as one pointer: neither is turned into the other.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+    SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::cerr << "gesture-kitchen: cannot open a window: " << SDL_GetError() << "\n";
+        return 1;
+    }
+    SDL_InitSubSystem(SDL_INIT_SENSOR);
+    TTF_Init();
+    SDL_Window* win = SDL_CreateWindow("Gesture Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       static_cast<int>(kStageWidth), static_cast<int>(kStageHeight),
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                           (opt.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    if (!win) {
+        std::cerr << "gesture-kitchen: cannot open a window: " << SDL_GetError() << "\n";
+        SDL_Quit();
+        return 1;
+    }
+    SDL_Renderer* sr = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sr) sr = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    if (!sr) {
+        std::cerr << "gesture-kitchen: cannot draw: " << SDL_GetError() << "\n";
+        SDL_DestroyWindow(win);
+        SDL_Quit();
+        return 1;
+    }
+    SDL_RenderSetLogicalSize(sr, static_cast<int>(kStageWidth), static_cast<int>(kStageHeight));
+
+    // An accelerometer, where the device has one.
+    SDL_Sensor* accel = nullptr;
+    for (int i = 0; i < SDL_NumSensors(); ++i)
+        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
+            accel = SDL_SensorOpen(i);
+            break;
+        }
+
+    uint64_t seed = opt.seed ? opt.seed
+                             : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    int code = 0;
+    {
+        MixerSound sound(lib);
+        Renderer renderer(sr, lib);
+        Stage stage(lib, reg, sound, seed);
+        Recorder rec(opt.record);
+
+        auto updateScale = [&] {
+            int ow = 0, oh = 0;
+            SDL_GetRendererOutputSize(sr, &ow, &oh);
+            renderer.setOutputScale(std::min(ow / kStageWidth, oh / kStageHeight));
+        };
+        updateScale();
+
+        // Finger positions arrive in window fractions; map them through the letterbox.
+        auto fingerToStage = [&](float fx, float fy) {
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(win, &ww, &wh);
+            double s = std::min(ww / kStageWidth, wh / kStageHeight);
+            double ox = (ww - kStageWidth * s) / 2, oy = (wh - kStageHeight * s) / 2;
+            double x = (fx * ww - ox) / s, y = (fy * wh - oy) / s;
+            return Vec2{std::clamp(x, 0.0, kStageWidth - 1), std::clamp(y, 0.0, kStageHeight - 1)};
+        };
+        std::map<SDL_FingerID, int> fingerIds;
+        int nextFinger = 1;
+
+        auto root = hooks.start(stage);
+        if (!root) {
+            std::cerr << "gesture-kitchen: the game root could not be made\n";
+            code = 1;
+        } else {
+            if (!opt.startScreen.empty()) hooks.open(*root, opt.startScreen);
+            rec.started(stage, seed, opt.startScreen);
+            stage.tick();
+
+            // A demo plays a script's input in the window, one line per due frame.
+            std::vector<std::string> demo;
+            size_t demoAt = 0;
+            int64_t demoWaitUntil = 0;
+            if (!opt.demoScript.empty()) {
+                if (auto text = readFile(opt.demoScript)) {
+                    std::istringstream in(*text);
+                    for (std::string l; std::getline(in, l);) demo.push_back(l);
+                } else {
+                    std::cerr << "gesture-kitchen: cannot read " << opt.demoScript << "\n";
+                }
+            }
+
+            bool running = true, paused = false;
+            bool keyL = false, keyR = false, keyU = false, keyD = false;
+            Vec2 lastTilt{0, 0};
+            const auto period = std::chrono::nanoseconds(1000000000LL / kFrameRate);
+            auto nextFrame = std::chrono::steady_clock::now();
+            while (running) {
+                SDL_Event e;
+                while (SDL_PollEvent(&e)) {
+                    switch (e.type) {
+                        case SDL_QUIT: running = false; break;
+                        case SDL_APP_WILLENTERBACKGROUND:
+                            paused = true;
+                            sound.pause(true);
+                            break;
+                        case SDL_APP_DIDENTERFOREGROUND:
+                            paused = false;
+                            sound.pause(false);
+                            nextFrame = std::chrono::steady_clock::now();
+                            break;
+                        case SDL_WINDOWEVENT:
+                            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                                paused = true;
+                                sound.pause(true);
+                            } else if (e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                                       e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
+                                       e.window.event == SDL_WINDOWEVENT_SHOWN) {
+                                if (paused) nextFrame = std::chrono::steady_clock::now();
+                                paused = false;
+                                sound.pause(false);
+                            } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                                updateScale();
+                            }
+                            break;
+                        case SDL_MOUSEMOTION:
+                            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                            stage.pointerMove(e.motion.x, e.motion.y);
+                            rec.line(stage, "move " + std::to_string(e.motion.x) + " " + std::to_string(e.motion.y));
+                            break;
+                        case SDL_MOUSEBUTTONDOWN:
+                        case SDL_MOUSEBUTTONUP:
+                            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                            stage.pointerMove(e.button.x, e.button.y);
+                            if (e.type == SDL_MOUSEBUTTONDOWN) stage.pointerDown();
+                            else stage.pointerUp();
+                            rec.line(stage, "move " + std::to_string(e.button.x) + " " + std::to_string(e.button.y));
+                            rec.line(stage, e.type == SDL_MOUSEBUTTONDOWN ? "down" : "up");
+                            break;
+                        case SDL_FINGERDOWN:
+                        case SDL_FINGERMOTION:
+                        case SDL_FINGERUP: {
+                            Vec2 p = fingerToStage(e.tfinger.x, e.tfinger.y);
+                            if (e.type == SDL_FINGERDOWN) fingerIds[e.tfinger.fingerId] = nextFinger++;
+                            auto it = fingerIds.find(e.tfinger.fingerId);
+                            if (it == fingerIds.end()) break;
+                            int id = it->second;
+                            const char* verb = e.type == SDL_FINGERDOWN ? "begin" : e.type == SDL_FINGERUP ? "end" : "move";
+                            if (e.type == SDL_FINGERDOWN) stage.touchBegin(id, p.x, p.y);
+                            else if (e.type == SDL_FINGERUP) stage.touchEnd(id, p.x, p.y);
+                            else stage.touchMove(id, p.x, p.y);
+                            rec.line(stage, std::string("touch ") + verb + " " + std::to_string(id) + " " +
+                                                formatNumber(p.x) + " " + formatNumber(p.y));
+                            if (e.type == SDL_FINGERUP) fingerIds.erase(it);
+                            break;
+                        }
+                        case SDL_KEYDOWN:
+                        case SDL_KEYUP: {
+                            bool down = e.type == SDL_KEYDOWN;
+                            SDL_Keycode k = e.key.keysym.sym;
+                            if (down && k == SDLK_F11) {
+                                bool fs = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                                SDL_SetWindowFullscreen(win, fs ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                                break;
+                            }
+                            if (down && k == SDLK_ESCAPE && (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+                                SDL_SetWindowFullscreen(win, 0);
+                                break;
+                            }
+                            if (k == SDLK_LEFT) keyL = down;
+                            if (k == SDLK_RIGHT) keyR = down;
+                            if (k == SDLK_UP) keyU = down;
+                            if (k == SDLK_DOWN) keyD = down;
+                            if (e.key.repeat) break;
+                            int c = gameKeyCode(k);
+                            if (!c) break;
+                            if (down) stage.keyDown(c);
+                            else stage.keyUp(c);
+                            rec.line(stage, std::string(down ? "keydown " : "keyup ") + std::to_string(c));
+                            break;
+                        }
+                        case SDL_SENSORUPDATE:
+                            if (accel && e.sensor.which == SDL_SensorGetInstanceID(accel)) {
+                                Vec2 t{e.sensor.data[0] / SDL_STANDARD_GRAVITY, e.sensor.data[1] / SDL_STANDARD_GRAVITY};
+                                if (std::fabs(t.x - lastTilt.x) > 0.01 || std::fabs(t.y - lastTilt.y) > 0.01) {
+                                    stage.setTilt(t.x, t.y);
+                                    lastTilt = t;
+                                    rec.line(stage, "tilt " + formatNumber(t.x) + " " + formatNumber(t.y));
+                                }
+                            }
+                            break;
+                        default: break;
+                    }
+                }
+                if (!accel) {
+                    // On a desktop the arrow keys tilt the device.
+                    Vec2 t{(keyR ? 0.6 : 0.0) - (keyL ? 0.6 : 0.0), (keyD ? 0.6 : 0.0) - (keyU ? 0.6 : 0.0)};
+                    if (t.x != lastTilt.x || t.y != lastTilt.y) {
+                        stage.setTilt(t.x, t.y);
+                        lastTilt = t;
+                        rec.line(stage, "tilt " + formatNumber(t.x) + " " + formatNumber(t.y));
+                    }
+                }
+                if (!running) break;
+                if (paused) {
+                    SDL_Delay(50);
+                    continue;
+                }
+                // Fixed step: the game clock moves one frame period per frame, paced to real time.
+                auto now = std::chrono::steady_clock::now();
+                int steps = 0;
+                while (now >= nextFrame && steps < 4) {
+                    // Demo input falls due at frame boundaries, like a script's.
+                    while (demoAt < demo.size() && stage.frameCount() >= demoWaitUntil) {
+                        std::string l = demo[demoAt++];
+                        std::istringstream in(l);
+                        std::string w;
+                        in >> w;
+                        double a = 0, b = 0;
+                        if (w == "frames") {
+                            long long n = 0;
+                            in >> n;
+                            demoWaitUntil = stage.frameCount() + n;
+                        } else if (w == "wait") {
+                            in >> a;
+                            demoWaitUntil = stage.frameCount() + std::llround(a * kFrameRate / 1000.0);
+                        } else if (w == "move") {
+                            in >> a >> b;
+                            stage.pointerMove(a, b);
+                        } else if (w == "moveto") {
+                            std::string path;
+                            in >> path;
+                            if (Clip* s = hooks.screen(*root))
+                                if (DisplayObject* o = s->find(path)) {
+                                    Rect r = o->boundsIn(nullptr);
+                                    stage.pointerMove(r.x + r.w / 2, r.y + r.h / 2);
+                                }
+                        } else if (w == "down") stage.pointerDown();
+                        else if (w == "up") stage.pointerUp();
+                        else if (w == "click") {
+                            stage.pointerDown();
+                            stage.pointerUp();
+                        } else if (w == "key" || w == "keydown" || w == "keyup") {
+                            int c = 0;
+                            in >> c;
+                            if (w != "keyup") stage.keyDown(c);
+                            if (w != "keydown") stage.keyUp(c);
+                        } else if (w == "swipe") {
+                            in >> a >> b;
+                            stage.swipe((a > 0) - (a < 0), (b > 0) - (b < 0));
+                        } else if (w == "tilt") {
+                            in >> a >> b;
+                            stage.setTilt(a, b);
+                        } else if (w == "set") {
+                            std::string what, f, v;
+                            in >> what >> f >> v;
+                            if (what == "root")
+                                if (auto ref = root->findField(f)) setField(*ref, v);
+                        }
+                    }
+                    stage.tick();
+                    nextFrame += period;
+                    ++steps;
+                    if (opt.maxFrames >= 0 && stage.frameCount() >= opt.maxFrames) running = false;
+                }
+                if (now - nextFrame > period * 8) nextFrame = now;  // after a stall, do not race to catch up
+                if (steps > 0) {
+                    renderer.drawFrame(stage.root());
+                    SDL_RenderPresent(sr);
+                } else {
+                    SDL_Delay(1);
+                }
+            }
+            rec.finish(stage);
+        }
+        root.reset();
+    }
+    if (accel) SDL_SensorClose(accel);
+    SDL_DestroyRenderer(sr);
+    SDL_DestroyWindow(win);
+    TTF_Quit();
+    SDL_Quit();
+    return code;
+}
+
+}  // namespace gk

@@ -1,0 +1,66 @@
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <iostream>
+
+#include "sdl_app.hpp"
+
+namespace gk {
+
+MixerSound::MixerSound(const AssetLibrary& lib) : lib_(lib) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::cerr << "gesture-kitchen: no audio (" << SDL_GetError() << "); playing silent\n";
+        return;
+    }
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        std::cerr << "gesture-kitchen: no audio device (" << Mix_GetError() << "); playing silent\n";
+        return;
+    }
+    Mix_AllocateChannels(8);
+    open_ = true;
+}
+
+MixerSound::~MixerSound() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    for (auto& [n, c] : chunks_)
+        if (c) Mix_FreeChunk(static_cast<Mix_Chunk*>(c));
+    Mix_CloseAudio();
+}
+
+int MixerSound::play(const std::string& name, int times, const std::string&) {
+    int handle = next_++;
+    if (!open_) return handle;
+    auto it = chunks_.find(name);
+    if (it == chunks_.end()) {
+        Mix_Chunk* c = nullptr;
+        if (auto path = lib_.soundPath(name)) {
+            if (SDL_RWops* rw = SDL_RWFromFile(path->c_str(), "rb")) c = Mix_LoadWAV_RW(rw, 1);
+            if (!c) std::cerr << "gesture-kitchen: sound '" << name << "' cannot be played: " << Mix_GetError() << "\n";
+        } else {
+            std::cerr << "gesture-kitchen: unknown sound '" << name << "'\n";
+        }
+        it = chunks_.emplace(name, c).first;
+    }
+    if (!it->second) return handle;
+    int ch = Mix_PlayChannel(-1, static_cast<Mix_Chunk*>(it->second), std::max(0, times - 1));
+    if (ch >= 0) handles_[handle] = {ch, it->second};
+    return handle;
+}
+
+void MixerSound::stop(int handle) {
+    auto it = handles_.find(handle);
+    if (it == handles_.end()) return;
+    // The mixer re-uses channels: stop only if ours is still what plays there.
+    if (open_ && Mix_Playing(it->second.channel) && Mix_GetChunk(it->second.channel) == it->second.chunk)
+        Mix_HaltChannel(it->second.channel);
+    handles_.erase(it);
+}
+
+void MixerSound::pause(bool paused) {
+    if (!open_) return;
+    if (paused) Mix_Pause(-1);
+    else Mix_Resume(-1);
+}
+
+}  // namespace gk

@@ -1,0 +1,672 @@
+#include "stage.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace gk {
+
+namespace {
+Stage* g_current = nullptr;
+// A drag of at least this many stage pixels along an axis makes a swipe.
+constexpr double kSwipeDistance = 40;
+// Pointer paths are sampled at least this often (stage pixels), so a fast
+// stroke cannot jump over a thin guide line.
+constexpr double kPathStep = 2;
+
+int swipeDir(double d, double other) {
+    if (std::fabs(d) < kSwipeDistance || std::fabs(d) < 0.5 * std::fabs(other)) return 0;
+    return d < 0 ? -1 : 1;
+}
+}  // namespace
+
+Stage* Stage::current() { return g_current; }
+
+Stage::Stage(const AssetLibrary& lib, const ClassRegistry& reg, SoundSink& sound, uint64_t seed)
+    : lib_(lib), reg_(reg), sound_(sound), previous_(g_current), rng_(seed) {
+    g_current = this;
+    root_ = std::make_shared<DisplayObject>();
+    root_->name = "stage";
+    root_->entered = true;
+}
+
+Stage::~Stage() {
+    // Break the owner links first so objects can go in any order.
+    frameSubs_.clear();
+    keySubs_.clear();
+    timers_.clear();
+    tweens_.clear();
+    hover_.clear();
+    touches_.clear();
+    pressTarget_.reset();
+    drag_.reset();
+    root_.reset();
+    g_current = previous_;
+}
+
+void Stage::warn(const std::string& msg) {
+    if (std::find(warnings_.begin(), warnings_.end(), msg) != warnings_.end()) return;
+    warnings_.push_back(msg);
+    std::cerr << "gesture-kitchen: " << msg << "\n";
+}
+
+std::shared_ptr<Clip> Stage::create(const std::string& className) {
+    if (createDepth_ > 64) {
+        warn("'" + className + "' contains itself; not created");
+        return nullptr;
+    }
+    const Symbol* sym = lib_.symbol(className);
+    const ClassInfo* info = reg_.find(className);
+    std::shared_ptr<Clip> clip;
+    if (info)
+        clip = info->make();
+    else if (sym)
+        clip = std::make_shared<Clip>();
+    else {
+        warn("unknown class '" + className + "'");
+        return nullptr;
+    }
+    ++createDepth_;
+    clip->attach(sym);
+    --createDepth_;
+    return clip;
+}
+
+// ---------------------------------------------------------------- clock
+
+void Stage::tick() {
+    inTick_ = true;
+    ++frames_;
+    clock_ += kClockPerFrame;
+    fireTimers();
+    inPlayheads_ = true;
+    visitPlayheads(root_.get());
+    inPlayheads_ = false;
+    dispatchFrames();
+    stepTweens();
+    auto dead = [](const auto& e) { return !e.alive; };
+    frameSubs_.erase(std::remove_if(frameSubs_.begin(), frameSubs_.end(), dead), frameSubs_.end());
+    keySubs_.erase(std::remove_if(keySubs_.begin(), keySubs_.end(), dead), keySubs_.end());
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), dead), timers_.end());
+    inTick_ = false;
+}
+
+void Stage::visitPlayheads(DisplayObject* obj) {
+    auto keep = obj->shared_from_this();
+    if (auto* clip = dynamic_cast<Clip*>(obj)) {
+        if (!clip->entered) {
+            // Made by code in this frame: it is first shown in the next one.
+            if (clip->timelineSlot < 0 && clip->addedStamp >= frames_) return;
+            clip->enterFrame();
+        } else if (clip->isPlaying() && clip->changedStamp != frames_) {
+            clip->advance();
+        }
+    } else if (!obj->entered) {
+        if (obj->timelineSlot < 0 && obj->addedStamp >= frames_) return;
+        obj->entered = true;
+    }
+    auto kids = obj->children();
+    for (auto& c : kids)
+        if (c->parent() == obj) visitPlayheads(c.get());
+}
+
+void Stage::addFrame(DisplayObject* owner, const std::string& name, std::function<void()> fn) {
+    for (auto& s : frameSubs_)
+        if (s.alive && s.owner.get() == owner && s.name == name) {
+            s.fn = std::move(fn);
+            return;
+        }
+    frameSubs_.push_back({nextId_++, owner->shared_from_this(), name, std::move(fn), true});
+}
+
+void Stage::removeFrame(DisplayObject* owner, const std::string& name) {
+    for (auto& s : frameSubs_)
+        if (s.alive && s.owner.get() == owner && s.name == name) {
+            s.alive = false;
+            s.fn = nullptr;
+        }
+}
+
+bool Stage::hasFrame(const DisplayObject* owner, const std::string& name) const {
+    for (auto& s : frameSubs_)
+        if (s.alive && s.owner.get() == owner && s.name == name) return true;
+    return false;
+}
+
+void Stage::dispatchFrames() {
+    const size_t n = frameSubs_.size();  // added during dispatch: from the next frame
+    for (size_t i = 0; i < n && i < frameSubs_.size(); ++i) {
+        if (!frameSubs_[i].alive) continue;
+        auto fn = frameSubs_[i].fn;
+        auto owner = frameSubs_[i].owner;  // stays alive while its handler runs
+        fn();
+    }
+}
+
+void Stage::addKey(DisplayObject* owner, bool down, const std::string& name,
+                   std::function<void(int)> fn) {
+    for (auto& s : keySubs_)
+        if (s.alive && s.owner.get() == owner && s.down == down && s.name == name) {
+            s.fn = std::move(fn);
+            return;
+        }
+    keySubs_.push_back({nextId_++, owner->shared_from_this(), down, name, std::move(fn), true});
+}
+
+void Stage::removeKey(DisplayObject* owner, bool down, const std::string& name) {
+    for (auto& s : keySubs_)
+        if (s.alive && s.owner.get() == owner && s.down == down && s.name == name) {
+            s.alive = false;
+            s.fn = nullptr;
+        }
+}
+
+int Stage::startTimer(DisplayObject* owner, double ms, std::function<void()> fn) {
+    int64_t period = std::max<int64_t>(1, std::llround(ms * kClockPerMs));
+    int id = nextId_++;
+    timers_.push_back({id, owner ? owner->shared_from_this() : nullptr, period, clock_ + period,
+                       std::move(fn), true, false, nullptr});
+    return id;
+}
+
+void Stage::stopTimer(int handle) {
+    for (auto& t : timers_)
+        if (t.id == handle && t.alive) {
+            t.alive = false;
+            t.fn = nullptr;
+            t.tiltFn = nullptr;
+        }
+}
+
+bool Stage::timerRunning(int handle) const {
+    for (auto& t : timers_)
+        if (t.id == handle && t.alive) return true;
+    return false;
+}
+
+int Stage::startTilt(DisplayObject* owner, double intervalMs, std::function<void(double, double)> fn) {
+    int id = startTimer(owner, intervalMs, nullptr);
+    for (auto& t : timers_)
+        if (t.id == id) {
+            t.tilt = true;
+            t.tiltFn = std::move(fn);
+        }
+    return id;
+}
+
+void Stage::stopTilt(int handle) { stopTimer(handle); }
+
+void Stage::fireTimers() {
+    // Every timer due by now fires, earliest first; ties in the order they were started.
+    for (int guard = 0; guard < 100000; ++guard) {
+        Timer* next = nullptr;
+        for (auto& t : timers_)
+            if (t.alive && t.due <= clock_ &&
+                (!next || t.due < next->due || (t.due == next->due && t.id < next->id)))
+                next = &t;
+        if (!next) return;
+        next->due += next->period;
+        auto owner = next->owner;
+        if (next->tilt) {
+            auto fn = next->tiltFn;
+            if (fn) fn(tilt_.x, tilt_.y);
+        } else {
+            auto fn = next->fn;
+            if (fn) fn();
+        }
+    }
+}
+
+int Stage::frameHandlerCount() const {
+    return static_cast<int>(std::count_if(frameSubs_.begin(), frameSubs_.end(),
+                                          [](const FrameSub& s) { return s.alive; }));
+}
+int Stage::timerCount() const {
+    return static_cast<int>(std::count_if(timers_.begin(), timers_.end(),
+                                          [](const Timer& t) { return t.alive && !t.tilt; }));
+}
+int Stage::tiltCount() const {
+    return static_cast<int>(std::count_if(timers_.begin(), timers_.end(),
+                                          [](const Timer& t) { return t.alive && t.tilt; }));
+}
+int Stage::keyHandlerCount() const {
+    return static_cast<int>(std::count_if(keySubs_.begin(), keySubs_.end(),
+                                          [](const KeySub& s) { return s.alive; }));
+}
+
+std::vector<std::string> Stage::describeHandlers() const {
+    auto ownerName = [](const ObjPtr& o) {
+        if (!o) return std::string("stage");
+        if (auto* c = dynamic_cast<Clip*>(o.get()); c && !c->className().empty())
+            return c->className() + (o->name.empty() ? "" : " '" + o->name + "'");
+        return o->name.empty() ? std::string("object") : o->name;
+    };
+    std::vector<std::string> out;
+    for (auto& s : frameSubs_)
+        if (s.alive) out.push_back("frame " + ownerName(s.owner) + " " + s.name);
+    for (auto& t : timers_)
+        if (t.alive)
+            out.push_back(std::string(t.tilt ? "tilt " : "timer ") + ownerName(t.owner) + " " +
+                          formatNumber(static_cast<double>(t.period) / kClockPerMs) + "ms");
+    for (auto& s : keySubs_)
+        if (s.alive) out.push_back(std::string(s.down ? "keydown " : "keyup ") + ownerName(s.owner) + " " + s.name);
+    return out;
+}
+
+// ---------------------------------------------------------------- tweens
+
+namespace {
+double backOut(double t) {
+    const double c1 = 1.70158, c3 = c1 + 1;
+    const double u = t - 1;
+    return 1 + c3 * u * u * u + c1 * u * u;
+}
+void setProp(DisplayObject& o, TweenProp p, double v) {
+    switch (p) {
+        case TweenProp::X: o.x = v; break;
+        case TweenProp::Y: o.y = v; break;
+        case TweenProp::ScaleX: o.scaleX = v; break;
+        case TweenProp::ScaleY: o.scaleY = v; break;
+        case TweenProp::Scale: o.scaleX = o.scaleY = v; break;
+        case TweenProp::Alpha: o.alpha = v; break;
+        case TweenProp::Rotation: o.rotation = v; break;
+    }
+}
+bool sameProp(TweenProp a, TweenProp b) {
+    auto touchesX = [](TweenProp p) { return p == TweenProp::ScaleX || p == TweenProp::Scale; };
+    auto touchesY = [](TweenProp p) { return p == TweenProp::ScaleY || p == TweenProp::Scale; };
+    return a == b || (touchesX(a) && touchesX(b)) || (touchesY(a) && touchesY(b));
+}
+}  // namespace
+
+void Stage::tween(DisplayObject* target, TweenProp prop, double from, double to, int frames) {
+    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
+                                 [&](const Tween& t) {
+                                     return t.target.get() == target && sameProp(t.prop, prop);
+                                 }),
+                  tweens_.end());
+    setProp(*target, prop, from);
+    if (frames <= 0) {
+        setProp(*target, prop, to);
+        return;
+    }
+    tweens_.push_back({target->shared_from_this(), prop, from, to, frames, 0});
+}
+
+bool Stage::tweening(const DisplayObject* target, TweenProp prop) const {
+    for (auto& t : tweens_)
+        if (t.target.get() == target && sameProp(t.prop, prop)) return true;
+    return false;
+}
+
+void Stage::stepTweens() {
+    for (auto& t : tweens_) {
+        ++t.step;
+        double v = t.step >= t.frames ? t.to
+                                      : t.from + (t.to - t.from) * backOut(double(t.step) / t.frames);
+        setProp(*t.target, t.prop, v);
+    }
+    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
+                                 [](const Tween& t) { return t.step >= t.frames; }),
+                  tweens_.end());
+}
+
+// ---------------------------------------------------------------- input
+
+namespace {
+DisplayObject* hitRec(DisplayObject* o, const Matrix& parentWorld, Vec2 p, bool listening) {
+    if (!o->visible || !o->mouseEnabled) return nullptr;
+    Matrix world = parentWorld * o->localMatrix();
+    listening = listening || o->listens();
+    const auto& kids = o->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (auto* h = hitRec(it->get(), world, p, listening)) return h;
+    if (!listening) return nullptr;
+    Rect b = o->contentBounds();
+    if (b.w <= 0 || b.h <= 0) return nullptr;
+    return b.contains(world.inverted().apply(p)) ? o : nullptr;
+}
+}  // namespace
+
+DisplayObject* Stage::hitTest(Vec2 p) const { return hitRec(root_.get(), Matrix{}, p, false); }
+
+std::vector<ObjPtr> Stage::chainOf(DisplayObject* target) const {
+    std::vector<ObjPtr> chain;
+    for (DisplayObject* o = target; o; o = o->parent()) chain.push_back(o->shared_from_this());
+    return chain;
+}
+
+void Stage::bubble(Ev ev, DisplayObject* target, Vec2 p, int touchId, int sx, int sy) {
+    if (!target) return;
+    auto chain = chainOf(target);
+    Event e;
+    e.type = ev;
+    e.stage = p;
+    e.touchId = touchId;
+    e.swipeX = sx;
+    e.swipeY = sy;
+    e.target = target;
+    for (auto& o : chain)
+        if (o->listensFor(ev)) o->dispatch(e);
+}
+
+void Stage::updateHover(std::vector<ObjPtr>& chain, Vec2 p, Ev over, Ev out, int touchId) {
+    auto next = chainOf(hitTest(p));
+    auto contains = [](const std::vector<ObjPtr>& v, const DisplayObject* o) {
+        return std::any_of(v.begin(), v.end(), [&](const ObjPtr& q) { return q.get() == o; });
+    };
+    auto old = chain;
+    chain = next;
+    Event e;
+    e.stage = p;
+    e.touchId = touchId;
+    e.target = next.empty() ? nullptr : next.front().get();
+    for (auto& o : old)  // deepest first
+        if (!contains(next, o.get()) && o->listensFor(out)) {
+            e.type = out;
+            o->dispatch(e);
+        }
+    for (auto it = next.rbegin(); it != next.rend(); ++it) {  // outermost first
+        if (contains(old, it->get())) continue;
+        if ((*it)->listensFor(over)) {
+            e.type = over;
+            (*it)->dispatch(e);
+        }
+        if (over == Ev::TouchRollOver && (*it)->listensFor(Ev::TouchOver)) {
+            e.type = Ev::TouchOver;
+            (*it)->dispatch(e);
+        }
+    }
+}
+
+void Stage::samplePointerPath(Vec2 to, const std::function<void(Vec2)>& at) {
+    Vec2 from = pointer_;
+    double dist = std::hypot(to.x - from.x, to.y - from.y);
+    int steps = std::max(1, static_cast<int>(std::ceil(dist / kPathStep)));
+    if (steps > 4096) steps = 4096;
+    for (int i = 1; i <= steps; ++i) {
+        double t = double(i) / steps;
+        at({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    }
+}
+
+void Stage::pointerAt(Vec2 p) {
+    pointer_ = p;
+    if (drag_ && drag_->parent()) {
+        Vec2 local = drag_->parent()->globalToLocal(p);
+        drag_->x = local.x + dragOffset_.x;
+        drag_->y = local.y + dragOffset_.y;
+    }
+    updateHover(hover_, p, Ev::RollOver, Ev::RollOut, 0);
+    for (auto& w : pointerWatchers_) w(p);
+}
+
+void Stage::pointerMove(double x, double y) {
+    samplePointerPath({x, y}, [&](Vec2 p) {
+        bool mouseTouch = touchMode_ == TouchMode::TouchPoint && pointerDown_ && touches_.count(0) &&
+                          !touches_[0].primary;
+        pointerAt(p);
+        if (mouseTouch) {
+            touches_[0].at = p;
+            updateHover(touches_[0].hover, p, Ev::TouchRollOver, Ev::TouchRollOut, 0);
+            bubble(Ev::TouchMove, hitTest(p), p, 0);
+        }
+    });
+}
+
+void Stage::pointerDown() {
+    if (pointerDown_) return;
+    pointerDown_ = true;
+    pressAt_ = pointer_;
+    DisplayObject* t = hitTest(pointer_);
+    pressTarget_ = t ? t->shared_from_this() : nullptr;
+    bubble(Ev::Press, t, pointer_);
+    if (touchMode_ == TouchMode::TouchPoint && !touches_.count(0)) {
+        touches_[0] = {pointer_, {}, false};
+        bubble(Ev::TouchBegin, hitTest(pointer_), pointer_, 0);
+        updateHover(touches_[0].hover, pointer_, Ev::TouchRollOver, Ev::TouchRollOut, 0);
+    }
+}
+
+void Stage::pointerUp() {
+    if (!pointerDown_) return;
+    pointerDown_ = false;
+    auto pressChain = chainOf(pressTarget_.get());
+    pressTarget_.reset();
+    if (touches_.count(0) && !touches_[0].primary) {
+        bubble(Ev::TouchEnd, hitTest(pointer_), pointer_, 0);
+        auto hover = touches_[0].hover;
+        touches_.erase(0);
+        std::vector<ObjPtr> none;
+        for (auto& o : hover)
+            if (o->listensFor(Ev::TouchRollOut)) {
+                Event e;
+                e.type = Ev::TouchRollOut;
+                e.stage = pointer_;
+                o->dispatch(e);
+            }
+    }
+    // In gesture mode a drag over an object that takes swipes is a swipe, not a tap.
+    if (touchMode_ == TouchMode::Gesture && !pressChain.empty()) {
+        double dx = pointer_.x - pressAt_.x, dy = pointer_.y - pressAt_.y;
+        int sx = swipeDir(dx, dy), sy = swipeDir(dy, dx);
+        bool takesSwipe = std::any_of(pressChain.begin(), pressChain.end(),
+                                      [](const ObjPtr& o) { return o->listensFor(Ev::Swipe); });
+        if ((sx || sy) && takesSwipe) {
+            bubble(Ev::Swipe, pressChain.front().get(), pressAt_, 0, sx, sy);
+            return;
+        }
+    }
+    DisplayObject* t = hitTest(pointer_);
+    bubble(Ev::Release, t, pointer_);
+    if (!t || pressChain.empty()) return;
+    auto releaseChain = chainOf(t);
+    Event e;
+    e.type = Ev::Click;
+    e.stage = pointer_;
+    e.target = t;
+    for (auto& o : releaseChain) {
+        bool pressed = std::any_of(pressChain.begin(), pressChain.end(),
+                                   [&](const ObjPtr& q) { return q.get() == o.get(); });
+        if (pressed && o->listensFor(Ev::Click)) o->dispatch(e);
+    }
+}
+
+void Stage::swipe(int dx, int dy) {
+    bubble(Ev::Swipe, hitTest(pointer_), pointer_, 0, (dx > 0) - (dx < 0), (dy > 0) - (dy < 0));
+}
+
+void Stage::touchBegin(int id, double x, double y) {
+    if (touches_.count(id)) touchEnd(id, touches_[id].at.x, touches_[id].at.y);
+    bool primary = std::none_of(touches_.begin(), touches_.end(),
+                                [](const auto& kv) { return kv.second.primary; }) &&
+                   !pointerDown_;
+    touches_[id] = {{x, y}, {}, primary};
+    if (primary) {
+        pointerMove(x, y);
+        pointerDown();
+    }
+    if (touchMode_ == TouchMode::TouchPoint) {
+        bubble(Ev::TouchBegin, hitTest({x, y}), {x, y}, id);
+        updateHover(touches_[id].hover, {x, y}, Ev::TouchRollOver, Ev::TouchRollOut, id);
+    }
+}
+
+void Stage::touchMove(int id, double x, double y) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    if (it->second.primary) pointerMove(x, y);
+    if (touchMode_ != TouchMode::TouchPoint) {
+        it->second.at = {x, y};
+        return;
+    }
+    Vec2 from = it->second.at;
+    Vec2 to{x, y};
+    double dist = std::hypot(to.x - from.x, to.y - from.y);
+    int steps = std::clamp(static_cast<int>(std::ceil(dist / kPathStep)), 1, 4096);
+    for (int i = 1; i <= steps; ++i) {
+        double t = double(i) / steps;
+        Vec2 p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+        auto tp = touches_.find(id);
+        if (tp == touches_.end()) return;
+        tp->second.at = p;
+        updateHover(tp->second.hover, p, Ev::TouchRollOver, Ev::TouchRollOut, id);
+    }
+    bubble(Ev::TouchMove, hitTest(to), to, id);
+}
+
+void Stage::touchEnd(int id, double x, double y) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    touchMove(id, x, y);
+    it = touches_.find(id);
+    if (it == touches_.end()) return;
+    bool primary = it->second.primary;
+    auto hover = it->second.hover;
+    touches_.erase(it);
+    if (touchMode_ == TouchMode::TouchPoint) {
+        bubble(Ev::TouchEnd, hitTest({x, y}), {x, y}, id);
+        Event e;
+        e.type = Ev::TouchRollOut;
+        e.stage = {x, y};
+        e.touchId = id;
+        for (auto& o : hover)
+            if (o->listensFor(Ev::TouchRollOut)) o->dispatch(e);
+    }
+    if (primary) pointerUp();
+}
+
+void Stage::keyDown(int code) {
+    const size_t n = keySubs_.size();
+    for (size_t i = 0; i < n && i < keySubs_.size(); ++i) {
+        if (!keySubs_[i].alive || !keySubs_[i].down) continue;
+        auto fn = keySubs_[i].fn;
+        auto owner = keySubs_[i].owner;
+        fn(code);
+    }
+}
+
+void Stage::keyUp(int code) {
+    const size_t n = keySubs_.size();
+    for (size_t i = 0; i < n && i < keySubs_.size(); ++i) {
+        if (!keySubs_[i].alive || keySubs_[i].down) continue;
+        auto fn = keySubs_[i].fn;
+        auto owner = keySubs_[i].owner;
+        fn(code);
+    }
+}
+
+void Stage::startDrag(DisplayObject* obj, bool lockCenter) {
+    drag_ = obj->shared_from_this();
+    dragOffset_ = {0, 0};
+    if (!obj->parent()) return;
+    Vec2 local = obj->parent()->globalToLocal(pointer_);
+    if (lockCenter) {
+        obj->x = local.x;
+        obj->y = local.y;
+    } else {
+        dragOffset_ = {obj->x - local.x, obj->y - local.y};
+    }
+}
+
+void Stage::stopDrag(DisplayObject* obj) {
+    if (!obj || drag_.get() == obj) drag_.reset();
+}
+
+double Stage::random() {
+    return static_cast<double>(rng_() >> 11) * (1.0 / 9007199254740992.0);
+}
+
+// ---------------------------------------------------------------- fields
+
+std::string formatNumber(double v) {
+    if (v == 0) return "0";
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string formatField(const FieldRef& f) {
+    return std::visit(
+        [](auto* p) -> std::string {
+            using T = std::decay_t<decltype(*p)>;
+            if constexpr (std::is_same_v<T, int>)
+                return std::to_string(*p);
+            else if constexpr (std::is_same_v<T, double>)
+                return formatNumber(*p);
+            else if constexpr (std::is_same_v<T, bool>)
+                return *p ? "true" : "false";
+            else if constexpr (std::is_same_v<T, std::string>)
+                return *p;
+            else if constexpr (std::is_same_v<T, std::optional<double>>)
+                return *p ? formatNumber(**p) : "none";
+            else {
+                std::string s;
+                for (size_t i = 0; i < p->size(); ++i) s += (i ? " " : "") + formatNumber((*p)[i]);
+                return s;
+            }
+        },
+        f);
+}
+
+namespace {
+bool parseDouble(const std::string& s, double& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+}  // namespace
+
+bool setField(const FieldRef& f, const std::string& value) {
+    return std::visit(
+        [&](auto* p) -> bool {
+            using T = std::decay_t<decltype(*p)>;
+            double d = 0;
+            if constexpr (std::is_same_v<T, std::string>) {
+                *p = value;
+                return true;
+            } else if constexpr (std::is_same_v<T, bool>) {
+                if (value == "true" || value == "1") *p = true;
+                else if (value == "false" || value == "0") *p = false;
+                else return false;
+                return true;
+            } else if constexpr (std::is_same_v<T, std::vector<double>>) {
+                std::vector<double> out;
+                size_t pos = 0;
+                while (pos < value.size()) {
+                    size_t sp = value.find_first_of(" ,", pos);
+                    std::string part = value.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos);
+                    if (!part.empty()) {
+                        if (!parseDouble(part, d)) return false;
+                        out.push_back(d);
+                    }
+                    if (sp == std::string::npos) break;
+                    pos = sp + 1;
+                }
+                *p = out;
+                return true;
+            } else {
+                if (value == "none") {
+                    if constexpr (std::is_same_v<T, std::optional<double>>) {
+                        p->reset();
+                        return true;
+                    }
+                    return false;
+                }
+                if (!parseDouble(value, d)) return false;
+                if constexpr (std::is_same_v<T, int>) {
+                    if (d != std::floor(d)) return false;
+                    *p = static_cast<int>(d);
+                } else {
+                    *p = d;
+                }
+                return true;
+            }
+        },
+        f);
+}
+
+}  // namespace gk

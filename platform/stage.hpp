@@ -1,0 +1,263 @@
+#pragma once
+// The stage runs the game: the fixed-step game clock, frame actions,
+// per-frame updates, interval timers, tweens, input routing, tilt, sound and
+// the random source. One stage exists at a time; display objects find it.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "assets.hpp"
+#include "display.hpp"
+
+namespace gk {
+
+// The game's one frame-rate constant: everything in frames runs at 30 fps.
+constexpr int kFrameRate = 30;
+// The game clock counts in ticks of 1/3000 s so that a frame (100 ticks) and
+// a millisecond (3 ticks) are both whole numbers.
+constexpr int64_t kClockPerSecond = 3000;
+constexpr int64_t kClockPerFrame = kClockPerSecond / kFrameRate;
+constexpr int64_t kClockPerMs = kClockPerSecond / 1000;
+constexpr double kStageWidth = 1280;
+constexpr double kStageHeight = 720;
+
+// Key codes the game uses: A = 65 ... Z = 90.
+constexpr int kKeyA = 65, kKeyD = 68, kKeyE = 69, kKeyQ = 81, kKeyR = 82, kKeyS = 83,
+              kKeyW = 87, kKeyX = 88, kKeyZ = 90;
+
+// --- code-bound classes ---
+struct ClassInfo {
+    std::string name;
+    std::function<std::shared_ptr<Clip>()> make;
+    std::vector<std::string> callbacks;  // methods it calls on its parent
+    std::vector<std::string> needs;      // symbols it creates by name
+};
+
+class ClassRegistry {
+public:
+    void add(ClassInfo info) { classes_[info.name] = std::move(info); }
+    template <class T>
+    void add(const std::string& name, std::vector<std::string> callbacks = {},
+             std::vector<std::string> needs = {}) {
+        add(ClassInfo{name, [] { return std::make_shared<T>(); }, std::move(callbacks),
+                      std::move(needs)});
+    }
+    const ClassInfo* find(const std::string& name) const {
+        auto it = classes_.find(name);
+        return it == classes_.end() ? nullptr : &it->second;
+    }
+    const std::map<std::string, ClassInfo>& all() const { return classes_; }
+
+private:
+    std::map<std::string, ClassInfo> classes_;
+};
+
+// Checks the library against the code: bound classes without symbols,
+// needed symbols that are missing, controls whose parent lacks a callback.
+void checkClasses(const AssetLibrary& lib, const ClassRegistry& reg, AssetLibrary& report);
+
+// --- sound ---
+class SoundSink {
+public:
+    virtual ~SoundSink() = default;
+    // Plays a named sound from its start `times` times in a row on a new
+    // channel. `role` says what the game uses it for ("bg" or "ef").
+    // Returns a channel handle (0 when nothing plays).
+    virtual int play(const std::string& name, int times, const std::string& role) = 0;
+    virtual void stop(int channel) = 0;
+    virtual void pause(bool) {}
+};
+
+// Headless: remembers what was played, plays nothing.
+class RecordingSound : public SoundSink {
+public:
+    struct Entry {
+        std::string role, name;
+        int times;
+    };
+    int play(const std::string& name, int times, const std::string& role) override {
+        log.push_back({role, name, times});
+        playing.insert(next);
+        return next++;
+    }
+    void stop(int channel) override { playing.erase(channel); }
+    std::vector<Entry> log;
+    std::set<int> playing;
+
+private:
+    int next = 1;
+};
+
+enum class TouchMode { Gesture, TouchPoint };
+
+enum class TweenProp { X, Y, ScaleX, ScaleY, Scale, Alpha, Rotation };
+
+class Stage {
+public:
+    Stage(const AssetLibrary& lib, const ClassRegistry& reg, SoundSink& sound,
+          uint64_t seed = 1);
+    ~Stage();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    static Stage* current();
+
+    const AssetLibrary& assets() const { return lib_; }
+    const ClassRegistry& classes() const { return reg_; }
+    SoundSink& sound() { return sound_; }
+    DisplayObject& root() { return *root_; }
+
+    // Creates an object by class name: a code-bound class with its symbol,
+    // or a plain clip of a symbol. nullptr (with a message) if neither exists.
+    std::shared_ptr<Clip> create(const std::string& className);
+
+    // --- clock ---
+    void tick();  // one frame
+    int64_t frameCount() const { return frames_; }
+    int64_t clock() const { return clock_; }
+    double timeMs() const { return static_cast<double>(clock_) / kClockPerMs; }
+    // The frame stamp of whatever happens now (input between frames belongs to the next).
+    int64_t stamp() const { return inTick_ ? frames_ : frames_ + 1; }
+    bool inPlayheadPhase() const { return inPlayheads_; }
+
+    // --- registrations (DisplayObject forwards here) ---
+    void addFrame(DisplayObject* owner, const std::string& name, std::function<void()> fn);
+    void removeFrame(DisplayObject* owner, const std::string& name);
+    bool hasFrame(const DisplayObject* owner, const std::string& name) const;
+    void addKey(DisplayObject* owner, bool down, const std::string& name, std::function<void(int)> fn);
+    void removeKey(DisplayObject* owner, bool down, const std::string& name);
+    int startTimer(DisplayObject* owner, double ms, std::function<void()> fn);
+    void stopTimer(int handle);
+    bool timerRunning(int handle) const;
+    int frameHandlerCount() const;
+    int timerCount() const;
+    int keyHandlerCount() const;
+    std::vector<std::string> describeHandlers() const;
+
+    // --- tweens ---
+    void tween(DisplayObject* target, TweenProp prop, double from, double to, int frames);
+    bool tweening(const DisplayObject* target, TweenProp prop) const;
+
+    // --- input ---
+    void pointerMove(double x, double y);
+    void pointerDown();
+    void pointerUp();
+    void swipe(int dx, int dy);
+    void touchBegin(int id, double x, double y);
+    void touchMove(int id, double x, double y);
+    void touchEnd(int id, double x, double y);
+    void keyDown(int code);
+    void keyUp(int code);
+    Vec2 pointer() const { return pointer_; }
+    bool pointerIsDown() const { return pointerDown_; }
+    void setTouchMode(TouchMode m) { touchMode_ = m; }
+    TouchMode touchMode() const { return touchMode_; }
+    void startDrag(DisplayObject* obj, bool lockCenter);
+    void stopDrag(DisplayObject* obj);
+    // Listeners told of every pointer position (the cursor that follows it).
+    void onPointerMoved(std::function<void(Vec2)> fn) { pointerWatchers_.push_back(std::move(fn)); }
+    DisplayObject* hitTest(Vec2 p) const;
+
+    // --- tilt ---
+    int startTilt(DisplayObject* owner, double intervalMs, std::function<void(double, double)> fn);
+    void stopTilt(int handle);
+    int tiltCount() const;
+    void setTilt(double ax, double ay) { tilt_ = {ax, ay}; }
+    Vec2 tilt() const { return tilt_; }
+
+    // --- random ---
+    double random();  // uniform in [0, 1)
+    void seed(uint64_t s) { rng_.seed(s); }
+
+    // Messages for developers (bad names, missing callbacks); also printed to stderr.
+    void warn(const std::string& msg);
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
+private:
+    void visitPlayheads(DisplayObject* obj);
+    void fireTimers();
+    void dispatchFrames();
+    void stepTweens();
+    void samplePointerPath(Vec2 to, const std::function<void(Vec2)>& at);
+    void updateHover(std::vector<ObjPtr>& chain, Vec2 p, Ev over, Ev out, int touchId);
+    void bubble(Ev ev, DisplayObject* target, Vec2 p, int touchId = 0, int sx = 0, int sy = 0);
+    void pointerAt(Vec2 p);
+    std::vector<ObjPtr> chainOf(DisplayObject* target) const;
+
+    const AssetLibrary& lib_;
+    const ClassRegistry& reg_;
+    SoundSink& sound_;
+    ObjPtr root_;
+    Stage* previous_;
+
+    int64_t frames_ = 0, clock_ = 0;
+    bool inTick_ = false, inPlayheads_ = false;
+    int createDepth_ = 0;
+
+    struct FrameSub {
+        int id;
+        ObjPtr owner;
+        std::string name;
+        std::function<void()> fn;
+        bool alive;
+    };
+    std::vector<FrameSub> frameSubs_;
+    struct KeySub {
+        int id;
+        ObjPtr owner;
+        bool down;
+        std::string name;
+        std::function<void(int)> fn;
+        bool alive;
+    };
+    std::vector<KeySub> keySubs_;
+    struct Timer {
+        int id;
+        ObjPtr owner;
+        int64_t period, due;
+        std::function<void()> fn;
+        bool alive;
+        bool tilt;
+        std::function<void(double, double)> tiltFn;
+    };
+    std::vector<Timer> timers_;
+    struct Tween {
+        ObjPtr target;
+        TweenProp prop;
+        double from, to;
+        int frames, step;
+    };
+    std::vector<Tween> tweens_;
+    int nextId_ = 1;
+
+    Vec2 pointer_;
+    bool pointerDown_ = false;
+    ObjPtr pressTarget_;
+    Vec2 pressAt_;
+    std::vector<ObjPtr> hover_;
+    struct TouchPoint {
+        Vec2 at;
+        std::vector<ObjPtr> hover;
+        bool primary;
+    };
+    std::map<int, TouchPoint> touches_;
+    TouchMode touchMode_ = TouchMode::Gesture;
+    ObjPtr drag_;
+    Vec2 dragOffset_;
+    std::vector<std::function<void(Vec2)>> pointerWatchers_;
+    Vec2 tilt_;
+    std::mt19937_64 rng_;
+    std::vector<std::string> warnings_;
+};
+
+// Formats a number in its shortest exact form ("1", "0.30000000000000004").
+std::string formatNumber(double v);
+std::string formatField(const FieldRef& f);
+bool setField(const FieldRef& f, const std::string& value);
+
+}  // namespace gk

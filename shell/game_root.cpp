@@ -1,0 +1,116 @@
+#include "shell/game_root.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gk {
+
+namespace {
+GameRoot* g_root = nullptr;
+constexpr int kHeatBands[3] = {50, 110, 80};
+}  // namespace
+
+GameRoot* GameRoot::get() { return g_root; }
+
+GameRoot::GameRoot() {
+    g_root = this;
+    field("charSelect", &charSelect);
+    field("roundSlide", &roundSlide);
+    field("roundStir", &roundStir);
+    field("def", &def);
+    field("win", &win);
+    field("timee", &timee);
+    field("playerName", &playerName);
+    field("cangovar", &cangovar);
+    field("latetime", &latetime);
+    field("soundBG", &soundBG);
+    field("soundEF", &soundEF);
+    field("lastScreenAsked", &lastScreenAsked);
+    method("latetimefn", [this] { latetimefn(); });
+    method("charFinish", [this] { charFinish(); });
+}
+
+GameRoot::~GameRoot() {
+    if (g_root == this) g_root = nullptr;
+}
+
+void GameRoot::begin() {
+    charSelect = 1;
+    roundSlide = {1, 1.5, 0.5};
+    roundStir = {0.5, 1, 1.5};
+    win = 1;
+    if (Clip* c = cur()) {
+        c->gotoAndStop(1);
+        c->mouseEnabled = false;
+        // The dwell cursor stands wherever the player's pointer is.
+        std::weak_ptr<DisplayObject> weak = c->shared_from_this();
+        stage().onPointerMoved([weak](Vec2 p) {
+            if (auto o = weak.lock()) {
+                Vec2 local = o->parent() ? o->parent()->globalToLocal(p) : p;
+                o->x = local.x;
+                o->y = local.y;
+            }
+        });
+    }
+    callMC("menu_first");
+    cangovar = 0;
+}
+
+Clip* GameRoot::screen() const {
+    DisplayObject* holder = mc();
+    if (!holder || holder->children().empty()) return nullptr;
+    return dynamic_cast<Clip*>(holder->children().front().get());
+}
+
+void GameRoot::callMC(const std::string& name) {
+    DisplayObject* holder = mc();
+    if (!holder) return;
+    lastScreenAsked = name;
+    while (!holder->children().empty()) holder->removeChild(holder->children().front().get());
+    if (auto s = stage().create(name)) holder->addChild(s);
+}
+
+void GameRoot::charFinish() {
+    callMC("choose_menu_forone");
+}
+
+int GameRoot::randomm(int a, int b) {
+    return static_cast<int>(std::floor(stage().random() * (1 + b - a) + a));
+}
+
+void GameRoot::playBG(const std::string& name) {
+    if (name.empty()) return;
+    if (soundBG) stage().sound().stop(soundBG);
+    soundBG = stage().sound().play(name, 999, "bg");
+}
+
+void GameRoot::playEF(const std::string& name) {
+    if (name.empty()) return;
+    if (soundEF) stage().sound().stop(soundEF);
+    soundEF = stage().sound().play(name, 1, "ef");
+}
+
+void GameRoot::latetimefn() {
+    cangovar = 1;
+    if (latetime) stage().stopTimer(latetime);
+    latetime = 0;
+}
+
+void GameRoot::startGuard(double ms) {
+    cangovar = 0;
+    if (latetime) stage().stopTimer(latetime);
+    latetime = startTimer(ms, [this] { latetimefn(); });
+}
+
+int GameRoot::entry() const { return std::clamp(charSelect, 1, 3) - 1; }
+double GameRoot::slideFactor() const {
+    size_t e = static_cast<size_t>(entry());
+    return e < roundSlide.size() ? roundSlide[e] : 1;
+}
+double GameRoot::stirFactor() const {
+    size_t e = static_cast<size_t>(entry());
+    return e < roundStir.size() ? roundStir[e] : 1;
+}
+int GameRoot::heatBand() const { return kHeatBands[entry()]; }
+
+}  // namespace gk

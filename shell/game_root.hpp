@@ -1,0 +1,61 @@
+#pragma once
+// The game's outermost object: the screen holder, the dwell cursor, the
+// game-wide state every screen shares, and the two sound channels.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/stage.hpp"
+
+namespace gk {
+
+class GameRoot : public Clip {
+public:
+    GameRoot();
+    ~GameRoot() override;
+
+    // The one game root of the run (nullptr before it exists).
+    static GameRoot* get();
+
+    // Sets the defaults and opens the title screen.
+    void begin();
+
+    // --- operations screens call by name ---
+    void callMC(const std::string& name);
+    void charFinish();
+    int randomm(int a, int b);
+    void playBG(const std::string& name);
+    void playEF(const std::string& name);
+    void latetimefn();
+    // The input-delay guard: clears cangovar and (re)starts latetime.
+    void startGuard(double ms);
+
+    DisplayObject* mc() const { return child("mc"); }
+    Clip* cur() const { return childClip("cur"); }
+    Clip* screen() const;
+
+    // --- game-wide fields ---
+    int charSelect = 1;
+    std::vector<double> roundSlide{1, 1.5, 0.5};
+    std::vector<double> roundStir{0.5, 1, 1.5};
+    std::optional<double> def;
+    int win = 1;
+    std::optional<double> timee;
+    std::string playerName;
+    int cangovar = 0;
+    int latetime = 0;  // timer handle, 0 when none runs
+    int soundBG = 0;   // channel handles, 0 when none
+    int soundEF = 0;
+    // The class name most recently asked of callMC (also when no such screen exists).
+    std::string lastScreenAsked;
+
+    // Per-character values, entry charSelect - 1 (clamped to the tables).
+    double slideFactor() const;
+    double stirFactor() const;
+    int heatBand() const;
+
+private:
+    int entry() const;
+};
+
+}  // namespace gk

@@ -1,0 +1,134 @@
+// gesture-kitchen: the game's command line.
+#include <SDL.h>
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "platform/render.hpp"
+#include "platform/script.hpp"
+#include "platform/sdl_app.hpp"
+#include "shell/register.hpp"
+
+namespace {
+
+void usage() {
+    std::cout << "usage: gesture-kitchen [options]\n"
+                 "  (no options)              play in a window\n"
+                 "  --headless --script FILE  run a script with no window or sound (FILE '-' reads standard input)\n"
+                 "  --seed N                  seed the random source (scripts and replays)\n"
+                 "  --record FILE             write this session's input as a replayable script\n"
+                 "  --check-assets [-v]       check the asset library and exit\n"
+                 "  --assets DIR              use the asset library in DIR\n"
+                 "  --start CLASS             open a screen at once (developer screens)\n"
+                 "  --demo FILE               play a script's input in the window, for a viewer\n"
+                 "  --fullscreen              start in full screen (F11 toggles)\n"
+                 "  --frames N                quit after N frames\n";
+}
+
+std::string defaultAssets() {
+    if (char* base = SDL_GetBasePath()) {
+        std::string dir = std::string(base) + "assets";
+        SDL_free(base);
+        std::error_code ec;
+        if (std::filesystem::is_directory(dir, ec)) return dir;
+    }
+    return "assets";
+}
+
+bool toNumber(const std::string& s, long long& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool headless = false, check = false, verbose = false;
+    std::string script, assets, record, start, demo;
+    long long seed = 0, frames = -1;
+    bool fullscreen = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                std::cerr << "gesture-kitchen: " << a << " needs a value\n";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") headless = true;
+        else if (a == "--check-assets") check = true;
+        else if (a == "-v") verbose = true;
+        else if (a == "--fullscreen") fullscreen = true;
+        else if (a == "--script") { if (!value(script)) return 2; }
+        else if (a == "--assets") { if (!value(assets)) return 2; }
+        else if (a == "--record") { if (!value(record)) return 2; }
+        else if (a == "--start") { if (!value(start)) return 2; }
+        else if (a == "--demo") { if (!value(demo)) return 2; }
+        else if (a == "--seed" || a == "--frames") {
+            if (!value(v)) return 2;
+            long long n = 0;
+            if (!toNumber(v, n) || n < 0) {
+                std::cerr << "gesture-kitchen: " << a << " needs a whole number\n";
+                return 2;
+            }
+            (a == "--seed" ? seed : frames) = n;
+        } else if (a == "--help" || a == "-h") {
+            usage();
+            return 0;
+        } else {
+            std::cerr << "gesture-kitchen: unknown option " << a << "\n";
+            usage();
+            return 2;
+        }
+    }
+    if (headless && script.empty()) {
+        std::cerr << "gesture-kitchen: --headless needs --script FILE\n";
+        return 2;
+    }
+
+    gk::ClassRegistry reg;
+    gk::registerGame(reg);
+    gk::AssetLibrary lib;
+    lib.load(assets.empty() ? defaultAssets() : assets);
+    gk::checkClasses(lib, reg, lib);
+    if (check) gk::checkPicturesDraw(lib);
+    if (!lib.problems().empty()) {
+        for (auto& p : lib.problems()) std::cerr << p.line() << "\n";
+        std::cerr << "gesture-kitchen: the asset library has " << lib.problems().size()
+                  << " problem(s); not starting\n";
+        return 1;
+    }
+    if (check) {
+        if (verbose)
+            for (auto& [name, s] : lib.symbols())
+                if (s.placeholder) std::cout << s.file << ": symbol '" << name << "': placeholder art\n";
+        std::cout << "assets ok: " << lib.symbols().size() << " symbols, " << reg.all().size() << " classes\n";
+        return 0;
+    }
+
+    if (headless) {
+        gk::ScriptRunner runner(lib, reg, gk::gameHooks(), std::cout, static_cast<uint64_t>(seed ? seed : 1));
+        if (script == "-") return runner.run(std::cin);
+        std::ifstream in(script);
+        if (!in) {
+            std::cerr << "gesture-kitchen: cannot read " << script << "\n";
+            return 2;
+        }
+        return runner.run(in);
+    }
+
+    gk::WindowOptions opt;
+    opt.seed = static_cast<uint64_t>(seed);
+    opt.record = record;
+    opt.startScreen = start;
+    opt.demoScript = demo;
+    opt.fullscreen = fullscreen;
+    opt.maxFrames = frames;
+    return gk::runWindowed(lib, reg, gk::gameHooks(), opt);
+}

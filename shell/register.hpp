@@ -1,0 +1,11 @@
+#pragma once
+#include "platform/script.hpp"
+
+namespace gk {
+
+// Every code-bound class of the game, by class name.
+void registerGame(ClassRegistry& reg);
+// How the platform's runners start and drive the game.
+GameHooks gameHooks();
+
+}  // namespace gk

@@ -22,7 +22,7 @@ void DisplayObject::addChildAt(std::shared_ptr<DisplayObject> child, size_t inde
     if (!child || child.get() == this) return;
     if (child->parent_) child->parent_->removeChild(child.get());
     child->parent_ = this;
-    if (child->timelineSlot < 0 && stage_) child->addedStamp = stage_->stamp();
+    if (child->timelineSlot < 0 && stage_) child->addedStamp = stage_->frameCount();
     index = std::min(index, children_.size());
     children_.insert(children_.begin() + static_cast<long>(index), std::move(child));
 }

@@ -143,7 +143,7 @@ public:
     // --- timeline bookkeeping (used by Clip and Stage) ---
     int timelineSlot = -1;     // index of the timeline item that made it, -1 if made by code
     bool entered = false;      // has been shown (its first frame action ran)
-    int64_t addedStamp = 0;    // frame in which code added it
+    int64_t addedStamp = 0;    // frames run when code added it (shown from the next)
     int64_t changedStamp = -1; // frame in which its playhead last moved
 
 protected:

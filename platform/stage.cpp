@@ -98,7 +98,7 @@ void Stage::visitPlayheads(DisplayObject* obj) {
     if (auto* clip = dynamic_cast<Clip*>(obj)) {
         if (!clip->entered) {
             // Made by code in this frame: it is first shown in the next one.
-            if (clip->timelineSlot < 0 && clip->addedStamp >= frames_) return;
+            if (clip->timelineSlot < 0 && clip->addedStamp >= frames_) return;  // added during this frame
             clip->enterFrame();
         } else if (clip->isPlaying() && clip->changedStamp != frames_) {
             clip->advance();
@@ -418,12 +418,13 @@ void Stage::pointerMove(double x, double y) {
 
 void Stage::pointerDown() {
     if (pointerDown_) return;
+    const bool mouse = !fingerDriving_;
     pointerDown_ = true;
     pressAt_ = pointer_;
     DisplayObject* t = hitTest(pointer_);
     pressTarget_ = t ? t->shared_from_this() : nullptr;
     bubble(Ev::Press, t, pointer_);
-    if (touchMode_ == TouchMode::TouchPoint && !touches_.count(0)) {
+    if (mouse && touchMode_ == TouchMode::TouchPoint && !touches_.count(0)) {
         touches_[0] = {pointer_, {}, false};
         bubble(Ev::TouchBegin, hitTest(pointer_), pointer_, 0);
         updateHover(touches_[0].hover, pointer_, Ev::TouchRollOver, Ev::TouchRollOut, 0);
@@ -485,8 +486,10 @@ void Stage::touchBegin(int id, double x, double y) {
                    !pointerDown_;
     touches_[id] = {{x, y}, {}, primary};
     if (primary) {
+        fingerDriving_ = true;
         pointerMove(x, y);
         pointerDown();
+        fingerDriving_ = false;
     }
     if (touchMode_ == TouchMode::TouchPoint) {
         bubble(Ev::TouchBegin, hitTest({x, y}), {x, y}, id);

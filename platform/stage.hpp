@@ -237,6 +237,7 @@ private:
 
     Vec2 pointer_;
     bool pointerDown_ = false;
+    bool fingerDriving_ = false;  // the pointer follows the first finger now
     ObjPtr pressTarget_;
     Vec2 pressAt_;
     std::vector<ObjPtr> hover_;

@@ -1,3 +1,537 @@
+// The clip runtime's rules, pinned on a small fixture library of its own.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/script.hpp"
 #include "platform/stage.hpp"
-TEST(Placeholder, Builds) { EXPECT_EQ(gk::formatNumber(0.1 + 0.2), "0.30000000000000004"); }
+
+using namespace gk;
+
+namespace {
+
+std::vector<std::string> g_log;
+
+// Logs every frame it enters, and whether its child "kid" exists then.
+class Logger : public Clip {
+public:
+    Logger() {
+        for (int f = 1; f <= 4; ++f)
+            script(f, [this, f] {
+                g_log.push_back("logger:" + std::to_string(f) + (child("kid") ? "+kid" : ""));
+                if (onEnter) onEnter(f);
+            });
+    }
+    std::function<void(int)> onEnter;
+};
+
+class KidLogger : public Clip {
+public:
+    KidLogger() {
+        script(1, [] { g_log.push_back("kid:1"); });
+    }
+};
+
+class Runtime : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_log.clear();
+        lib.load(GK_FIXTURES "/runtime");
+        for (auto& p : lib.problems()) ADD_FAILURE() << p.line();
+        reg.add<Logger>("logger");
+        reg.add<KidLogger>("kidlogger");
+        stage = std::make_unique<Stage>(lib, reg, sound, 7);
+    }
+    void TearDown() override { stage.reset(); }
+    template <class T = Clip>
+    std::shared_ptr<T> show(const std::string& name) {
+        auto c = std::dynamic_pointer_cast<T>(stage->create(name));
+        EXPECT_TRUE(c) << name;
+        stage->root().addChild(c);
+        stage->tick();
+        return c;
+    }
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) stage->tick();
+    }
+    AssetLibrary lib;
+    ClassRegistry reg;
+    RecordingSound sound;
+    std::unique_ptr<Stage> stage;
+};
+
+}  // namespace
+
+TEST_F(Runtime, TimelineCreatesAndRemovesChildrenKeepingSpanningOnes) {
+    auto a = show("anim");
+    a->stop();
+    DisplayObject* first = a->child("a");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(a->child("b"), nullptr);
+    a->gotoAndStop(3);
+    EXPECT_EQ(a->child("a"), first) << "a child spanning both frames stays the same instance";
+    ASSERT_TRUE(a->child("b"));
+    a->gotoAndStop("mid");
+    EXPECT_EQ(a->currentFrame(), 5);
+    EXPECT_TRUE(a->child("b"));
+    a->gotoAndStop(6);
+    EXPECT_EQ(a->child("b"), nullptr);
+    // Keyed children: a tween moves in a straight line, a plain key jumps in on its frame.
+    EXPECT_DOUBLE_EQ(a->child("k")->x, 50);
+    EXPECT_DOUBLE_EQ(a->child("j")->x, 40);
+    a->gotoAndStop(3);
+    EXPECT_DOUBLE_EQ(a->child("j")->x, 0);
+    // Once code moves a keyed child, the timeline leaves it alone.
+    a->child("k")->x = 7;
+    a->gotoAndStop(9);
+    EXPECT_DOUBLE_EQ(a->child("k")->x, 7);
+}
+
+TEST_F(Runtime, PlayheadsClampLoopAndStop) {
+    auto a = show("anim");
+    struct Case {
+        int go, expect;
+    } cases[] = {{0, 1}, {-3, 1}, {4, 4}, {10, 10}, {11, 10}, {999, 10}};
+    for (auto c : cases) {
+        a->gotoAndStop(c.go);
+        EXPECT_EQ(a->currentFrame(), c.expect) << "goto " << c.go;
+    }
+    a->nextFrame();
+    EXPECT_EQ(a->currentFrame(), 10) << "next frame on the last stays";
+    a->gotoAndPlay(9);
+    ticks(1);
+    EXPECT_EQ(a->currentFrame(), 9) << "frame 9 is shown before the clip moves on";
+    ticks(1);
+    EXPECT_EQ(a->currentFrame(), 10);
+    ticks(1);
+    EXPECT_EQ(a->currentFrame(), 1) << "a playing clip loops";
+    a->stop();
+    ticks(3);
+    EXPECT_EQ(a->currentFrame(), 1);
+    EXPECT_EQ(a->totalFrames(), 10);
+}
+
+TEST_F(Runtime, CodeMadeObjectRunsFrameOneInTheNextFrame) {
+    auto c = std::dynamic_pointer_cast<Logger>(stage->create("logger"));
+    c->stop();
+    stage->root().addChild(c);
+    EXPECT_TRUE(g_log.empty());
+    ticks(1);
+    EXPECT_EQ(g_log, std::vector<std::string>{"logger:1"});
+    // Made by code inside a frame: still the next frame.
+    g_log.clear();
+    std::shared_ptr<Logger> made;
+    c->onEnter = [&](int) {
+        made = std::dynamic_pointer_cast<Logger>(stage->create("logger"));
+        made->stop();
+        stage->root().addChild(made);
+    };
+    c->gotoAndStop(3);  // from a handler: runs frame 3's action at once
+    c->onEnter = nullptr;
+    EXPECT_EQ(g_log, (std::vector<std::string>{"logger:3+kid", "kid:1"}));
+    g_log.clear();
+    ticks(1);
+    EXPECT_EQ(g_log, std::vector<std::string>{"logger:1"});
+}
+
+TEST_F(Runtime, TimelineChildrenExistBeforeTheParentActionAndRunAfterIt) {
+    auto c = show<Logger>("logger");  // frame 1, playing
+    g_log.clear();
+    ticks(1);  // frame 2 brings the kid
+    EXPECT_EQ(g_log, (std::vector<std::string>{"logger:2+kid", "kid:1"}));
+}
+
+TEST_F(Runtime, GotoInsideOwnActionIsAppliedAfterItLastOneWins) {
+    auto c = std::dynamic_pointer_cast<Logger>(stage->create("logger"));
+    c->stop();
+    stage->root().addChild(c);
+    ticks(1);
+    g_log.clear();
+    int seenFrame = 0;
+    c->onEnter = [&](int f) {
+        if (f != 2) return;
+        c->gotoAndStop(3);
+        c->gotoAndStop(4);
+        seenFrame = c->currentFrame();  // still 2 while the action runs
+    };
+    c->gotoAndStop(2);
+    EXPECT_EQ(seenFrame, 2);
+    EXPECT_EQ(c->currentFrame(), 4);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"logger:2+kid", "logger:4+kid", "kid:1"}));
+}
+
+TEST_F(Runtime, FrameUpdatesReachObjectsOffTheTreeAndKeepThemAlive) {
+    int runs = 0;
+    std::weak_ptr<DisplayObject> weak;
+    {
+        auto o = std::make_shared<DisplayObject>();
+        weak = o;
+        o->onFrame("count", [&] { ++runs; });
+    }
+    ticks(3);
+    EXPECT_EQ(runs, 3);
+    ASSERT_FALSE(weak.expired());
+    weak.lock()->offFrame("count");
+    ticks(1);
+    EXPECT_EQ(runs, 3);
+    EXPECT_TRUE(weak.expired()) << "released once its last handler is gone";
+}
+
+TEST_F(Runtime, FrameUpdatesAreSafeToChangeDuringDispatch) {
+    auto a = std::make_shared<DisplayObject>();
+    auto b = std::make_shared<DisplayObject>();
+    std::vector<std::string> order;
+    a->onFrame("a", [&] {
+        order.push_back("a");
+        b->offFrame("b");  // removed during the dispatch: does not run later in it
+        a->onFrame("late", [&] { order.push_back("late"); });  // runs from the next frame
+    });
+    b->onFrame("b", [&] { order.push_back("b"); });
+    ticks(1);
+    EXPECT_EQ(order, std::vector<std::string>{"a"});
+    order.clear();
+    a->offFrame("a");
+    ticks(1);
+    EXPECT_EQ(order, std::vector<std::string>{"late"});
+    EXPECT_EQ(stage->frameHandlerCount(), 1);
+}
+
+TEST_F(Runtime, TimersFollowTheGameClockInAFixedOrder) {
+    auto o = std::make_shared<DisplayObject>();
+    std::vector<std::string> fired;
+    int self = 0;
+    o->startTimer(100, [&] { fired.push_back("A@" + std::to_string(stage->frameCount())); });
+    o->startTimer(100, [&] { fired.push_back("B@" + std::to_string(stage->frameCount())); });
+    self = o->startTimer(50, [&] {
+        fired.push_back("once@" + std::to_string(stage->frameCount()));
+        stage->stopTimer(self);  // stopping itself from its own callback
+    });
+    ticks(6);  // 200 ms
+    EXPECT_EQ(fired, (std::vector<std::string>{"once@2", "A@3", "B@3", "A@6", "B@6"}));
+    EXPECT_EQ(stage->timerCount(), 2);
+    EXPECT_DOUBLE_EQ(stage->timeMs(), 200);
+}
+
+TEST_F(Runtime, PointerGoesToTopmostListenerAndBubbles) {
+    auto s = show("scene");
+    std::vector<std::string> got;
+    auto rec = [&](const std::string& tag) { return [&got, tag](const Event&) { got.push_back(tag); }; };
+    s->child("under")->on(Ev::Press, "p", rec("under"));
+    stage->pointerMove(15, 15);  // over the picture, which listens to nothing
+    stage->pointerDown();
+    stage->pointerUp();
+    EXPECT_EQ(got, std::vector<std::string>{"under"}) << "the picture lets the press through";
+    got.clear();
+    // Inside a listening parent the picture takes the press, and it bubbles up.
+    s->on(Ev::Press, "p", rec("scene"));
+    stage->pointerDown();
+    stage->pointerUp();
+    EXPECT_EQ(got, std::vector<std::string>{"scene"});
+    got.clear();
+    // mouseEnabled = false lets it through again; the press bubbles from "under".
+    s->child("pic")->mouseEnabled = false;
+    stage->pointerDown();
+    stage->pointerUp();
+    EXPECT_EQ(got, (std::vector<std::string>{"under", "scene"}));
+    got.clear();
+    // Hidden objects receive nothing.
+    s->child("under")->visible = false;
+    stage->pointerDown();
+    stage->pointerUp();
+    EXPECT_TRUE(got.empty() || got.front() != "under");
+}
+
+TEST_F(Runtime, ClickNeedsPressAndReleaseOnTheSameObject) {
+    auto s = show("scene");
+    int clicks = 0, releases = 0;
+    s->child("under")->on(Ev::Click, "c", [&](const Event&) { ++clicks; });
+    s->child("other")->on(Ev::Release, "r", [&](const Event&) { ++releases; });
+    stage->pointerMove(50, 20);
+    stage->pointerDown();
+    stage->pointerMove(450, 20);
+    stage->pointerUp();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(releases, 1);
+    stage->pointerMove(50, 20);
+    stage->pointerDown();
+    stage->pointerUp();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Runtime, FastStrokeRollsOverThinLinesInPathOrder) {
+    auto s = show("scene");
+    std::vector<std::string> got;
+    for (const char* n : {"line1", "line2", "line3"})
+        s->child(n)->on(Ev::RollOver, "o", [&got, n](const Event&) { got.push_back(n); });
+    stage->pointerMove(650, 100);
+    stage->pointerMove(950, 100);  // one jump of 300 px over 4 px lines
+    EXPECT_EQ(got, (std::vector<std::string>{"line1", "line2", "line3"}));
+    got.clear();
+    stage->pointerMove(650, 120);
+    EXPECT_EQ(got, (std::vector<std::string>{"line3", "line2", "line1"}));
+}
+
+TEST_F(Runtime, DragFollowsThePointer) {
+    auto s = show("scene");
+    DisplayObject* o = s->child("other");
+    stage->pointerMove(410, 10);
+    o->startDrag();
+    stage->pointerMove(510, 60);
+    EXPECT_DOUBLE_EQ(o->x, 500);
+    EXPECT_DOUBLE_EQ(o->y, 50);
+    o->stopDrag();
+    stage->pointerMove(0, 0);
+    EXPECT_DOUBLE_EQ(o->x, 500);
+}
+
+TEST_F(Runtime, GestureModeTurnsADragIntoASwipeInsteadOfATap) {
+    auto s = show("scene");
+    std::vector<std::string> got;
+    DisplayObject* u = s->child("under");
+    u->on(Ev::Swipe, "s", [&](const Event& e) {
+        got.push_back("swipe " + std::to_string(e.swipeX) + " " + std::to_string(e.swipeY));
+    });
+    u->on(Ev::Release, "r", [&](const Event&) { got.push_back("release"); });
+    struct Case {
+        double dx, dy;
+        const char* expect;
+    } cases[] = {{-120, 0, "swipe -1 0"}, {100, -90, "swipe 1 -1"}, {-150, 30, "swipe -1 0"},
+                 {0, -60, "swipe 0 -1"},  {10, 5, "release"}};
+    for (auto c : cases) {
+        got.clear();
+        stage->pointerMove(100, 60);
+        stage->pointerDown();
+        stage->pointerMove(100 + c.dx, 60 + c.dy);
+        stage->pointerUp();
+        ASSERT_EQ(got.size(), 1u) << c.expect;
+        EXPECT_EQ(got[0], c.expect);
+    }
+}
+
+TEST_F(Runtime, TouchPointModeReportsEachPointWithIdAndLocalX) {
+    auto s = show("scene");
+    stage->setTouchMode(TouchMode::TouchPoint);
+    std::vector<std::string> got;
+    DisplayObject* other = s->child("other");  // at x 400
+    other->on(Ev::TouchBegin, "b", [&](const Event& e) {
+        got.push_back("begin " + std::to_string(e.touchId) + " " + formatNumber(e.local().x));
+    });
+    other->on(Ev::TouchEnd, "e", [&](const Event& e) { got.push_back("end " + std::to_string(e.touchId)); });
+    for (const char* n : {"line1", "line2"})
+        s->child(n)->on(Ev::TouchRollOver, "o", [&got, n](const Event& e) {
+            got.push_back(std::string(n) + " " + std::to_string(e.touchId));
+        });
+    stage->touchBegin(5, 430, 10);
+    stage->touchBegin(6, 600, 50);
+    stage->touchMove(6, 850, 50);
+    stage->touchEnd(5, 430, 10);
+    EXPECT_EQ(got, (std::vector<std::string>{"begin 5 30", "line1 6", "line2 6", "end 5"}));
+}
+
+TEST_F(Runtime, KeysReachEveryStageHandler) {
+    auto o = std::make_shared<DisplayObject>();
+    std::vector<int> downs, ups;
+    o->onKeyDown("d", [&](int k) { downs.push_back(k); });
+    o->onKeyUp("u", [&](int k) { ups.push_back(k); });
+    stage->keyDown(kKeyW);
+    stage->keyUp(kKeyW);
+    o->offKeyDown("d");
+    stage->keyDown(kKeyX);
+    EXPECT_EQ(downs, std::vector<int>{87});
+    EXPECT_EQ(ups, std::vector<int>{87});
+    EXPECT_EQ(stage->keyHandlerCount(), 1);
+}
+
+TEST_F(Runtime, OverlapUsesStageBoundsHiddenIncluded) {
+    auto s = show("scene");
+    DisplayObject* under = s->child("under");  // 0..200 x 0..100 (scaled 2)
+    DisplayObject* other = s->child("other");  // 400..500
+    EXPECT_FALSE(under->hitTestObject(*other));
+    other->x = 150;
+    other->visible = false;
+    EXPECT_TRUE(under->hitTestObject(*other));
+    Rect b = under->boundsIn(nullptr);
+    EXPECT_DOUBLE_EQ(b.w, 200);
+    EXPECT_DOUBLE_EQ(b.h, 100);
+    under->setWidth(50);
+    EXPECT_DOUBLE_EQ(under->scaleX, 0.5);
+    EXPECT_DOUBLE_EQ(under->width(), 50);
+}
+
+TEST_F(Runtime, BackOutTweenOvershootsThenSettlesAndIsReplaced) {
+    auto o = std::make_shared<DisplayObject>();
+    stage->tween(o.get(), TweenProp::X, 250, 556, 8);
+    EXPECT_DOUBLE_EQ(o->x, 250);
+    double peak = 250;
+    for (int i = 0; i < 7; ++i) {
+        ticks(1);
+        peak = std::max(peak, o->x);
+    }
+    EXPECT_GT(peak, 556) << "the curve overshoots the end";
+    ticks(1);
+    EXPECT_DOUBLE_EQ(o->x, 556);
+    // A new tween of the same property restarts from its start.
+    stage->tween(o.get(), TweenProp::X, 250, 556, 8);
+    ticks(4);
+    stage->tween(o.get(), TweenProp::X, 250, 556, 8);
+    EXPECT_DOUBLE_EQ(o->x, 250);
+    ticks(8);
+    EXPECT_DOUBLE_EQ(o->x, 556);
+    EXPECT_FALSE(stage->tweening(o.get(), TweenProp::X));
+}
+
+TEST_F(Runtime, RandomIsSeededAndInRange) {
+    std::vector<double> first;
+    for (int i = 0; i < 1000; ++i) {
+        double r = stage->random();
+        ASSERT_GE(r, 0);
+        ASSERT_LT(r, 1);
+        first.push_back(r);
+    }
+    stage->seed(7);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(stage->random(), first[static_cast<size_t>(i)]);
+}
+
+TEST(Numbers, PrintInShortestExactForm) {
+    struct Case {
+        double v;
+        const char* s;
+    } cases[] = {{1, "1"}, {0.1 + 0.2, "0.30000000000000004"}, {-2.5, "-2.5"}, {0, "0"}, {-0.0, "0"},
+                 {348.8, "348.8"}, {1e21, "1e+21"}};
+    for (auto c : cases) EXPECT_EQ(formatNumber(c.v), c.s);
+}
+
+// ---------------------------------------------------------------- asset checking
+
+namespace {
+struct TempLibrary {
+    std::filesystem::path dir;
+    explicit TempLibrary(const std::string& tag) {
+        dir = std::filesystem::temp_directory_path() / ("gk_assets_" + tag + "_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "clips");
+        std::filesystem::create_directories(dir / "art");
+        write("library.json", R"({ "fonts": {}, "sounds": {} })");
+        write("art/ok.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)");
+    }
+    ~TempLibrary() { std::filesystem::remove_all(dir); }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+};
+}  // namespace
+
+TEST(AssetCheck, EachBrokenInputGivesOneClearLine) {
+    struct Case {
+        const char* tag;
+        const char* file;
+        const char* text;
+        const char* expect;  // the one problem line must contain this
+    } cases[] = {
+        {"json", "clips/a.json", "{ \"symbols\": [ ", "clips/a.json: file: not valid JSON"},
+        {"unknown", "clips/a.json", R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"symbol":"ghost","name":"g"}]}]}]})",
+         "clips/a.json: symbol 's' child 'g': unknown symbol 'ghost'"},
+        {"range", "clips/a.json", R"({"symbols":[{"name":"s","frames":3,"layers":[{"name":"l","items":[{"picture":"art/ok.svg","from":2,"to":5}]}]}]})",
+         "frame range 2..5 is outside the timeline 1..3"},
+        {"dup", "clips/a.json", R"({"symbols":[{"name":"s","frames":4,"layers":[{"name":"l","items":[{"picture":"art/ok.svg","name":"x","to":2},{"picture":"art/ok.svg","name":"x","from":2}]}]}]})",
+         "two children named 'x' on frame 2"},
+        {"missing", "clips/a.json", R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"picture":"art/none.svg","name":"p"}]}]}]})",
+         "picture 'art/none.svg' is missing or unreadable"},
+        {"svgtext", "art/t.svg", R"(<svg width="5" height="5"><text>hi</text></svg>)", "art/t.svg: "},
+        {"label", "clips/a.json", R"({"symbols":[{"name":"s","frames":2,"labels":{"winlose":9}}]})",
+         "symbol 's' label \"winlose\": frame outside 1..2"},
+        {"self", "clips/a.json", R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"symbol":"s"}]}]}]})",
+         "symbol 's': contains itself"},
+    };
+    for (auto& c : cases) {
+        TempLibrary t(c.tag);
+        t.write(c.file, c.text);
+        if (std::string(c.tag) == "svgtext")
+            t.write("clips/a.json", R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"picture":"art/t.svg"}]}]}]})");
+        AssetLibrary lib;
+        EXPECT_FALSE(lib.load(t.dir.string())) << c.tag;
+        ASSERT_EQ(lib.problems().size(), 1u) << c.tag << ": " << (lib.problems().empty() ? "" : lib.problems()[0].line());
+        EXPECT_NE(lib.problems()[0].line().find(c.expect), std::string::npos) << lib.problems()[0].line();
+    }
+}
+
+TEST(AssetCheck, CodeBoundClassesNeedTheirSymbolsAndParentsTheirCallbacks) {
+    TempLibrary t("classes");
+    t.write("clips/a.json", R"({"symbols":[
+        {"name":"ctl"},
+        {"name":"good","layers":[{"name":"l","items":[{"symbol":"ctl","name":"c"}]}]},
+        {"name":"bad","layers":[{"name":"l","items":[{"symbol":"ctl","name":"c"}]}]}]})");
+    struct Good : Clip {
+        Good() { method("goNext", [] {}); }
+    };
+    struct Bad : Clip {};
+    ClassRegistry reg;
+    reg.add<Clip>("ctl", {"goNext"});
+    reg.add<Good>("good");
+    reg.add<Bad>("bad");
+    reg.add<Clip>("lonely");
+    AssetLibrary lib;
+    ASSERT_TRUE(lib.load(t.dir.string()));
+    checkClasses(lib, reg, lib);
+    std::vector<std::string> lines;
+    for (auto& p : lib.problems()) lines.push_back(p.line());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "library: class 'lonely': has no symbol of its name",
+                         "clips/a.json: symbol 'bad' child 'c': 'ctl' calls goNext, which 'bad' does not answer"}));
+}
+
+// ---------------------------------------------------------------- script runner
+
+namespace {
+GameHooks fixtureHooks() {
+    GameHooks h;
+    h.start = [](Stage& s) -> std::shared_ptr<Clip> {
+        auto r = s.create("fixture_root");
+        s.root().addChild(r);
+        r->entered = true;
+        return r;
+    };
+    h.open = [](Clip& root, const std::string& name) {
+        auto* mc = root.child("mc");
+        mc->removeChildren();
+        if (auto c = root.stage().create(name)) mc->addChild(c);
+    };
+    h.screen = [](Clip& root) -> Clip* {
+        auto* mc = root.child("mc");
+        return mc && !mc->children().empty() ? dynamic_cast<Clip*>(mc->children().front().get()) : nullptr;
+    };
+    return h;
+}
+}  // namespace
+
+TEST_F(Runtime, ScriptPrintsAndErrors) {
+    std::ostringstream out;
+    ScriptRunner run(lib, reg, fixtureHooks(), out);
+    std::istringstream script(
+        "# a comment\n"
+        "start anim\n"
+        "print screen\n"
+        "wait 50\n"
+        "print screen\n"
+        "moveto k\n"
+        "print pointer\n"
+        "print child a visible\n"
+        "print child a bounds\n"
+        "print handlers\n"
+        "bogus 1\n"
+        "print screen\n");
+    testing::internal::CaptureStderr();
+    int code = run.run(script);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(err.find("line 11"), std::string::npos) << err;
+    EXPECT_EQ(out.str(),
+              "screen anim 1\n"
+              "screen anim 2\n"
+              "pointer 60 25\n"
+              "a.visible true\n"
+              "a.bounds 0 0 100 50\n"
+              "handlers frame=0 timers=0 keys=0\n");
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Test helpers: the whole game driven by script lines, as the headless
+// runner does, with what it printed returned for checking.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "platform/script.hpp"
+#include "shell/game_root.hpp"
+#include "shell/register.hpp"
+
+namespace gk::test {
+
+// The game's own asset library, loaded once per test binary.
+inline const AssetLibrary& gameAssets() {
+    static AssetLibrary lib = [] {
+        AssetLibrary l;
+        l.load(GK_GAME_ASSETS);
+        return l;
+    }();
+    return lib;
+}
+
+inline const ClassRegistry& gameClasses() {
+    static ClassRegistry reg = [] {
+        ClassRegistry r;
+        registerGame(r);
+        return r;
+    }();
+    return reg;
+}
+
+class Game {
+public:
+    explicit Game(uint64_t seed = 1)
+        : runner_(gameAssets(), gameClasses(), gameHooks(), out_, seed) {}
+
+    // Runs script lines (one command per line); returns what they printed.
+    // A bad line fails the test.
+    std::string run(const std::string& lines) {
+        out_.str("");
+        std::istringstream in(lines);
+        std::string l;
+        int n = 0;
+        while (std::getline(in, l)) {
+            ++n;
+            std::string err;
+            if (!runner_.line(l, err)) {
+                ADD_FAILURE() << "script line " << n << " '" << l << "': " << err;
+                break;
+            }
+        }
+        return out_.str();
+    }
+    // One print command's answer without its trailing newline.
+    std::string ask(const std::string& printLine) {
+        std::string s = run(printLine);
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+    Stage& stage() { return runner_.stage(); }
+    RecordingSound& sound() { return runner_.sound(); }
+    GameRoot& root() { return *static_cast<GameRoot*>(runner_.root()); }
+    Clip* screen() { return root().screen(); }
+    ScriptRunner& runner() { return runner_; }
+
+private:
+    std::ostringstream out_;
+    ScriptRunner runner_;
+};
+
+}  // namespace gk::test

@@ -123,6 +123,11 @@ int main(int argc, char** argv) {
         return runner.run(in);
     }
 
+    // --demo NAME plays the bundled demo of a screen; --demo FILE any script.
+    if (!demo.empty() && !std::filesystem::exists(demo)) {
+        if (start.empty()) start = demo;
+        demo = lib.fullPath("demos/" + demo + ".script");
+    }
     gk::WindowOptions opt;
     opt.seed = static_cast<uint64_t>(seed);
     opt.record = record;

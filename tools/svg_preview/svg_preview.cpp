@@ -252,6 +252,7 @@ public:
         } else {
             files.push_back(where);
         }
+        std::sort(files.begin(), files.end());  // the game reads the clip files in name order
         for (auto& f : files) {
             std::ifstream in(f);
             json j;
@@ -261,7 +262,16 @@ public:
                 std::fprintf(stderr, "%s: not valid JSON: %s\n", f.string().c_str(), e.what());
                 return false;
             }
-            for (auto& s : j.at("symbols")) symbols[s.at("name").get<std::string>()] = s;
+            for (auto& s : j.at("symbols")) {
+                const std::string name = s.at("name").get<std::string>();
+                if (symbols.count(name)) {
+                    std::fprintf(stderr, "%s: symbol %s defined twice; keeping the first\n", f.string().c_str(),
+                                 name.c_str());
+                    ++problems;
+                    continue;
+                }
+                symbols[name] = s;
+            }
         }
         return true;
     }

@@ -2,12 +2,14 @@
 
 #include "controls/controls.hpp"
 #include "dishes/dishes.hpp"
+#include "shell/front_screens.hpp"
 #include "shell/game_root.hpp"
 
 namespace gk {
 
 void registerGame(ClassRegistry& reg) {
     reg.add<GameRoot>("GameRoot", {}, {"menu_first", "cursor"});
+    registerFrontScreens(reg);
     registerControls(reg);
     registerDishes(reg);
 }

@@ -1,0 +1,234 @@
+// The screens around play: title, main menu, style choice, intro, dish choice.
+#include "shell/front_screens.hpp"
+
+#include "shell/game_root.hpp"
+
+namespace gk {
+
+namespace {
+
+GameRoot& game() { return *GameRoot::get(); }
+
+// Installs a named handler on a child, if the child is there.
+void onChild(DisplayObject& screen, const std::string& child, Ev ev, const std::string& name, Handler fn) {
+    if (DisplayObject* c = screen.child(child)) c->on(ev, name, std::move(fn));
+}
+void offChild(DisplayObject& screen, const std::string& child, Ev ev, const std::string& name) {
+    if (DisplayObject* c = screen.child(child)) c->off(ev, name);
+}
+
+// ---------------------------------------------------------------- title
+
+class MenuFirst : public Clip {
+public:
+    MenuFirst() {
+        script(1, [this] {
+            game().playBG("Class1022");
+            onChild(*this, "btplay", Ev::Release, "btplayfn", [this](const Event&) { btplayfn(); });
+            game().startGuard(600);
+        });
+    }
+    void btplayfn() {
+        if (game().cangovar != 1) return;
+        offChild(*this, "btplay", Ev::Release, "btplayfn");
+        game().callMC("menu");
+    }
+};
+
+// ---------------------------------------------------------------- main menu
+
+class Menu : public Clip {
+public:
+    // The buttons and where they lead; a button shows only once its screen exists.
+    struct Way {
+        const char* button;
+        const char* handler;
+        const char* screen;
+    };
+    static constexpr Way kWays[] = {{"btmain", "gomain", "choose_menu_forone"},
+                                    {"btfun", "gofun", "funstuff_random"},
+                                    {"btvs", "govs", "vsMode"},
+                                    {"btintro", "gointro", "introoo_12"}};
+
+    Menu() {
+        script(1, [this] {
+            game().playBG("menu_sound.mp3");
+            for (const Way& w : kWays) {
+                std::string screen = w.screen;
+                onChild(*this, w.button, Ev::Release, w.handler, [this, screen](const Event&) { go(screen); });
+                if (DisplayObject* b = child(w.button)) b->visible = available(screen);
+            }
+            layOutCards();
+        });
+    }
+
+private:
+    bool available(const std::string& screen) const {
+        return stage().classes().find(screen) || stage().assets().symbol(screen);
+    }
+    // The three big cards share the row evenly, however many are shown.
+    void layOutCards() {
+        std::vector<DisplayObject*> shown;
+        for (int i = 0; i < 3; ++i)
+            if (DisplayObject* b = child(kWays[i].button); b && b->visible) shown.push_back(b);
+        if (shown.empty()) return;
+        const double w = shown.front()->width(), gap = 64;
+        const double total = shown.size() * w + (shown.size() - 1) * gap;
+        double x = (kStageWidth - total) / 2;
+        for (DisplayObject* b : shown) {
+            b->x = x;
+            x += w + gap;
+        }
+    }
+    // The first button released removes them all, so one release opens one screen.
+    void go(const std::string& screen) {
+        for (const Way& w : kWays) offChild(*this, w.button, Ev::Release, w.handler);
+        game().callMC(screen);
+    }
+};
+
+// ---------------------------------------------------------------- style choice
+
+class ChooseStyle : public Clip {
+public:
+    ChooseStyle() {
+        method("backdo", [this] { backdo(); });
+        script(1, [this] {
+            game().startGuard(500);
+            onChild(*this, "hitmain", Ev::Release, "btmainfn", [this](const Event&) { guarded("choose_char"); });
+            onChild(*this, "hitfun", Ev::Release, "btfunfn", [this](const Event&) { guarded("funstuff_random"); });
+            onChild(*this, "btback", Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+            game().playBG("meadowtune.mp3");
+        });
+    }
+
+private:
+    void removeHandlers() {
+        offChild(*this, "hitmain", Ev::Release, "btmainfn");
+        offChild(*this, "hitfun", Ev::Release, "btfunfn");
+        offChild(*this, "btback", Ev::Release, "btbackfn");
+    }
+    void guarded(const std::string& screen) {
+        if (game().cangovar != 1) return;
+        removeHandlers();
+        game().callMC(screen);
+    }
+    void backdo() {
+        removeHandlers();
+        game().callMC("menu");
+    }
+};
+
+// ---------------------------------------------------------------- intro
+
+class Intro : public Clip {
+public:
+    Intro() {
+        script(1, [this] {
+            onFrame("ll", [this] {
+                // Installing again is harmless: the skip button is live on every frame it is shown.
+                onChild(*this, "btskip", Ev::Press, "btskipfn", [this](const Event&) { btskipfn(); });
+            });
+        });
+        script(360, [this] {
+            offFrame("ll");
+            // The intro's own end leads to the main menu, as its skip does.
+            game().callMC("menu");
+        });
+    }
+
+private:
+    void btskipfn() {
+        offChild(*this, "btskip", Ev::Press, "btskipfn");
+        offFrame("ll");
+        game().callMC("menu");
+    }
+};
+
+// ---------------------------------------------------------------- dish choice
+
+class ChooseMenuForOne : public Clip {
+public:
+    // What each page's two dish areas open ("" for none).
+    static constexpr const char* kDishes[5][2] = {{"game_matoom", "game_takrai"},
+                                                   {"game_baitoey", "game_mamuang"},
+                                                   {"game_sarim", "game_kanomtom"},
+                                                   {"game_somtum", "game_masman"},
+                                                   {"game_tomyum", ""}};
+
+    ChooseMenuForOne() {
+        field("TwX", &TwX);
+        method("backdo", [this] { backdo(); });
+        script(1, [this] {
+            if (Clip* pages = childClip("menu")) pages->gotoAndStop(1);
+            game().playBG("meadowtune.mp3");
+            stage().setTouchMode(TouchMode::Gesture);
+            onChild(*this, "gesTab", Ev::Swipe, "onSwipe", [this](const Event& e) { page(e.swipeX); });
+            onChild(*this, "hit1", Ev::Swipe, "onSwipeHit1", [this](const Event& e) { swipeArea(0, e); });
+            onChild(*this, "hit2", Ev::Swipe, "onSwipeHit2", [this](const Event& e) { swipeArea(1, e); });
+            onChild(*this, "hit1", Ev::Release, "k", [this](const Event&) { open(0); });
+            onChild(*this, "hit2", Ev::Release, "k2", [this](const Event&) { open(1); });
+            game().startGuard(600);
+            onFrame("selectmenu", [this] { selectmenu(); });
+            onChild(*this, "nextt", Ev::Release, "nexttfn", [this](const Event&) { page(-1); });
+            onChild(*this, "prevv", Ev::Release, "prevvfn", [this](const Event&) { page(+1); });
+            onChild(*this, "btback", Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+        });
+    }
+
+    int TwX = 0;  // counts the page slides started; the newest replaces any running one
+
+private:
+    int currentPage() const {
+        Clip* pages = childClip("menu");
+        return pages ? pages->currentFrame() : 1;
+    }
+    void selectmenu() {
+        int p = currentPage();
+        if (DisplayObject* b = child("prevv")) b->visible = p != 1;
+        if (DisplayObject* b = child("nextt")) b->visible = p != 5;
+    }
+    // dir: the swipe's horizontal direction; leftward (-1) pages on, rightward (+1) back.
+    void page(int dir) {
+        Clip* pages = childClip("menu");
+        if (!pages || dir == 0) return;
+        DisplayObject* button = child(dir < 0 ? "nextt" : "prevv");
+        if (!button || !button->visible) return;
+        ++TwX;
+        stage().tween(pages, TweenProp::X, 250, 556, 8);
+        pages->gotoAndStop(pages->currentFrame() + (dir < 0 ? 1 : -1));
+    }
+    void swipeArea(int area, const Event& e) {
+        page(e.swipeX);
+        if (e.swipeY == -1) open(area);
+    }
+    void open(int area) {
+        const char* dish = kDishes[currentPage() - 1][area];
+        if (!*dish) return;  // page 5's second area is empty
+        offChild(*this, "gesTab", Ev::Swipe, "onSwipe");
+        offChild(*this, "hit1", Ev::Swipe, "onSwipeHit1");
+        offChild(*this, "hit2", Ev::Swipe, "onSwipeHit2");
+        offChild(*this, "nextt", Ev::Release, "nexttfn");
+        offChild(*this, "prevv", Ev::Release, "prevvfn");
+        offChild(*this, "btback", Ev::Release, "btbackfn");
+        offFrame("selectmenu");
+        game().callMC(dish);
+    }
+    void backdo() {
+        if (game().cangovar != 1) return;
+        offFrame("selectmenu");
+        game().callMC("menu");
+    }
+};
+
+}  // namespace
+
+void registerFrontScreens(ClassRegistry& reg) {
+    reg.add<MenuFirst>("menu_first");
+    reg.add<Menu>("menu");
+    reg.add<ChooseStyle>("choose_style");
+    reg.add<Intro>("introoo_12");
+    reg.add<ChooseMenuForOne>("choose_menu_forone");
+}
+
+}  // namespace gk

@@ -1,0 +1,7 @@
+#pragma once
+#include "platform/stage.hpp"
+
+namespace gk {
+// Title, main menu, style choice, intro and dish choice.
+void registerFrontScreens(ClassRegistry& reg);
+}

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <regex>
+#include <cctype>
+#include <cstdlib>
 
 #include "stage.hpp"
 
@@ -68,14 +69,23 @@ std::string inspectSvg(const std::string& text, SvgInfo& out) {
     if (end == std::string::npos) return "broken <svg> element";
     std::string tag = text.substr(start, end - start);
     auto attr = [&](const std::string& n) -> std::optional<double> {
-        std::regex re("\\s" + n + "\\s*=\\s*[\"']\\s*([0-9.]+)\\s*(px)?\\s*[\"']");
-        std::smatch m;
-        if (!std::regex_search(tag, m, re)) return std::nullopt;
-        try {
-            return std::stod(m[1].str());
-        } catch (...) {
-            return std::nullopt;
+        for (size_t at = tag.find(n); at != std::string::npos; at = tag.find(n, at + 1)) {
+            if (at == 0 || !std::isspace(static_cast<unsigned char>(tag[at - 1]))) continue;
+            size_t i = at + n.size();
+            while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+            if (i >= tag.size() || tag[i] != '=') continue;
+            ++i;
+            while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+            if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
+            ++i;
+            char* end = nullptr;
+            double v = std::strtod(tag.c_str() + i, &end);
+            if (end == tag.c_str() + i) return std::nullopt;
+            std::string rest(end, std::min<size_t>(3, tag.size() - static_cast<size_t>(end - tag.c_str())));
+            if (rest.empty() || (rest[0] != '"' && rest[0] != '\'' && rest.rfind("px", 0) != 0)) return std::nullopt;
+            return v;
         }
+        return std::nullopt;
     };
     auto w = attr("width"), h = attr("height");
     if (!w || !h || *w <= 0 || *h <= 0) return "the <svg> element needs a width and height in pixels";
@@ -84,9 +94,12 @@ std::string inspectSvg(const std::string& text, SvgInfo& out) {
     static const char* unsupported[] = {"text", "clipPath", "mask", "use", "filter",
                                         "image", "pattern", "foreignObject", "style", "tspan"};
     for (const char* u : unsupported) {
-        std::regex re(std::string("<") + u + "[\\s>/]");
-        if (std::regex_search(text, re))
-            return std::string("uses <") + u + ">, which the picture renderer cannot draw";
+        const std::string open = std::string("<") + u;
+        for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+            char next = at + open.size() < text.size() ? text[at + open.size()] : '>';
+            if (next == '>' || next == '/' || std::isspace(static_cast<unsigned char>(next)))
+                return std::string("uses <") + u + ">, which the picture renderer cannot draw";
+        }
     }
     return {};
 }

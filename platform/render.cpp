@@ -85,11 +85,48 @@ SDL_Texture* Renderer::picture(const std::string& path, double w, double h, doub
 
 void Renderer::drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h, double alpha) {
     if (!tex) return;
+    if (record_) {
+        Color white{255, 255, 255, 255};
+        record_->push_back({tex, {vert(m.apply({0, 0}), white, alpha, 0, 0), vert(m.apply({w, 0}), white, alpha, 1, 0),
+                                  vert(m.apply({w, h}), white, alpha, 1, 1), vert(m.apply({0, h}), white, alpha, 0, 1)}});
+    }
+    if (m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0) {
+        // Unrotated: a plain copy, which every renderer does fastest.
+        double x0 = m.tx, y0 = m.ty, x1 = m.tx + m.a * w, y1 = m.ty + m.d * h;
+        SDL_FRect dst{static_cast<float>(std::min(x0, x1)), static_cast<float>(std::min(y0, y1)),
+                      static_cast<float>(std::fabs(x1 - x0)), static_cast<float>(std::fabs(y1 - y0))};
+        int flip = (m.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.d < 0 ? SDL_FLIP_VERTICAL : 0);
+        SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(std::clamp(alpha * 255.0, 0.0, 255.0)));
+        if (flip) SDL_RenderCopyExF(r_, tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        else SDL_RenderCopyF(r_, tex, nullptr, &dst);
+        return;
+    }
     Color white{255, 255, 255, 255};
     SDL_Vertex v[4] = {vert(m.apply({0, 0}), white, alpha, 0, 0), vert(m.apply({w, 0}), white, alpha, 1, 0),
                        vert(m.apply({w, h}), white, alpha, 1, 1), vert(m.apply({0, h}), white, alpha, 0, 1)};
+    SDL_SetTextureAlphaMod(tex, 255);
     const int idx[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
+}
+
+void replayDrawList(SDL_Renderer* r, const std::vector<DrawCall>& calls) {
+    SDL_SetRenderDrawColor(r, 24, 16, 12, 255);
+    SDL_RenderClear(r);
+    static const int quad[6] = {0, 1, 2, 0, 2, 3};
+    for (auto& c : calls) {
+        const SDL_Vertex* v = c.v.data();
+        if (c.tex && c.v.size() == 4 && v[0].position.y == v[1].position.y && v[0].position.x == v[3].position.x) {
+            SDL_FRect dst{v[0].position.x, v[0].position.y, v[2].position.x - v[0].position.x,
+                          v[2].position.y - v[0].position.y};
+            SDL_SetTextureAlphaMod(c.tex, v[0].color.a);
+            SDL_RenderCopyF(r, c.tex, nullptr, &dst);
+        } else if (c.tex) {
+            SDL_RenderGeometry(r, c.tex, v, 4, quad, 6);
+        } else {
+            SDL_RenderGeometry(r, nullptr, v, static_cast<int>(c.v.size()), c.idx.empty() ? nullptr : c.idx.data(),
+                               static_cast<int>(c.idx.size()));
+        }
+    }
 }
 
 TTF_Font* Renderer::font(const std::string& name, int px) {
@@ -157,6 +194,7 @@ void Renderer::drawRect(const RectShape& r, const Matrix& m, double alpha) {
     for (auto& p : pts) v.push_back(vert(m.apply(p), r.fill, alpha));
     std::vector<int> idx;
     for (int i = 1; i + 1 < static_cast<int>(v.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+    if (record_) record_->push_back({nullptr, v, idx});
     SDL_RenderGeometry(r_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
@@ -178,6 +216,7 @@ void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) 
                 SDL_Vertex v[3] = {vert(m.apply(t.p[0]), t.color, alpha), vert(m.apply(t.p[1]), t.color, alpha),
                                    vert(m.apply(t.p[2]), t.color, alpha)};
                 SDL_RenderGeometry(r_, nullptr, v, 3, nullptr, 0);
+                if (record_) record_->push_back({nullptr, {v[0], v[1], v[2]}, {}});
             }
             break;
         default: break;

@@ -9,12 +9,21 @@
 #include "assets.hpp"
 #include "display.hpp"
 
-struct SDL_Renderer;
-struct SDL_Texture;
-struct SDL_Surface;
+#include <SDL_render.h>
+#include <vector>
+
 typedef struct _TTF_Font TTF_Font;
 
 namespace gk {
+
+// One draw call, as the renderer issued it (for the bare-loop benchmark).
+struct DrawCall {
+    SDL_Texture* tex;
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+};
+// Draws recorded calls with no display tree: the limit our drawing is measured against.
+void replayDrawList(SDL_Renderer* r, const std::vector<DrawCall>& calls);
 
 class Renderer {
 public:
@@ -34,6 +43,8 @@ public:
     SDL_Texture* picture(const std::string& path, double w, double h, double rasterScale);
     // Draws a texture into a transformed rectangle of size w×h.
     void drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h, double alpha);
+    // While set, every draw call is also appended here.
+    void record(std::vector<DrawCall>* out) { record_ = out; }
     size_t cachedTextures() const { return pics_.size() + texts_.size(); }
     void clearCache();
 
@@ -45,6 +56,7 @@ private:
 
     SDL_Renderer* r_;
     const AssetLibrary& lib_;
+    std::vector<DrawCall>* record_ = nullptr;
     double scale_ = 1;
     std::map<std::pair<std::string, int>, SDL_Texture*> pics_;
     struct TextEntry {

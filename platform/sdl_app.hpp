@@ -2,6 +2,7 @@
 // The windowed game: an SDL2 window letterboxed at the 1280×720 design size,
 // SDL_mixer sound, mouse, touch, keys and tilt, at a fixed 30 frames a second.
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "script.hpp"
@@ -39,6 +40,8 @@ private:
     };
     std::map<std::string, void*> chunks_;
     std::map<int, Playing> handles_;
+    void* music_ = nullptr;  // the background track, streamed
+    int musicHandle_ = 0;
     int next_ = 1;
 };
 

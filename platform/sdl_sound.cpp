@@ -23,14 +23,30 @@ MixerSound::MixerSound(const AssetLibrary& lib) : lib_(lib) {
 MixerSound::~MixerSound() {
     if (!open_) return;
     Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    if (music_) Mix_FreeMusic(static_cast<Mix_Music*>(music_));
     for (auto& [n, c] : chunks_)
         if (c) Mix_FreeChunk(static_cast<Mix_Chunk*>(c));
     Mix_CloseAudio();
 }
 
-int MixerSound::play(const std::string& name, int times, const std::string&) {
+int MixerSound::play(const std::string& name, int times, const std::string& role) {
     int handle = next_++;
     if (!open_) return handle;
+    if (role == "bg") {
+        // Background music streams from its file: no long decode when a screen opens.
+        Mix_HaltMusic();
+        if (music_) Mix_FreeMusic(static_cast<Mix_Music*>(music_));
+        music_ = nullptr;
+        if (auto path = lib_.soundPath(name)) {
+            if (SDL_RWops* rw = SDL_RWFromFile(path->c_str(), "rb")) music_ = Mix_LoadMUS_RW(rw, 1);
+            if (!music_) std::cerr << "gesture-kitchen: music '" << name << "' cannot be played: " << Mix_GetError() << "\n";
+        } else {
+            std::cerr << "gesture-kitchen: unknown sound '" << name << "'\n";
+        }
+        if (music_ && Mix_PlayMusic(static_cast<Mix_Music*>(music_), std::max(1, times)) == 0) musicHandle_ = handle;
+        return handle;
+    }
     auto it = chunks_.find(name);
     if (it == chunks_.end()) {
         Mix_Chunk* c = nullptr;
@@ -49,6 +65,11 @@ int MixerSound::play(const std::string& name, int times, const std::string&) {
 }
 
 void MixerSound::stop(int handle) {
+    if (open_ && handle == musicHandle_) {
+        Mix_HaltMusic();
+        musicHandle_ = 0;
+        return;
+    }
     auto it = handles_.find(handle);
     if (it == handles_.end()) return;
     // The mixer re-uses channels: stop only if ours is still what plays there.
@@ -59,8 +80,13 @@ void MixerSound::stop(int handle) {
 
 void MixerSound::pause(bool paused) {
     if (!open_) return;
-    if (paused) Mix_Pause(-1);
-    else Mix_Resume(-1);
+    if (paused) {
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
 }
 
 }  // namespace gk

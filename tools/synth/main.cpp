@@ -1,0 +1,190 @@
+// gk-synth: renders Gesture Kitchen's music and sound effects as 16-bit mono WAV files.
+//
+//   gk-synth OUTDIR          render every sound into OUTDIR
+//   gk-synth --check OUTDIR  render again in memory and verify the files in OUTDIR
+//   gk-synth --stats         print the level of every instrument in every track
+//   gk-synth --score TRACK VOICE   list the notes one instrument plays in a track
+#include "effects.hpp"
+#include "master.hpp"
+#include "tracks.hpp"
+#include "wav.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace gk;
+
+struct Sound {
+    std::string file;
+    std::vector<std::int16_t> pcm;
+    bool music = false;
+    bool loops = false;
+    double minSeconds = 0, maxSeconds = 0;
+};
+
+Sound renderMusic(const TrackInfo& t, bool stats) {
+    auto t0 = std::chrono::steady_clock::now();
+    Song song = t.compose();
+    RenderedSong r = song.render();
+    auto t1 = std::chrono::steady_clock::now();
+    Sound s{t.file, quantise(masterLoop(r, song.master)), true, true, 30.0, 180.0};
+    if (stats) {
+        std::printf("%s: %s (%d bars, %.2f s)\n", t.file.c_str(), t.mood.c_str(), song.bars(),
+                    static_cast<double>(song.loopSamples()) / kRate);
+        for (std::size_t v = 0; v < r.stats.size(); ++v)
+            if (r.stats[v].notes > 0)
+                std::printf("  %-10s %5d notes  %7.1f dB\n", voiceName(static_cast<Voice>(v)), r.stats[v].notes,
+                            gainToDb(std::sqrt(r.stats[v].energy / static_cast<double>(song.loopSamples()))));
+        std::printf("  arranged and played in %.2f s, mastered in %.2f s\n", std::chrono::duration<double>(t1 - t0).count(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count());
+    }
+    return s;
+}
+
+// Every sound is independent (own random stream, no shared state), so they render in parallel
+// and come out identical to a sequential run.
+std::vector<Sound> renderAll(bool stats) {
+    std::vector<std::function<Sound()>> jobs;
+    for (const TrackInfo& t : musicTracks()) jobs.emplace_back([&t, stats] { return renderMusic(t, stats); });
+    jobs.emplace_back([] { return Sound{"chop.wav", quantise(renderChop()), false, false, 0.2, 0.35}; });
+    jobs.emplace_back([] { return Sound{"boil.wav", quantise(renderBoil()), false, true, 2.0, 3.0}; });
+    jobs.emplace_back([] { return Sound{"pour.wav", quantise(renderPour()), false, false, 1.5, 2.5}; });
+    std::vector<Sound> out;
+    if (stats) {
+        for (auto& job : jobs) out.push_back(job());
+        return out;
+    }
+    std::vector<std::future<Sound>> pending;
+    for (auto& job : jobs) pending.push_back(std::async(std::launch::async, job));
+    for (auto& p : pending) out.push_back(p.get());
+    return out;
+}
+
+struct Levels {
+    double rmsDb, peakDb;
+    double joinStep;     // from the last sample back to the first
+    double typicalStep;  // 99th percentile of sample-to-sample steps
+    double nearbyStep;   // largest step within 64 samples either side of the seam
+};
+
+Levels measure(const std::vector<std::int16_t>& pcm) {
+    double sum = 0.0, pk = 0.0;
+    std::vector<double> steps;
+    steps.reserve(pcm.size());
+    for (std::size_t i = 0; i < pcm.size(); ++i) {
+        double x = pcm[i] / 32768.0;
+        sum += x * x;
+        pk = std::max(pk, std::fabs(x));
+        if (i > 0) steps.push_back(std::fabs(x - pcm[i - 1] / 32768.0));
+    }
+    Levels l{};
+    l.rmsDb = gainToDb(std::sqrt(sum / static_cast<double>(std::max<std::size_t>(1, pcm.size()))));
+    l.peakDb = gainToDb(pk);
+    l.joinStep = pcm.empty() ? 0.0 : std::fabs(pcm.front() / 32768.0 - pcm.back() / 32768.0);
+    for (std::size_t k = 1; k < 64 && k + 1 < pcm.size(); ++k) {
+        l.nearbyStep = std::max(l.nearbyStep, std::fabs(pcm[k] - pcm[k - 1]) / 32768.0);
+        l.nearbyStep = std::max(l.nearbyStep, std::fabs(pcm[pcm.size() - k] - pcm[pcm.size() - k - 1]) / 32768.0);
+    }
+    if (!steps.empty()) {
+        auto nth = steps.begin() + static_cast<long>(steps.size() * 99 / 100);
+        std::nth_element(steps.begin(), nth, steps.end());
+        l.typicalStep = *nth;
+    }
+    return l;
+}
+
+void report(const Sound& s) {
+    Levels l = measure(s.pcm);
+    std::printf("  %-13s %8zu samples %7.3f s  rms %6.1f dBFS  peak %5.1f dBFS", s.file.c_str(), s.pcm.size(),
+                static_cast<double>(s.pcm.size()) / kRate, l.rmsDb, l.peakDb);
+    if (s.loops) std::printf("  seam step %.4f (p99 %.4f, nearby max %.4f)", l.joinStep, l.typicalStep, l.nearbyStep);
+    std::printf("\n");
+}
+
+int check(const std::filesystem::path& dir) {
+    int failures = 0;
+    auto fail = [&](const std::string& file, const std::string& what) {
+        std::fprintf(stderr, "gk-synth: %s: %s\n", file.c_str(), what.c_str());
+        ++failures;
+    };
+    for (const Sound& s : renderAll(false)) {
+        auto wav = readWav((dir / s.file).string());
+        if (!wav) {
+            fail(s.file, "missing or not a 16-bit PCM WAV file");
+            continue;
+        }
+        if (wav->rate != kRate || wav->channels != 1) fail(s.file, "not mono at 22050 Hz");
+        if (wav->samples != s.pcm) fail(s.file, "differs from a fresh render (stale or not deterministic)");
+        double seconds = static_cast<double>(wav->samples.size()) / kRate;
+        if (seconds < s.minSeconds || seconds > s.maxSeconds) fail(s.file, "unexpected duration " + std::to_string(seconds));
+        Levels l = measure(wav->samples);
+        if (s.music) {
+            if (std::fabs(l.rmsDb - kMusicRmsDb) > 0.5) fail(s.file, "RMS " + std::to_string(l.rmsDb) + " dBFS is off target");
+            if (l.peakDb > kCeilingDb + 0.01) fail(s.file, "peak " + std::to_string(l.peakDb) + " dBFS is above the ceiling");
+        } else {
+            if (std::fabs(l.peakDb - kEffectPeakDb) > 0.2) fail(s.file, "peak " + std::to_string(l.peakDb) + " dBFS is off target");
+        }
+        if (s.loops) {
+            // a click would stand out from both the usual steps and those right next to the seam
+            if (l.joinStep > std::max(l.typicalStep, l.nearbyStep)) fail(s.file, "loop end does not join its start smoothly");
+        } else if (std::abs(wav->samples.front()) > 328 || std::abs(wav->samples.back()) > 328) {
+            fail(s.file, "does not start and end at silence");
+        }
+    }
+    if (failures == 0) std::printf("gk-synth: all sounds check out\n");
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        std::vector<std::string> args(argv + 1, argv + argc);
+        if (args.size() == 1 && args[0] == "--stats") {
+            renderAll(true);
+            return 0;
+        }
+        if (args.size() == 2 && args[0] == "--check") return check(args[1]);
+        if (args.size() == 3 && args[0] == "--score") {
+            for (const TrackInfo& t : musicTracks())
+                if (t.file == args[1] || t.file == args[1] + ".wav")
+                    for (std::size_t v = 0; v < static_cast<std::size_t>(Voice::Count); ++v)
+                        if (args[2] == voiceName(static_cast<Voice>(v))) {
+                            std::fputs(t.compose().score(static_cast<Voice>(v)).c_str(), stdout);
+                            return 0;
+                        }
+            std::fprintf(stderr, "gk-synth: no such track or voice\n");
+            return 2;
+        }
+        if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+            std::fprintf(stderr, "usage: gk-synth OUTDIR | --check OUTDIR | --stats | --score TRACK VOICE\n");
+            return 2;
+        }
+        const std::filesystem::path dir = args[0];
+        std::filesystem::create_directories(dir);
+        auto start = std::chrono::steady_clock::now();
+        std::vector<Sound> sounds = renderAll(false);
+        for (const Sound& s : sounds) {
+            if (!writeWav((dir / s.file).string(), s.pcm)) {
+                std::fprintf(stderr, "gk-synth: cannot write %s\n", (dir / s.file).string().c_str());
+                return 1;
+            }
+            report(s);
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("gk-synth: rendered %zu sounds in %.2f s\n", sounds.size(), seconds);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gk-synth: %s\n", e.what());
+        return 1;
+    }
+}

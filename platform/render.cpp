@@ -5,7 +5,9 @@
 #include <SDL_ttf.h>
 
 #include <cmath>
+#include <atomic>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include "stage.hpp"
@@ -58,6 +60,73 @@ void Renderer::setOutputScale(double s) {
     if (s <= 0) s = 1;
     if (bucketOf(s) != bucketOf(scale_)) clearCache();
     scale_ = s;
+}
+
+namespace {
+void collectPictures(DisplayObject& o, const Matrix& parent, double scale, std::vector<RasterJob>& out) {
+    if (!o.visible || o.alpha <= 0) return;
+    Matrix m = parent * o.localMatrix();
+    if (o.kind() == Kind::Picture) {
+        auto& p = static_cast<Picture&>(o);
+        int b = bucketOf(m.scaleMagnitude() * scale);
+        bool seen = std::any_of(out.begin(), out.end(),
+                                [&](const RasterJob& j) { return j.path == p.path && j.bucket == b; });
+        if (!seen && p.w > 0 && p.h > 0) out.push_back({p.path, p.w, p.h, b, nullptr});
+    }
+    for (auto& c : o.children()) collectPictures(*c, m, scale, out);
+}
+
+SDL_Surface* rasteriseOne(const AssetLibrary& lib, const RasterJob& j) {
+    double s = scaleOfBucket(j.bucket);
+    int pw = std::clamp(static_cast<int>(std::ceil(j.w * s)), 1, 4096);
+    int ph = std::clamp(static_cast<int>(std::ceil(j.h * s)), 1, 4096);
+    SDL_RWops* rw = SDL_RWFromFile(lib.fullPath(j.path).c_str(), "rb");
+    if (!rw) return nullptr;
+    SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, pw, ph);
+    SDL_RWclose(rw);
+    return surf;
+}
+}  // namespace
+
+std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale) {
+    std::vector<RasterJob> out;
+    collectPictures(root, Matrix{}, outputScale, out);
+    return out;
+}
+
+void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
+    // Biggest first, spread over the cores.
+    std::vector<RasterJob*> order;
+    for (auto& j : jobs)
+        if (!j.surface) order.push_back(&j);
+    std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->w * a->h > b->w * b->h; });
+    if (order.size() <= 1) {
+        for (auto* j : order) j->surface = rasteriseOne(lib, *j);
+        return;
+    }
+    unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < order.size(); i = next++) order[i]->surface = rasteriseOne(lib, *order[i]);
+    };
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+}
+
+void Renderer::adopt(std::vector<RasterJob>& jobs) {
+    for (auto& j : jobs) {
+        if (!j.surface) continue;
+        auto key = std::make_pair(j.path, j.bucket);
+        if (!pics_.count(key)) {
+            SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, j.surface);
+            if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            pics_[key] = tex;
+        }
+        SDL_FreeSurface(j.surface);
+        j.surface = nullptr;
+    }
 }
 
 SDL_Texture* Renderer::picture(const std::string& path, double w, double h, double rasterScale) {
@@ -228,6 +297,15 @@ void Renderer::drawFrame(DisplayObject& root) {
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, 24, 16, 12, 255);
     SDL_RenderClear(r_);
+    // Pictures new to this frame are rasterised together, in parallel.
+    auto jobs = picturesOf(root, scale_);
+    jobs.erase(std::remove_if(jobs.begin(), jobs.end(),
+                              [&](const RasterJob& j) { return pics_.count({j.path, j.bucket}) > 0; }),
+               jobs.end());
+    if (jobs.size() > 1) {
+        rasterise(lib_, jobs);
+        adopt(jobs);
+    }
     drawObject(root, Matrix{}, 1);
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (!it->second.seen) {

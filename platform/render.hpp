@@ -25,6 +25,18 @@ struct DrawCall {
 // Draws recorded calls with no display tree: the limit our drawing is measured against.
 void replayDrawList(SDL_Renderer* r, const std::vector<DrawCall>& calls);
 
+// A picture to rasterise: its file, size and raster scale bucket.
+struct RasterJob {
+    std::string path;
+    double w = 0, h = 0;
+    int bucket = 0;
+    SDL_Surface* surface = nullptr;  // the result
+};
+// The pictures a tree will draw at an output scale (visible ones only).
+std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale);
+// Rasterises jobs on worker threads (SDL_image's SVG loader keeps no shared state).
+void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs);
+
 class Renderer {
 public:
     Renderer(SDL_Renderer* r, const AssetLibrary& lib);
@@ -41,6 +53,8 @@ public:
     void drawFrame(DisplayObject& root);
     // Rasterises (or fetches from the cache) a picture at a raster scale.
     SDL_Texture* picture(const std::string& path, double w, double h, double rasterScale);
+    // Takes rasterised pictures into the cache (made ahead of time, e.g. while the window opens).
+    void adopt(std::vector<RasterJob>& jobs);
     // Draws a texture into a transformed rectangle of size w×h.
     void drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h, double alpha);
     // While set, every draw call is also appended here.

@@ -1,5 +1,15 @@
 #include "controls/controls.hpp"
 
+#include "controls/gesture.hpp"
+
 namespace gk {
-void registerControls(ClassRegistry&) {}
+
+void registerControls(ClassRegistry& reg) {
+    registerSlideControls(reg);
+    registerStirControls(reg);
+    registerHeatControls(reg);
+    registerStepClips(reg);
+    registerControlsLab(reg);
+}
+
 }  // namespace gk

@@ -1,0 +1,199 @@
+#pragma once
+// The gesture controls that dishes and the versus screen place in their
+// frames: slicing (three guide lines), stirring (four guide lines round a
+// pot), heat (a gauge held inside a band), and the small step animations
+// and progress pictures that move a dish on.
+//
+// Each family is one class; its members differ only by the rows of a table
+// (names of children, fields, handlers and callbacks, and a few switches).
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/stage.hpp"
+
+namespace gk {
+
+// ---------------------------------------------------------------- slicing
+
+// What a slicing control switches off after its step callback.
+enum class AfterStep {
+    StaysLive,   // counts from 0 again
+    DetachAll,   // removes its roll-over handlers and its completion check
+    StopCheck,   // removes its completion check; slices are still reported
+};
+
+struct SlideMember {
+    const char* cls;
+    std::array<const char*, 3> lines;     // children, in the order a slice crosses them
+    std::array<const char*, 3> handlers;  // their roll-over handler names
+    const char* state;                    // sequence state field
+    const char* counter;                  // counter field
+    bool touch;                           // touch points instead of the pointer
+    const char* slice;                    // slice callback on the parent
+    const char* step;                     // step callback on the parent
+    const char* check;                    // per-frame completion check
+    AfterStep after;
+    bool exact;                           // the counter must equal the required count
+};
+
+const std::vector<SlideMember>& slideMembers();
+
+class SlideControl : public Clip {
+public:
+    explicit SlideControl(const SlideMember& m);
+    const SlideMember& member;
+
+    // Sequence state: none at start, 1 after the first line, 2 after the
+    // second, 4 after a completed slice.
+    std::optional<double> state;
+    double counter = 0;  // raised only by the parent
+
+    // The event its lines listen to: touch-point roll-over or pointer roll-over.
+    Ev lineEvent() const { return member.touch ? Ev::TouchRollOver : Ev::RollOver; }
+
+private:
+    void setup();
+    void lineOver(int line);
+    void check();
+};
+
+// floor(def x roundSlide[charSelect - 1]) from the game root; nullopt while
+// the game root has no base count.
+std::optional<double> requiredSlices();
+
+// ---------------------------------------------------------------- stirring
+
+struct StirMember {
+    const char* cls;
+    const char* base;     // base count field
+    const char* state;    // sequence state field
+    const char* counter;  // counter field
+    const char* start;    // start operation
+    const char* check;    // per-frame check
+    const char* ladle;    // the parent's ladle child; nullptr: the pointer rolls over the lines
+    std::array<const char*, 4> handlers;  // roll-over handler names (pointer member only)
+    const char* circle;   // per-circle callback on the parent
+    bool circleFirst;     // the callback comes before the circle is counted
+    const char* step;     // step callback on the parent
+};
+
+const std::vector<StirMember>& stirMembers();
+
+class StirControl : public Clip {
+public:
+    explicit StirControl(const StirMember& m);
+    const StirMember& member;
+
+    double base = 0;     // set by the parent before the start
+    int mk = 0;          // start gate: 1 from the first circle on
+    int state = 0;       // 0, then 1, 2, 3 as the lines are passed
+    double counter = 0;
+
+    void start();
+
+private:
+    void setup();
+    void pass(int line);
+    void frame();
+    void endIfDone();
+    DisplayObject* ladleHit() const;
+};
+
+// floor(base x roundStir[charSelect - 1]) from the game root.
+double requiredCircles(double base);
+
+// ---------------------------------------------------------------- heat
+
+struct HeatMember {
+    const char* cls;
+    bool versus;           // touch points, 2000 ms dwell, scores and drops; no key
+    const char* area;      // touch area child
+    const char* marker;    // heat marker child
+    const char* band;      // target band child
+    const char* light;     // in-band light child
+    const char* touchState;
+    const char* timerField;
+    const char* hitField;  // versus only
+    const char* down;      // press / touch-begin handler on the area
+    const char* up;        // release / touch-end handler on the area
+    const char* update;    // per-frame update
+    const char* expiry;    // dwell expiry
+    const char* callback;  // called on the parent at a completed dwell
+};
+
+const std::vector<HeatMember>& heatMembers();
+
+// The marker's x range, in the control's own coordinates.
+constexpr double kHeatLow = -556.8;
+constexpr double kHeatHigh = 348.8;
+constexpr double kHeatSpeed = 8;
+
+class HeatControl : public Clip {
+public:
+    explicit HeatControl(const HeatMember& m);
+    const HeatMember& member;
+
+    int tt = 0;        // 0 untouched, 1 held, 2 let go, 3 scored (versus)
+    int keybroad = 0;  // 0 none, 1 S held, 2 S let go
+    int t = 0;         // dwell timer handle
+    int ontime = 0;    // a dwell timer runs (dish member)
+    int hit = 0;       // a dwell runs or waits to be scored (versus)
+
+private:
+    void setup();
+    void update();
+    void expire();
+    void showLight(int frame);
+};
+
+// ---------------------------------------------------------------- step animations
+
+enum class StepKind { Starter, Running, Progress, Pour, Counter, Other };
+
+enum class StepAction {
+    Advance,     // advance the parent one frame
+    Call,        // call `callback` of the parent
+    RestCall,    // rest there and call `callback` of the parent
+    BackToOne,   // go back to frame 1 (which rests); call `callback` of the grand-parent if it answers
+    ShowTarget,  // send child `bowlcount` to the frame of the parent's `numvar`
+};
+
+struct StepClipInfo {
+    const char* cls;
+    StepKind kind;
+    std::vector<int> rests;  // frames that stop the clip
+    int actionFrame;
+    StepAction action;
+    const char* callback = nullptr;
+    // The fewest frames its symbol may have.
+    int framesNeeded() const;
+};
+
+const std::vector<StepClipInfo>& stepClips();
+
+class StepClip : public Clip {
+public:
+    explicit StepClip(const StepClipInfo& info);
+    const StepClipInfo& info;
+
+private:
+    void act();
+};
+
+// One line per step clip whose symbol is too short for its table row
+// ("symbol 'add_chicken_231' has 39 frames; its action is on frame 40").
+std::vector<std::string> checkStepClipFrames(const AssetLibrary& lib);
+
+// ---------------------------------------------------------------- registration
+
+// Each family registers its members by class name, with the parent
+// callbacks they call so that the asset check can find a parent lacking one.
+void registerSlideControls(ClassRegistry& reg);
+void registerStirControls(ClassRegistry& reg);
+void registerHeatControls(ClassRegistry& reg);
+void registerStepClips(ClassRegistry& reg);
+void registerControlsLab(ClassRegistry& reg);
+
+}  // namespace gk

@@ -1,0 +1,144 @@
+// Heat controls: a marker that rises while the touch area is held and falls
+// after letting go; an unbroken dwell inside the target band completes a
+// heating step (dishes) or scores a point (versus).
+#include "controls/gesture.hpp"
+#include "shell/game_root.hpp"
+
+namespace gk {
+
+namespace {
+constexpr double kDishDwellMs = 1000;
+constexpr double kVersusDwellMs = 2000;
+}  // namespace
+
+const std::vector<HeatMember>& heatMembers() {
+    static const std::vector<HeatMember> members = {
+        {"tab_oven_38", false, "mctouch", "tabb", "medd", "tf", "tt", "t", nullptr, "mctouchDOWNfn",
+         "mctouchUPfn", "tab_oven_code", "timer", "rm"},
+        {"tab_oven2player_391", true, "mctouch", "tabb", "medd", "tf", "tt", "t", "hit", "mctouchDOWNfn",
+         "mctouchUPfn", "tab_oven_code", "timer", "plus"},
+        {"tab_oven2player2_392", true, "mctouch2", "tabb2", "medd2", "tf2", "tt2", "t2", "hit2",
+         "mctouchDOWNfn2", "mctouchUPfn2", "tab_oven_code2", "timer2", "plus2"},
+    };
+    return members;
+}
+
+HeatControl::HeatControl(const HeatMember& m) : member(m) {
+    field(m.touchState, &tt);
+    field(m.timerField, &t);
+    if (m.versus) {
+        field(m.hitField, &hit);
+    } else {
+        field("keybroad", &keybroad);
+        field("ontime", &ontime);
+    }
+    method(m.expiry, [this] { expire(); });
+    script(1, [this] { setup(); });
+}
+
+void HeatControl::setup() {
+    tt = 0;
+    keybroad = 0;
+    ontime = 0;
+    hit = 0;
+    showLight(1);
+    if (DisplayObject* area = child(member.area)) {
+        if (member.versus) {
+            area->on(Ev::TouchBegin, member.down, [this](const Event&) { tt = 1; });
+            area->on(Ev::TouchEnd, member.up, [this](const Event&) { tt = 2; });
+        } else {
+            area->on(Ev::Press, member.down, [this](const Event&) { tt = 1; });
+            area->on(Ev::Release, member.up, [this](const Event&) { tt = 2; });
+        }
+    } else {
+        stage().warn("'" + className() + "' has no touch area '" + member.area + "'");
+    }
+    if (member.versus) {
+        stage().setTouchMode(TouchMode::TouchPoint);
+    } else {
+        onKeyDown("boil_keybroad", [this](int code) {
+            if (code == kKeyS) keybroad = 1;
+        });
+        onKeyUp("boil_keybroadup", [this](int code) {
+            if (code == kKeyS) keybroad = 2;
+        });
+    }
+    onFrame(member.update, [this] { update(); });
+}
+
+void HeatControl::showLight(int frame) {
+    if (Clip* light = childClip(member.light)) light->gotoAndStop(frame);
+}
+
+void HeatControl::update() {
+    DisplayObject* marker = child(member.marker);
+    DisplayObject* band = child(member.band);
+    if (!marker || !band) return;
+    double& x = marker->x;
+    if (tt == 1) x += kHeatSpeed;
+    else if (tt == 2) x -= kHeatSpeed;
+    else if (tt == 3 && member.versus) x = kHeatLow;
+    if (!member.versus)
+        if (GameRoot* root = GameRoot::get()) band->setWidth(root->heatBand());
+    if (x <= kHeatLow) x = kHeatLow;
+    if (x >= kHeatHigh) {
+        x = kHeatHigh;
+    } else if (!member.versus) {
+        // The key moves the marker after the lower bound: a let-go S key
+        // leaves a marker at the bottom 8 px below it.
+        if (keybroad == 1) x += kHeatSpeed;
+        else if (keybroad == 2) x -= kHeatSpeed;
+    }
+    const bool inside = marker->hitTestObject(*band);
+    if (member.versus) {
+        if (inside) {
+            showLight(2);
+            if (hit == 0) {
+                hit = 1;
+                t = startTimer(kVersusDwellMs, [this] { expire(); });
+            }
+        } else {
+            showLight(1);
+            stopTimer(t);
+            hit = 0;
+        }
+        return;
+    }
+    if (inside) {
+        showLight(2);
+        if (ontime == 0) {
+            t = startTimer(kDishDwellMs, [this] { expire(); });
+            ontime = 1;
+        }
+    } else {
+        ontime = 0;
+        showLight(1);
+        stopTimer(t);
+    }
+}
+
+void HeatControl::expire() {
+    auto keep = shared_from_this();
+    stopTimer(t);
+    if (member.versus) {
+        tt = 3;
+        callParent(member.callback);
+        return;
+    }
+    if (DisplayObject* area = child(member.area)) {
+        area->off(Ev::Press, member.down);
+        area->off(Ev::Release, member.up);
+    }
+    offFrame(member.update);
+    offKeyDown("boil_keybroad");
+    offKeyUp("boil_keybroadup");
+    callParent(member.callback);
+    if (auto* p = dynamic_cast<Clip*>(parent())) p->nextFrame();
+}
+
+void registerHeatControls(ClassRegistry& reg) {
+    for (const HeatMember& m : heatMembers())
+        reg.add(ClassInfo{m.cls, [&m] { return std::make_shared<HeatControl>(m); }, {m.callback}, {}});
+}
+
+}  // namespace gk

@@ -1,0 +1,109 @@
+// controls_lab: a hidden developer screen with one control of each family
+// (slicing `slide`, stirring `stirr2`, heat `t`), answering all their
+// callbacks like a dish would and showing the live counts. Reached with
+// `--start controls_lab` or the script line `start controls_lab`.
+#include "controls/lab.hpp"
+
+#include <cmath>
+
+#include "shell/game_root.hpp"
+
+namespace gk {
+
+namespace {
+std::string num(double v) {
+    // Two decimals at most, so fractional counters stay readable.
+    double r = std::round(v * 100) / 100;
+    return formatNumber(r);
+}
+}  // namespace
+
+ControlsLab::ControlsLab() {
+    field("slices", &slices);
+    field("slideSteps", &slideSteps);
+    field("circles", &circles);
+    field("stirSteps", &stirSteps);
+    field("heatSteps", &heatSteps);
+    method("slidee", [this] {
+        ++slices;
+        if (auto* s = dynamic_cast<SlideControl*>(child("slide"))) s->counter += 1;
+    });
+    method("goNext", [this] { ++slideSteps; });
+    method("cc", [this] { ++circles; });
+    method("goNext2", [this] {
+        ++stirSteps;
+        startStirring();  // the lab keeps its pot going
+    });
+    method("rm", [this] { ++heatSteps; });
+    script(1, [this] { setup(); });
+    script(2, [this] { heatDone(); });
+}
+
+void ControlsLab::startStirring() {
+    auto* s = dynamic_cast<StirControl*>(child("stirr2"));
+    if (!s) return;
+    s->base = kStirBase;
+    s->mk = 0;
+    s->start();
+}
+
+void ControlsLab::setup() {
+    stop();
+    if (GameRoot* root = GameRoot::get()) {
+        root->def = kSlideBase;
+        if (Clip* cur = root->cur()) cur->visible = false;  // the ladle and the guide lines show the way
+    }
+    // The ladle follows the pointer; it is moved before the stirring check runs.
+    onFrame("lab_ladle", [this] {
+        if (DisplayObject* ladle = child("talil2")) {
+            ladle->mouseEnabled = false;
+            ladle->x = mouseX();
+            ladle->y = mouseY();
+        }
+    });
+    if (DisplayObject* bt = child("btchar"))
+        bt->on(Ev::Click, "btcharfn", [](const Event&) {
+            if (GameRoot* root = GameRoot::get()) root->charSelect = root->charSelect % 3 + 1;
+        });
+    startStirring();
+    onFrame("lab_show", [this] { show(); });
+}
+
+void ControlsLab::heatDone() {
+    stop();
+    // A fresh heat control comes back with frame 1.
+    again = startTimer(kHeatAgainMs, [this] {
+        stopTimer(again);
+        gotoAndStop(1);
+    });
+}
+
+void ControlsLab::show() {
+    auto text = [this](const char* name, const std::string& s) {
+        if (auto* t = as<TextField>(child(name))) t->text = s;
+    };
+    GameRoot* root = GameRoot::get();
+    const int cook = root ? root->charSelect : 1;
+    text("txtchar", "Cook " + std::to_string(cook));
+    if (auto* s = dynamic_cast<SlideControl*>(child("slide"))) {
+        auto need = requiredSlices();
+        text("txtslide", "Slices " + num(s->counter) + " / " + (need ? num(*need) : "-") + "   steps " +
+                             std::to_string(slideSteps));
+    }
+    if (auto* s = dynamic_cast<StirControl*>(child("stirr2")))
+        text("txtstir", "Circles " + num(s->counter) + " / " + num(requiredCircles(s->base)) + "   line " +
+                            std::to_string(s->state) + "   steps " + std::to_string(stirSteps));
+    if (auto* h = dynamic_cast<HeatControl*>(child("t"))) {
+        DisplayObject* marker = h->child("tabb");
+        text("txtheat", "Heat " + (marker ? num(marker->x) : std::string("-")) + "   band " +
+                            std::to_string(root ? root->heatBand() : 0) + "   done " + std::to_string(heatSteps));
+    } else {
+        text("txtheat", "Heat done " + std::to_string(heatSteps));
+    }
+}
+
+void registerControlsLab(ClassRegistry& reg) {
+    reg.add<ControlsLab>("controls_lab");
+}
+
+}  // namespace gk

@@ -1,0 +1,95 @@
+// Slicing controls: three guide lines; a slice is a pass over the first,
+// second and third line in that order. The parent counts the slices; the
+// control compares the parent's count with the required count every frame.
+#include <cmath>
+
+#include "controls/gesture.hpp"
+#include "shell/game_root.hpp"
+
+namespace gk {
+
+const std::vector<SlideMember>& slideMembers() {
+    using A = AfterStep;
+    static const std::vector<SlideMember> members = {
+        {"slide_20", {"line1", "line2", "line3"}, {"line1fn", "line2fn", "line3fn"}, "ch", "chround",
+         false, "slidee", "goNext", "drawSlide", A::StaysLive, false},
+        {"slide2_227", {"line12", "line22", "line32"}, {"line12fn2", "line22fn2", "line32fn2"}, "ch2",
+         "chround2", false, "slidee2", "goNext2", "drawSlide2", A::DetachAll, false},
+        {"slide3_286", {"line13", "line23", "line33"}, {"line13fn", "line23fn", "line33fn"}, "ch3",
+         "chround3", false, "slidee3", "goNext3", "drawSlide3", A::StopCheck, true},
+        {"slide4_176", {"line14", "line24", "line34"}, {"line1fn4", "line2fn4", "line3fn4"}, "ch4",
+         "chround4", false, "slidee4", "goNext4", "drawSlide4", A::StopCheck, false},
+        {"slide_touch_404", {"line1", "line2", "line3"}, {"line1fn", "line2fn", "line3fn"}, "ch",
+         "chround", true, "slidee", "goNext1", "drawSlide", A::StaysLive, false},
+        {"slide_touch2_403", {"line12", "line22", "line32"}, {"line12fn2", "line22fn2", "line32fn2"},
+         "ch2", "chround2", true, "slidee2", "goNext12", "drawSlide2", A::StaysLive, false},
+    };
+    return members;
+}
+
+std::optional<double> requiredSlices() {
+    GameRoot* root = GameRoot::get();
+    if (!root || !root->def) return std::nullopt;
+    return std::floor(*root->def * root->slideFactor());
+}
+
+SlideControl::SlideControl(const SlideMember& m) : member(m) {
+    field(m.state, &state);
+    field(m.counter, &counter);
+    script(1, [this] { setup(); });
+}
+
+void SlideControl::setup() {
+    counter = 0;
+    state.reset();
+    if (member.touch) stage().setTouchMode(TouchMode::TouchPoint);
+    const Ev ev = lineEvent();
+    for (int i = 0; i < 3; ++i) {
+        DisplayObject* line = child(member.lines[static_cast<size_t>(i)]);
+        if (!line) {
+            stage().warn("'" + className() + "' has no guide line '" + member.lines[static_cast<size_t>(i)] + "'");
+            continue;
+        }
+        line->on(ev, member.handlers[static_cast<size_t>(i)], [this, i](const Event&) { lineOver(i); });
+    }
+    onFrame(member.check, [this] { check(); });
+}
+
+void SlideControl::lineOver(int line) {
+    switch (line) {
+        case 0:
+            state = 1;
+            break;
+        case 1:
+            if (state == 1.0 || state == 2.0) state = 2;
+            break;
+        default:
+            if (state == 2.0) {
+                state = 4;
+                callParent(member.slice);
+            }
+            break;
+    }
+}
+
+void SlideControl::check() {
+    const std::optional<double> need = requiredSlices();
+    if (!need) return;  // no base count set yet: no step can end
+    const bool met = member.exact ? counter == *need : counter >= *need;
+    if (!met) return;
+    counter = 0;
+    auto keep = shared_from_this();  // the parent may remove this control in its callback
+    callParent(member.step);
+    if (member.after == AfterStep::StaysLive) return;
+    offFrame(member.check);
+    if (member.after == AfterStep::DetachAll)
+        for (size_t i = 0; i < 3; ++i)
+            if (DisplayObject* line = child(member.lines[i])) line->off(lineEvent(), member.handlers[i]);
+}
+
+void registerSlideControls(ClassRegistry& reg) {
+    for (const SlideMember& m : slideMembers())
+        reg.add(ClassInfo{m.cls, [&m] { return std::make_shared<SlideControl>(m); }, {m.slice, m.step}, {}});
+}
+
+}  // namespace gk

@@ -1,0 +1,116 @@
+// Stirring controls: four guide lines round a pot; a circle is a pass over
+// the first, second, third and fourth line in that order. The control counts
+// circles itself and ends the step once the count is reached, in a frame in
+// which the ladle touches none of its lines.
+#include <cmath>
+
+#include "controls/gesture.hpp"
+#include "shell/game_root.hpp"
+
+namespace gk {
+
+namespace {
+constexpr std::array<const char*, 4> kStirLines = {"line1", "line2", "line3", "line4"};
+}
+
+const std::vector<StirMember>& stirMembers() {
+    static const std::vector<StirMember> members = {
+        {"stir", "def", "ch", "chround", "calltodo", "drawline", "talil", {}, "sarimmm", true, "goNext"},
+        {"stir2_194", "def2", "ch2", "chround2", "calltodo2", "drawline2", "talil2", {}, "cc", false,
+         "goNext2"},
+        {"stir3_pang_205", "def3", "ch3", "chround3", "calltodo3", "drawline3", nullptr,
+         {"line1fn3", "line2fn3", "line3fn3", "line4fn3"}, "cc3", false, "goNext3"},
+    };
+    return members;
+}
+
+double requiredCircles(double base) {
+    GameRoot* root = GameRoot::get();
+    return std::floor(base * (root ? root->stirFactor() : 1.0));
+}
+
+StirControl::StirControl(const StirMember& m) : member(m) {
+    field(m.base, &base);
+    field("mk", &mk);
+    field(m.state, &state);
+    field(m.counter, &counter);
+    method(m.start, [this] { start(); });
+    script(1, [this] { setup(); });
+}
+
+void StirControl::setup() {
+    state = 0;
+    counter = 0;
+    if (member.ladle) return;
+    // The pointer member counts circles from its first frame on, before its start.
+    for (size_t i = 0; i < 4; ++i) {
+        DisplayObject* line = child(kStirLines[i]);
+        if (!line) {
+            stage().warn("'" + className() + "' has no guide line '" + kStirLines[i] + "'");
+            continue;
+        }
+        line->on(Ev::RollOver, member.handlers[i], [this, i](const Event&) { pass(static_cast<int>(i)); });
+    }
+}
+
+void StirControl::start() {
+    if (mk != 0) return;
+    onFrame(member.check, [this] { frame(); });
+}
+
+DisplayObject* StirControl::ladleHit() const {
+    DisplayObject* ladle = parent() ? parent()->child(member.ladle) : nullptr;
+    return ladle ? ladle->child("talil_hit") : nullptr;
+}
+
+void StirControl::pass(int line) {
+    switch (line) {
+        case 0:
+            state = 1;
+            break;
+        case 1:
+            if (state == 1 || state == 2) state = 2;
+            break;
+        case 2:
+            if (state == 2 || state == 3) state = 3;
+            break;
+        default:
+            if (state != 3) break;
+            if (member.circleFirst) callParent(member.circle);
+            counter += 1;
+            state = 0;
+            mk = 1;
+            if (!member.circleFirst) callParent(member.circle);
+            break;
+    }
+}
+
+void StirControl::frame() {
+    if (member.ladle) {
+        // Only the first line the ladle touches counts in a frame.
+        if (DisplayObject* hit = ladleHit())
+            for (size_t i = 0; i < 4; ++i) {
+                DisplayObject* line = child(kStirLines[i]);
+                if (line && hit->hitTestObject(*line)) {
+                    pass(static_cast<int>(i));
+                    return;
+                }
+            }
+    }
+    endIfDone();
+}
+
+void StirControl::endIfDone() {
+    if (counter < requiredCircles(base)) return;
+    counter = 0;
+    offFrame(member.check);
+    auto keep = shared_from_this();
+    callParent(member.step);
+}
+
+void registerStirControls(ClassRegistry& reg) {
+    for (const StirMember& m : stirMembers())
+        reg.add(ClassInfo{m.cls, [&m] { return std::make_shared<StirControl>(m); }, {m.circle, m.step}, {}});
+}
+
+}  // namespace gk

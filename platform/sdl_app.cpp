@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "render.hpp"
 
@@ -68,75 +69,77 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
     SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::cerr << "gesture-kitchen: cannot open a window: " << SDL_GetError() << "\n";
+    if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+        std::cerr << "gesture-kitchen: cannot start SDL: " << SDL_GetError() << "\n";
         return 1;
     }
-    SDL_InitSubSystem(SDL_INIT_SENSOR);
     TTF_Init();
-    SDL_Window* win = SDL_CreateWindow("Gesture Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       static_cast<int>(kStageWidth), static_cast<int>(kStageHeight),
-                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                           (opt.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-    if (!win) {
-        std::cerr << "gesture-kitchen: cannot open a window: " << SDL_GetError() << "\n";
-        SDL_Quit();
-        return 1;
-    }
-    SDL_Renderer* sr = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!sr) sr = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-    if (!sr) {
-        std::cerr << "gesture-kitchen: cannot draw: " << SDL_GetError() << "\n";
-        SDL_DestroyWindow(win);
-        SDL_Quit();
-        return 1;
-    }
-    SDL_RenderSetLogicalSize(sr, static_cast<int>(kStageWidth), static_cast<int>(kStageHeight));
-
-    // An accelerometer, where the device has one.
-    SDL_Sensor* accel = nullptr;
-    for (int i = 0; i < SDL_NumSensors(); ++i)
-        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
-            accel = SDL_SensorOpen(i);
-            break;
-        }
-
     uint64_t seed = opt.seed ? opt.seed
                              : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     int code = 0;
+    SDL_Window* win = nullptr;
+    SDL_Renderer* sr = nullptr;
+    SDL_Sensor* accel = nullptr;
     {
         MixerSound sound(lib);
-        Renderer renderer(sr, lib);
         Stage stage(lib, reg, sound, seed);
         Recorder rec(opt.record);
-
-        auto updateScale = [&] {
-            int ow = 0, oh = 0;
-            SDL_GetRendererOutputSize(sr, &ow, &oh);
-            renderer.setOutputScale(std::min(ow / kStageWidth, oh / kStageHeight));
-        };
-        updateScale();
-
-        // Finger positions arrive in window fractions; map them through the letterbox.
-        auto fingerToStage = [&](float fx, float fy) {
-            int ww = 0, wh = 0;
-            SDL_GetWindowSize(win, &ww, &wh);
-            double s = std::min(ww / kStageWidth, wh / kStageHeight);
-            double ox = (ww - kStageWidth * s) / 2, oy = (wh - kStageHeight * s) / 2;
-            double x = (fx * ww - ox) / s, y = (fy * wh - oy) / s;
-            return Vec2{std::clamp(x, 0.0, kStageWidth - 1), std::clamp(y, 0.0, kStageHeight - 1)};
-        };
-        std::map<SDL_FingerID, int> fingerIds;
-        int nextFinger = 1;
-
         auto root = hooks.start(stage);
-        if (!root) {
-            std::cerr << "gesture-kitchen: the game root could not be made\n";
-            code = 1;
-        } else {
+        if (root) {
             if (!opt.startScreen.empty()) hooks.open(*root, opt.startScreen);
             rec.started(stage, seed, opt.startScreen);
             stage.tick();
+        }
+        // The first screen's pictures are rasterised while the window opens.
+        std::vector<RasterJob> warmJobs = root ? picturesOf(stage.root(), 1.0) : std::vector<RasterJob>{};
+        std::thread warm([&] { rasterise(lib, warmJobs); });
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            win = SDL_CreateWindow("Gesture Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   static_cast<int>(kStageWidth), static_cast<int>(kStageHeight),
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                       (opt.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+        if (win) {
+            sr = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+            if (!sr) sr = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+        }
+        warm.join();
+        if (!win || !sr) {
+            std::cerr << "gesture-kitchen: cannot open a window: " << SDL_GetError() << "\n";
+            for (auto& j : warmJobs)
+                if (j.surface) SDL_FreeSurface(j.surface);
+            code = 1;
+        } else if (!root) {
+            std::cerr << "gesture-kitchen: the game root could not be made\n";
+            code = 1;
+        } else {
+            SDL_RenderSetLogicalSize(sr, static_cast<int>(kStageWidth), static_cast<int>(kStageHeight));
+            // An accelerometer, where the device has one.
+            SDL_InitSubSystem(SDL_INIT_SENSOR);
+            for (int i = 0; i < SDL_NumSensors(); ++i)
+                if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
+                    accel = SDL_SensorOpen(i);
+                    break;
+                }
+            Renderer renderer(sr, lib);
+            auto updateScale = [&] {
+                int ow = 0, oh = 0;
+                SDL_GetRendererOutputSize(sr, &ow, &oh);
+                renderer.setOutputScale(std::min(ow / kStageWidth, oh / kStageHeight));
+            };
+            updateScale();
+            renderer.adopt(warmJobs);
+
+            // Finger positions arrive in window fractions; map them through the letterbox.
+            auto fingerToStage = [&](float fx, float fy) {
+                int ww = 0, wh = 0;
+                SDL_GetWindowSize(win, &ww, &wh);
+                double s = std::min(ww / kStageWidth, wh / kStageHeight);
+                double ox = (ww - kStageWidth * s) / 2, oy = (wh - kStageHeight * s) / 2;
+                double x = (fx * ww - ox) / s, y = (fy * wh - oy) / s;
+                return Vec2{std::clamp(x, 0.0, kStageWidth - 1), std::clamp(y, 0.0, kStageHeight - 1)};
+            };
+            std::map<SDL_FingerID, int> fingerIds;
+            int nextFinger = 1;
 
             // A demo plays a script's input in the window, one line per due frame.
             std::vector<std::string> demo;
@@ -337,8 +340,8 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
         root.reset();
     }
     if (accel) SDL_SensorClose(accel);
-    SDL_DestroyRenderer(sr);
-    SDL_DestroyWindow(win);
+    if (sr) SDL_DestroyRenderer(sr);
+    if (win) SDL_DestroyWindow(win);
     TTF_Quit();
     SDL_Quit();
     return code;

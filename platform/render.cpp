@@ -48,8 +48,9 @@ Renderer::~Renderer() {
 }
 
 void Renderer::clearCache() {
-    for (auto& [k, t] : pics_)
-        if (t) SDL_DestroyTexture(t);
+    for (auto& [path, byScale] : pics_)
+        for (auto& [b, t] : byScale)
+            if (t) SDL_DestroyTexture(t);
     pics_.clear();
     for (auto& [k, e] : texts_)
         if (e.tex) SDL_DestroyTexture(e.tex);
@@ -117,55 +118,47 @@ void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
 
 void Renderer::adopt(std::vector<RasterJob>& jobs) {
     for (auto& j : jobs) {
-        if (!j.surface) continue;
-        auto key = std::make_pair(j.path, j.bucket);
-        if (!pics_.count(key)) {
-            SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, j.surface);
+        auto& byScale = pics_[j.path];
+        if (!byScale.count(j.bucket)) {
+            SDL_Texture* tex = j.surface ? SDL_CreateTextureFromSurface(r_, j.surface) : nullptr;
             if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            pics_[key] = tex;
+            else std::cerr << "gesture-kitchen: " << j.path << ": cannot draw picture: " << SDL_GetError() << "\n";
+            byScale[j.bucket] = tex;  // a failure is remembered too, so it is reported once
         }
-        SDL_FreeSurface(j.surface);
+        if (j.surface) SDL_FreeSurface(j.surface);
         j.surface = nullptr;
     }
 }
 
 SDL_Texture* Renderer::picture(const std::string& path, double w, double h, double rasterScale) {
     int b = bucketOf(rasterScale);
-    auto key = std::make_pair(path, b);
-    auto it = pics_.find(key);
-    if (it != pics_.end()) return it->second;
-    double s = scaleOfBucket(b);
-    int pw = std::clamp(static_cast<int>(std::ceil(w * s)), 1, 4096);
-    int ph = std::clamp(static_cast<int>(std::ceil(h * s)), 1, 4096);
-    SDL_Texture* tex = nullptr;
-    if (SDL_RWops* rw = SDL_RWFromFile(lib_.fullPath(path).c_str(), "rb")) {
-        SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, pw, ph);
-        SDL_RWclose(rw);
-        if (surf) {
-            tex = SDL_CreateTextureFromSurface(r_, surf);
-            SDL_FreeSurface(surf);
-            if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        }
+    if (auto it = pics_.find(path); it != pics_.end())
+        if (auto t = it->second.find(b); t != it->second.end()) return t->second;
+    RasterJob job{path, w, h, b, nullptr};
+    if (collecting_) {
+        // Drawn on the second pass, once every new picture of the frame is rasterised.
+        bool queued = std::any_of(missing_.begin(), missing_.end(),
+                                  [&](const RasterJob& j) { return j.bucket == b && j.path == path; });
+        if (!queued) missing_.push_back(job);
+        return nullptr;
     }
-    if (!tex) std::cerr << "gesture-kitchen: " << path << ": cannot draw picture: " << SDL_GetError() << "\n";
-    pics_[key] = tex;  // a failure is remembered too, so it is reported once
-    return tex;
+    std::vector<RasterJob> one{job};
+    rasterise(lib_, one);
+    adopt(one);
+    return pics_[path][b];
 }
 
 void Renderer::drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h, double alpha) {
     if (!tex) return;
-    if (record_) {
-        Color white{255, 255, 255, 255};
-        record_->push_back({tex, {vert(m.apply({0, 0}), white, alpha, 0, 0), vert(m.apply({w, 0}), white, alpha, 1, 0),
-                                  vert(m.apply({w, h}), white, alpha, 1, 1), vert(m.apply({0, h}), white, alpha, 0, 1)}});
-    }
     if (m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0) {
         // Unrotated: a plain copy, which every renderer does fastest.
         double x0 = m.tx, y0 = m.ty, x1 = m.tx + m.a * w, y1 = m.ty + m.d * h;
         SDL_FRect dst{static_cast<float>(std::min(x0, x1)), static_cast<float>(std::min(y0, y1)),
                       static_cast<float>(std::fabs(x1 - x0)), static_cast<float>(std::fabs(y1 - y0))};
         int flip = (m.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.d < 0 ? SDL_FLIP_VERTICAL : 0);
-        SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(std::clamp(alpha * 255.0, 0.0, 255.0)));
+        Uint8 a = static_cast<Uint8>(std::clamp(alpha * 255.0, 0.0, 255.0));
+        if (record_) record_->push_back({tex, {}, {}, dst, flip, a});
+        SDL_SetTextureAlphaMod(tex, a);
         if (flip) SDL_RenderCopyExF(r_, tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
         else SDL_RenderCopyF(r_, tex, nullptr, &dst);
         return;
@@ -175,24 +168,21 @@ void Renderer::drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h
                        vert(m.apply({w, h}), white, alpha, 1, 1), vert(m.apply({0, h}), white, alpha, 0, 1)};
     SDL_SetTextureAlphaMod(tex, 255);
     const int idx[6] = {0, 1, 2, 0, 2, 3};
+    if (record_) record_->push_back({tex, {v[0], v[1], v[2], v[3]}, {0, 1, 2, 0, 2, 3}});
     SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
 }
 
 void replayDrawList(SDL_Renderer* r, const std::vector<DrawCall>& calls) {
     SDL_SetRenderDrawColor(r, 24, 16, 12, 255);
     SDL_RenderClear(r);
-    static const int quad[6] = {0, 1, 2, 0, 2, 3};
     for (auto& c : calls) {
-        const SDL_Vertex* v = c.v.data();
-        if (c.tex && c.v.size() == 4 && v[0].position.y == v[1].position.y && v[0].position.x == v[3].position.x) {
-            SDL_FRect dst{v[0].position.x, v[0].position.y, v[2].position.x - v[0].position.x,
-                          v[2].position.y - v[0].position.y};
-            SDL_SetTextureAlphaMod(c.tex, v[0].color.a);
-            SDL_RenderCopyF(r, c.tex, nullptr, &dst);
-        } else if (c.tex) {
-            SDL_RenderGeometry(r, c.tex, v, 4, quad, 6);
+        if (c.v.empty()) {
+            SDL_SetTextureAlphaMod(c.tex, c.alpha);
+            if (c.flip) SDL_RenderCopyExF(r, c.tex, nullptr, &c.dst, 0, nullptr, static_cast<SDL_RendererFlip>(c.flip));
+            else SDL_RenderCopyF(r, c.tex, nullptr, &c.dst);
         } else {
-            SDL_RenderGeometry(r, nullptr, v, static_cast<int>(c.v.size()), c.idx.empty() ? nullptr : c.idx.data(),
+            if (c.tex) SDL_SetTextureAlphaMod(c.tex, 255);
+            SDL_RenderGeometry(r, c.tex, c.v.data(), static_cast<int>(c.v.size()), c.idx.empty() ? nullptr : c.idx.data(),
                                static_cast<int>(c.idx.size()));
         }
     }
@@ -297,16 +287,18 @@ void Renderer::drawFrame(DisplayObject& root) {
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, 24, 16, 12, 255);
     SDL_RenderClear(r_);
-    // Pictures new to this frame are rasterised together, in parallel.
-    auto jobs = picturesOf(root, scale_);
-    jobs.erase(std::remove_if(jobs.begin(), jobs.end(),
-                              [&](const RasterJob& j) { return pics_.count({j.path, j.bucket}) > 0; }),
-               jobs.end());
-    if (jobs.size() > 1) {
-        rasterise(lib_, jobs);
-        adopt(jobs);
-    }
+    collecting_ = true;
+    missing_.clear();
     drawObject(root, Matrix{}, 1);
+    collecting_ = false;
+    if (!missing_.empty()) {
+        // Pictures new to this frame are rasterised together, in parallel, then the frame is drawn again.
+        rasterise(lib_, missing_);
+        adopt(missing_);
+        missing_.clear();
+        SDL_RenderClear(r_);
+        drawObject(root, Matrix{}, 1);
+    }
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (!it->second.seen) {
             if (it->second.tex) SDL_DestroyTexture(it->second.tex);

@@ -18,9 +18,12 @@ namespace gk {
 
 // One draw call, as the renderer issued it (for the bare-loop benchmark).
 struct DrawCall {
-    SDL_Texture* tex;
-    std::vector<SDL_Vertex> v;
+    SDL_Texture* tex = nullptr;
+    std::vector<SDL_Vertex> v;  // geometry; empty for a plain copy
     std::vector<int> idx;
+    SDL_FRect dst{};            // plain copy
+    int flip = 0;
+    Uint8 alpha = 255;
 };
 // Draws recorded calls with no display tree: the limit our drawing is measured against.
 void replayDrawList(SDL_Renderer* r, const std::vector<DrawCall>& calls);
@@ -59,7 +62,11 @@ public:
     void drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h, double alpha);
     // While set, every draw call is also appended here.
     void record(std::vector<DrawCall>* out) { record_ = out; }
-    size_t cachedTextures() const { return pics_.size() + texts_.size(); }
+    size_t cachedTextures() const {
+        size_t n = texts_.size();
+        for (auto& [p, byScale] : pics_) n += byScale.size();
+        return n;
+    }
     void clearCache();
 
 private:
@@ -72,7 +79,9 @@ private:
     const AssetLibrary& lib_;
     std::vector<DrawCall>* record_ = nullptr;
     double scale_ = 1;
-    std::map<std::pair<std::string, int>, SDL_Texture*> pics_;
+    std::map<std::string, std::map<int, SDL_Texture*>, std::less<>> pics_;  // by path, then raster scale
+    bool collecting_ = false;
+    std::vector<RasterJob> missing_;
     struct TextEntry {
         std::string text;
         int px = 0;

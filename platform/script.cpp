@@ -1,5 +1,6 @@
 #include "script.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iostream>
@@ -40,14 +41,22 @@ std::string boundsText(const Rect& r) {
 
 ScriptRunner::ScriptRunner(const AssetLibrary& lib, const ClassRegistry& reg, GameHooks hooks,
                            std::ostream& out, uint64_t seed)
-    : lib_(lib), reg_(reg), hooks_(std::move(hooks)), out_(out) {
-    stage_ = std::make_unique<Stage>(lib_, reg_, sound_, seed);
+    : lib_(lib), hooks_(std::move(hooks)), out_(out) {
+    ownStage_ = std::make_unique<Stage>(lib_, reg, sound_, seed);
+    stage_ = ownStage_.get();
+}
+
+ScriptRunner::ScriptRunner(Stage& stage, std::shared_ptr<Clip> root, GameHooks hooks, std::ostream& out)
+    : lib_(stage.assets()), hooks_(std::move(hooks)), out_(out), stage_(&stage), paced_(true), root_(std::move(root)) {
+    target_ = stage.clock();
 }
 
 ScriptRunner::~ScriptRunner() {
     root_.reset();
-    stage_.reset();
+    ownStage_.reset();
 }
+
+bool ScriptRunner::waiting() const { return paced_ && stage_->clock() + kClockPerFrame <= target_; }
 
 Clip* ScriptRunner::screen() { return root_ && hooks_.screen ? hooks_.screen(*root_) : nullptr; }
 
@@ -72,11 +81,17 @@ bool ScriptRunner::line(const std::string& text, std::string& error) {
     if (auto hash = t.find('#'); hash != std::string::npos) t = t.substr(0, hash);
     auto w = words(t);
     if (w.empty()) return true;
-    return command(w, error);
+    static const char* inputs[] = {"move", "moveto", "down", "up", "click", "key", "keydown", "keyup", "swipe", "touch", "tilt", "set"};
+    bool input = std::find(std::begin(inputs), std::end(inputs), w[0]) != std::end(inputs);
+    if (paced_ && (w[0] == "start" || w[0] == "seed" || w[0] == "shot" || w[0] == "print")) return true;
+    bool ok = command(w, error);
+    if (ok && input && onInput) onInput(t);
+    return ok;
 }
 
 void ScriptRunner::advanceTo(int64_t clockTarget) {
     target_ = clockTarget;
+    if (paced_) return;  // the window's loop runs the frames
     while (stage_->clock() + kClockPerFrame <= target_) stage_->tick();
 }
 
@@ -155,6 +170,10 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
     if (c == "frames") {
         if (!need(2, "frames N") || !integer(w[1], n) || n < 0) return error.empty() ? (error = "frames needs a whole number", false) : false;
         if (!started()) return false;
+        if (paced_) {
+            target_ = stage_->clock() + n * kClockPerFrame;
+            return true;
+        }
         for (long long i = 0; i < n; ++i) stage_->tick();
         target_ = stage_->clock();
         return true;

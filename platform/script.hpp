@@ -24,7 +24,15 @@ class ScriptRunner {
 public:
     ScriptRunner(const AssetLibrary& lib, const ClassRegistry& reg, GameHooks hooks, std::ostream& out,
                  uint64_t seed = 1);
+    // Paced: plays lines on a running game whose stage someone else ticks
+    // (a demo in the window). Time commands make it wait instead of ticking.
+    ScriptRunner(Stage& stage, std::shared_ptr<Clip> root, GameHooks hooks, std::ostream& out);
     ~ScriptRunner();
+
+    // Paced: true while the frames of the last time command are still due.
+    bool waiting() const;
+    // Told of every input command run (the window's recorder).
+    std::function<void(const std::string&)> onInput;
 
     // Runs every line; returns the exit code (0, or 2 on the first bad line).
     int run(std::istream& in);
@@ -42,11 +50,12 @@ private:
     Clip* screen();
 
     const AssetLibrary& lib_;
-    const ClassRegistry& reg_;
     GameHooks hooks_;
     std::ostream& out_;
     RecordingSound sound_;
-    std::unique_ptr<Stage> stage_;
+    std::unique_ptr<Stage> ownStage_;
+    Stage* stage_;
+    bool paced_ = false;
     std::shared_ptr<Clip> root_;
     int64_t target_ = 0;  // the script's own clock, in stage clock units
     size_t soundsPrinted_ = 0;

@@ -141,19 +141,20 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
             std::map<SDL_FingerID, int> fingerIds;
             int nextFinger = 1;
 
-            // A demo plays a script's input in the window, one line per due frame.
+            // A demo plays a script's input in the window, paced to its frames.
             std::vector<std::string> demo;
             size_t demoAt = 0;
-            int64_t demoWaitUntil = 0;
+            std::unique_ptr<ScriptRunner> demoPlayer;
             if (!opt.demoScript.empty()) {
                 if (auto text = readFile(opt.demoScript)) {
                     std::istringstream in(*text);
                     for (std::string l; std::getline(in, l);) demo.push_back(l);
+                    demoPlayer = std::make_unique<ScriptRunner>(stage, root, hooks, std::cout);
+                    demoPlayer->onInput = [&](const std::string& l) { rec.line(stage, l); };
                 } else {
                     std::cerr << "gesture-kitchen: cannot read " << opt.demoScript << "\n";
                 }
             }
-
             bool running = true, paused = false;
             bool keyL = false, keyR = false, keyU = false, keyD = false;
             Vec2 lastTilt{0, 0};
@@ -274,53 +275,12 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
                 auto now = std::chrono::steady_clock::now();
                 int steps = 0;
                 while (now >= nextFrame && steps < 4) {
-                    // Demo input falls due at frame boundaries, like a script's.
-                    while (demoAt < demo.size() && stage.frameCount() >= demoWaitUntil) {
-                        std::string l = demo[demoAt++];
-                        std::istringstream in(l);
-                        std::string w;
-                        in >> w;
-                        double a = 0, b = 0;
-                        if (w == "frames") {
-                            long long n = 0;
-                            in >> n;
-                            demoWaitUntil = stage.frameCount() + n;
-                        } else if (w == "wait") {
-                            in >> a;
-                            demoWaitUntil = stage.frameCount() + std::llround(a * kFrameRate / 1000.0);
-                        } else if (w == "move") {
-                            in >> a >> b;
-                            stage.pointerMove(a, b);
-                        } else if (w == "moveto") {
-                            std::string path;
-                            in >> path;
-                            if (Clip* s = hooks.screen(*root))
-                                if (DisplayObject* o = s->find(path)) {
-                                    Rect r = o->boundsIn(nullptr);
-                                    stage.pointerMove(r.x + r.w / 2, r.y + r.h / 2);
-                                }
-                        } else if (w == "down") stage.pointerDown();
-                        else if (w == "up") stage.pointerUp();
-                        else if (w == "click") {
-                            stage.pointerDown();
-                            stage.pointerUp();
-                        } else if (w == "key" || w == "keydown" || w == "keyup") {
-                            int c = 0;
-                            in >> c;
-                            if (w != "keyup") stage.keyDown(c);
-                            if (w != "keydown") stage.keyUp(c);
-                        } else if (w == "swipe") {
-                            in >> a >> b;
-                            stage.swipe((a > 0) - (a < 0), (b > 0) - (b < 0));
-                        } else if (w == "tilt") {
-                            in >> a >> b;
-                            stage.setTilt(a, b);
-                        } else if (w == "set") {
-                            std::string what, f, v;
-                            in >> what >> f >> v;
-                            if (what == "root")
-                                if (auto ref = root->findField(f)) setField(*ref, v);
-                        }
+                    // Demo input falls due at frame boundaries, as a script's does headless.
+                    while (demoPlayer && demoAt < demo.size() && !demoPlayer->waiting()) {
+                        std::string err;
+                        if (!demoPlayer->line(demo[demoAt], err))
+                            std::cerr << "gesture-kitchen: demo line " << demoAt + 1 << ": " << err << "\n";
+                        ++demoAt;
                     }
                     stage.tick();
                     nextFrame += period;

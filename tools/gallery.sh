@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Renders every screen state into a folder of PNGs, for review:
+#   tools/gallery.sh [OUTDIR]        (default: build/gallery)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="${1:-$root/build/gallery}"
+bin="$root/build/default/gesture-kitchen"
+[ -x "$bin" ] || (cd "$root" && cmake --preset default >/dev/null && cmake --build --preset default -j"$(nproc)" >/dev/null)
+mkdir -p "$out"
+shoot() {  # NAME, then script lines
+  local name="$1"; shift
+  printf '%s\n' "$@" "shot $out/$name.png" | "$bin" --headless --script - >/dev/null
+  echo "$out/$name.png"
+}
+shoot title start "frames 2"
+shoot main_menu "start menu" "frames 2"
+shoot style "start choose_style" "frames 2"
+for f in 1 40 120 200 240 300 359; do
+  shoot "intro_$f" "start introoo_12" "frames $((f - 1))"
+done
+pages=("start choose_menu_forone" "frames 2")
+for p in 1 2 3 4 5; do
+  shoot "dish_choice_page$p" "${pages[@]}" "frames 10"
+  pages+=("moveto nextt" "click" "frames 10")
+done
+shoot dish_choice_sliding "start choose_menu_forone" "frames 2" "moveto nextt" "click" "frames 3"
+for screen in controls_lab game_takrai game_matoom; do
+  if "$bin" --headless --script <(printf 'start %s\nprint screen\n' "$screen") 2>/dev/null | grep -q "^screen $screen"; then
+    shoot "$screen" "start $screen" "frames 2"
+  fi
+done

@@ -7,6 +7,11 @@
 #include <sstream>
 #include <unistd.h>
 
+#include <SDL_image.h>
+
+#include <array>
+
+#include "platform/render.hpp"
 #include "platform/script.hpp"
 #include "platform/stage.hpp"
 
@@ -534,4 +539,31 @@ TEST_F(Runtime, ScriptPrintsAndErrors) {
               "a.visible true\n"
               "a.bounds 0 0 100 50\n"
               "handlers frame=0 timers=0 keys=0\n");
+}
+
+TEST_F(Runtime, TriangleDrawsAtHalfOpacityInTheClipsCoordinates) {
+    auto c = std::make_shared<Clip>();
+    c->x = 100;
+    c->y = 100;
+    c->fillTriangle({0, 0}, {200, 0}, {0, 200}, {255, 255, 255, 128});
+    stage->root().addChild(c);
+    EXPECT_DOUBLE_EQ(c->boundsIn(nullptr).x, 100);
+    EXPECT_DOUBLE_EQ(c->width(), 200);
+    auto file = (std::filesystem::temp_directory_path() / ("gk_tri_" + std::to_string(::getpid()) + ".png")).string();
+    ASSERT_EQ(saveScreenshot(stage->root(), lib, file), "");
+    SDL_Surface* s = IMG_Load(file.c_str());
+    std::filesystem::remove(file);
+    ASSERT_TRUE(s);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    auto pixel = [&](int x, int y) {
+        const Uint8* p = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    auto inside = pixel(130, 130), outside = pixel(290, 290);
+    SDL_FreeSurface(rgba);
+    // White at half opacity over the dark backdrop lands half way between them.
+    EXPECT_NEAR(inside[0], (255 + outside[0]) / 2, 3);
+    EXPECT_NEAR(inside[1], (255 + outside[1]) / 2, 3);
+    EXPECT_LT(outside[0], 40);
 }

@@ -3,11 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <cctype>
-#include <cstdlib>
 
 #include "stage.hpp"
 
@@ -46,10 +46,14 @@ std::optional<Color> parseColor(const std::string& s) {
         for (size_t k = i; k < i + 2; ++k) {
             char c = s[k];
             v *= 16;
-            if (c >= '0' && c <= '9') v += c - '0';
-            else if (c >= 'a' && c <= 'f') v += c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') v += c - 'A' + 10;
-            else return -1;
+            if (c >= '0' && c <= '9')
+                v += c - '0';
+            else if (c >= 'a' && c <= 'f')
+                v += c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                v += c - 'A' + 10;
+            else
+                return -1;
         }
         return v;
     };
@@ -91,8 +95,8 @@ std::string inspectSvg(const std::string& text, SvgInfo& out) {
     if (!w || !h || *w <= 0 || *h <= 0) return "the <svg> element needs a width and height in pixels";
     out.w = *w;
     out.h = *h;
-    static const char* unsupported[] = {"text", "clipPath", "mask", "use", "filter",
-                                        "image", "pattern", "foreignObject", "style", "tspan"};
+    static const char* unsupported[] = {"text",  "clipPath", "mask",          "use",   "filter",
+                                        "image", "pattern",  "foreignObject", "style", "tspan"};
     for (const char* u : unsupported) {
         const std::string open = std::string("<") + u;
         for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
@@ -178,7 +182,8 @@ void AssetLibrary::loadLibraryFile() {
                 continue;
             }
             if (!fileReadable(fullPath(rel)))
-                addProblem(file, std::string(section) + " '" + name + "'", "file '" + rel + "' is missing or unreadable");
+                addProblem(file, std::string(section) + " '" + name + "'",
+                           "file '" + rel + "' is missing or unreadable");
             (std::string(section) == "fonts" ? fonts_ : sounds_)[name] = rel;
         }
     }
@@ -229,174 +234,193 @@ void AssetLibrary::loadClipFile(const std::string& rel) {
         s.name = js["name"].get<std::string>();
         s.file = rel;
         const std::string where = "symbol '" + s.name + "'";
-        if (symbols_.count(s.name)) {
-            addProblem(rel, where, "defined twice (also in " + symbols_[s.name].file + ")");
-            continue;
-        }
-        auto num = [&](const json& o, const char* key, double def, const std::string& at) {
-            if (!o.contains(key)) return def;
-            if (!o[key].is_number()) {
-                addProblem(rel, at, std::string("\"") + key + "\" must be a number");
-                return def;
-            }
-            return o[key].get<double>();
-        };
-        s.frames = static_cast<int>(num(js, "frames", 1, where));
-        if (s.frames < 1) {
-            addProblem(rel, where, "needs at least one frame");
-            s.frames = 1;
-        }
-        s.placeholder = js.value("placeholder", false);
-        if (js.contains("labels")) {
-            if (!js["labels"].is_object()) addProblem(rel, where, "\"labels\" must be an object");
-            else
-                for (auto& [l, f] : js["labels"].items()) {
-                    if (!f.is_number_integer() || f.get<int>() < 1 || f.get<int>() > s.frames) {
-                        addProblem(rel, where + " label \"" + l + "\"", "frame outside 1.." + std::to_string(s.frames));
-                        continue;
-                    }
-                    s.labels[l] = f.get<int>();
-                }
-        }
-        if (js.contains("layers") && !js["layers"].is_array()) addProblem(rel, where, "\"layers\" must be a list");
-        int layerNo = 0;
-        for (auto& layer : js.value("layers", json::array())) {
-            ++layerNo;
-            std::string lname = layer.is_object() ? layer.value("name", "#" + std::to_string(layerNo)) : "#" + std::to_string(layerNo);
-            if (!layer.is_object() || !layer.contains("items") || !layer["items"].is_array()) {
-                addProblem(rel, where + " layer '" + lname + "'", "needs a list of \"items\"");
+        try {
+            if (symbols_.count(s.name)) {
+                addProblem(rel, where, "defined twice (also in " + symbols_[s.name].file + ")");
                 continue;
             }
-            int itemNo = 0;
-            for (auto& ji : layer["items"]) {
-                ++itemNo;
-                Item it;
-                it.name = ji.is_object() ? ji.value("name", "") : "";
-                std::string at = where + " layer '" + lname + "' item " + std::to_string(itemNo) +
-                                 (it.name.empty() ? "" : " '" + it.name + "'");
-                if (!ji.is_object()) {
-                    addProblem(rel, at, "must be an object");
-                    continue;
+            auto num = [&](const json& o, const char* key, double def, const std::string& at) {
+                if (!o.contains(key)) return def;
+                if (!o[key].is_number()) {
+                    addProblem(rel, at, std::string("\"") + key + "\" must be a number");
+                    return def;
                 }
-                int kinds = 0;
-                for (const char* k : {"symbol", "picture", "text", "rect", "hit"}) kinds += ji.contains(k);
-                if (kinds != 1) {
-                    addProblem(rel, at, "must have exactly one of symbol, picture, text, rect, hit");
-                    continue;
-                }
-                it.from = static_cast<int>(num(ji, "from", 1, at));
-                it.to = static_cast<int>(num(ji, "to", s.frames, at));
-                if (it.from < 1 || it.to > s.frames || it.from > it.to) {
-                    addProblem(rel, at, "frame range " + std::to_string(it.from) + ".." + std::to_string(it.to) +
-                                            " is outside the timeline 1.." + std::to_string(s.frames));
-                    it.from = std::clamp(it.from, 1, s.frames);
-                    it.to = std::clamp(it.to, it.from, s.frames);
-                }
-                auto readProps = [&](const json& o, Props p, const std::string& pat) {
-                    p.x = num(o, "x", p.x, pat);
-                    p.y = num(o, "y", p.y, pat);
-                    p.sx = num(o, "scaleX", p.sx, pat);
-                    p.sy = num(o, "scaleY", p.sy, pat);
-                    if (o.contains("scale")) p.sx = p.sy = num(o, "scale", 1, pat);
-                    p.rot = num(o, "rotation", p.rot, pat);
-                    p.alpha = num(o, "alpha", p.alpha, pat);
-                    return p;
-                };
-                it.base = readProps(ji, Props{}, at);
-                if (ji.contains("symbol")) {
-                    it.kind = ItemKind::Symbol;
-                    it.ref = ji["symbol"].is_string() ? ji["symbol"].get<std::string>() : "";
-                    if (it.ref.empty()) addProblem(rel, at, "\"symbol\" must name a symbol");
-                } else if (ji.contains("picture")) {
-                    it.kind = ItemKind::Picture;
-                    it.ref = ji["picture"].is_string() ? ji["picture"].get<std::string>() : "";
-                    if (it.ref.empty()) addProblem(rel, at, "\"picture\" must name an SVG file");
-                    else {
-                        loadSvg(rel, at, it.ref);
-                        it.w = svgs_[it.ref].w;
-                        it.h = svgs_[it.ref].h;
+                return o[key].get<double>();
+            };
+            s.frames = static_cast<int>(num(js, "frames", 1, where));
+            if (s.frames < 1) {
+                addProblem(rel, where, "needs at least one frame");
+                s.frames = 1;
+            }
+            s.placeholder = js.value("placeholder", false);
+            if (js.contains("labels")) {
+                if (!js["labels"].is_object())
+                    addProblem(rel, where, "\"labels\" must be an object");
+                else
+                    for (auto& [l, f] : js["labels"].items()) {
+                        if (!f.is_number_integer() || f.get<int>() < 1 || f.get<int>() > s.frames) {
+                            addProblem(rel, where + " label \"" + l + "\"",
+                                       "frame outside 1.." + std::to_string(s.frames));
+                            continue;
+                        }
+                        s.labels[l] = f.get<int>();
                     }
-                } else {
-                    const char* key = ji.contains("text") ? "text" : ji.contains("rect") ? "rect" : "hit";
-                    const json& o = ji[key];
-                    if (!o.is_object()) {
-                        addProblem(rel, at, std::string("\"") + key + "\" must be an object");
+            }
+            if (js.contains("layers") && !js["layers"].is_array()) addProblem(rel, where, "\"layers\" must be a list");
+            int layerNo = 0;
+            for (auto& layer : js.value("layers", json::array())) {
+                ++layerNo;
+                std::string lname = layer.is_object() ? layer.value("name", "#" + std::to_string(layerNo))
+                                                      : "#" + std::to_string(layerNo);
+                if (!layer.is_object() || !layer.contains("items") || !layer["items"].is_array()) {
+                    addProblem(rel, where + " layer '" + lname + "'", "needs a list of \"items\"");
+                    continue;
+                }
+                int itemNo = 0;
+                for (auto& ji : layer["items"]) {
+                    ++itemNo;
+                    Item it;
+                    it.name = ji.is_object() ? ji.value("name", "") : "";
+                    std::string at = where + " layer '" + lname + "' item " + std::to_string(itemNo) +
+                                     (it.name.empty() ? "" : " '" + it.name + "'");
+                    if (!ji.is_object()) {
+                        addProblem(rel, at, "must be an object");
                         continue;
                     }
-                    it.kind = ji.contains("text") ? ItemKind::Text : ji.contains("rect") ? ItemKind::Rect : ItemKind::Hit;
-                    it.w = num(o, "width", 0, at);
-                    it.h = num(o, "height", 0, at);
-                    if (it.w <= 0 || it.h <= 0) addProblem(rel, at, "needs a positive width and height");
-                    it.radius = num(o, "radius", 0, at);
-                    if (it.kind == ItemKind::Text) {
-                        it.font = o.value("font", "main");
-                        it.size = num(o, "size", 24, at);
-                        it.value = o.contains("value") && o["value"].is_string() ? o["value"].get<std::string>() : "";
-                        std::string a = o.value("align", "left");
-                        it.align = a == "center" ? Align::Center : a == "right" ? Align::Right : Align::Left;
-                        if (a != "left" && a != "center" && a != "right")
-                            addProblem(rel, at, "align must be left, center or right");
-                        if (!fonts_.count(it.font)) addProblem(rel, at, "unknown font '" + it.font + "'");
+                    int kinds = 0;
+                    for (const char* k : {"symbol", "picture", "text", "rect", "hit"}) kinds += ji.contains(k);
+                    if (kinds != 1) {
+                        addProblem(rel, at, "must have exactly one of symbol, picture, text, rect, hit");
+                        continue;
                     }
-                    std::string c = o.value(it.kind == ItemKind::Text ? "color" : "fill", "#000000");
-                    if (auto col = parseColor(c)) it.color = *col;
-                    else if (it.kind != ItemKind::Hit) addProblem(rel, at, "colour '" + c + "' is not #RRGGBB");
-                }
-                // Keyframes.
-                if (ji.contains("keys")) {
-                    if (!ji["keys"].is_array()) {
-                        addProblem(rel, at, "\"keys\" must be a list");
+                    it.from = static_cast<int>(num(ji, "from", 1, at));
+                    it.to = static_cast<int>(num(ji, "to", s.frames, at));
+                    if (it.from < 1 || it.to > s.frames || it.from > it.to) {
+                        addProblem(rel, at,
+                                   "frame range " + std::to_string(it.from) + ".." + std::to_string(it.to) +
+                                       " is outside the timeline 1.." + std::to_string(s.frames));
+                        it.from = std::clamp(it.from, 1, s.frames);
+                        it.to = std::clamp(it.to, it.from, s.frames);
+                    }
+                    auto readProps = [&](const json& o, Props p, const std::string& pat) {
+                        p.x = num(o, "x", p.x, pat);
+                        p.y = num(o, "y", p.y, pat);
+                        p.sx = num(o, "scaleX", p.sx, pat);
+                        p.sy = num(o, "scaleY", p.sy, pat);
+                        if (o.contains("scale")) p.sx = p.sy = num(o, "scale", 1, pat);
+                        p.rot = num(o, "rotation", p.rot, pat);
+                        p.alpha = num(o, "alpha", p.alpha, pat);
+                        return p;
+                    };
+                    it.base = readProps(ji, Props{}, at);
+                    if (ji.contains("symbol")) {
+                        it.kind = ItemKind::Symbol;
+                        it.ref = ji["symbol"].is_string() ? ji["symbol"].get<std::string>() : "";
+                        if (it.ref.empty()) addProblem(rel, at, "\"symbol\" must name a symbol");
+                    } else if (ji.contains("picture")) {
+                        it.kind = ItemKind::Picture;
+                        it.ref = ji["picture"].is_string() ? ji["picture"].get<std::string>() : "";
+                        if (it.ref.empty())
+                            addProblem(rel, at, "\"picture\" must name an SVG file");
+                        else {
+                            loadSvg(rel, at, it.ref);
+                            it.w = svgs_[it.ref].w;
+                            it.h = svgs_[it.ref].h;
+                        }
                     } else {
-                        struct Key {
-                            int frame;
-                            Props p;
-                            bool tween;
-                        };
-                        std::vector<Key> keys{{it.from, it.base, ji.value("tween", false)}};
-                        std::vector<json> sorted(ji["keys"].begin(), ji["keys"].end());
-                        std::stable_sort(sorted.begin(), sorted.end(), [](const json& a, const json& b) {
-                            return a.value("frame", 0) < b.value("frame", 0);
-                        });
-                        for (auto& k : sorted) {
-                            int f = k.is_object() ? k.value("frame", 0) : 0;
-                            if (f < it.from || f > it.to) {
-                                addProblem(rel, at, "key at frame " + std::to_string(f) + " is outside the item's frames " +
-                                                        std::to_string(it.from) + ".." + std::to_string(it.to));
-                                continue;
-                            }
-                            Props p = readProps(k, keys.back().p, at + " key " + std::to_string(f));
-                            bool tw = k.value("tween", false);
-                            if (f == keys.back().frame) keys.back() = {f, p, tw || keys.back().tween};
-                            else keys.push_back({f, p, tw});
+                        const char* key = ji.contains("text") ? "text" : ji.contains("rect") ? "rect" : "hit";
+                        const json& o = ji[key];
+                        if (!o.is_object()) {
+                            addProblem(rel, at, std::string("\"") + key + "\" must be an object");
+                            continue;
                         }
-                        it.track.resize(static_cast<size_t>(it.to - it.from + 1));
-                        size_t k = 0;
-                        for (int f = it.from; f <= it.to; ++f) {
-                            while (k + 1 < keys.size() && keys[k + 1].frame <= f) ++k;
-                            Props p = keys[k].p;
-                            if (keys[k].tween && k + 1 < keys.size()) {
-                                const Props& q = keys[k + 1].p;
-                                double t = double(f - keys[k].frame) / (keys[k + 1].frame - keys[k].frame);
-                                p = {lerp(p.x, q.x, t),   lerp(p.y, q.y, t),     lerp(p.sx, q.sx, t),
-                                     lerp(p.sy, q.sy, t), lerp(p.rot, q.rot, t), lerp(p.alpha, q.alpha, t)};
+                        it.kind = ji.contains("text")   ? ItemKind::Text
+                                  : ji.contains("rect") ? ItemKind::Rect
+                                                        : ItemKind::Hit;
+                        it.w = num(o, "width", 0, at);
+                        it.h = num(o, "height", 0, at);
+                        if (it.w <= 0 || it.h <= 0) addProblem(rel, at, "needs a positive width and height");
+                        it.radius = num(o, "radius", 0, at);
+                        if (it.kind == ItemKind::Text) {
+                            it.font = o.value("font", "main");
+                            it.size = num(o, "size", 24, at);
+                            it.value =
+                                o.contains("value") && o["value"].is_string() ? o["value"].get<std::string>() : "";
+                            std::string a = o.value("align", "left");
+                            it.align = a == "center" ? Align::Center : a == "right" ? Align::Right : Align::Left;
+                            if (a != "left" && a != "center" && a != "right")
+                                addProblem(rel, at, "align must be left, center or right");
+                            if (!fonts_.count(it.font)) addProblem(rel, at, "unknown font '" + it.font + "'");
+                        }
+                        std::string c = o.value(it.kind == ItemKind::Text ? "color" : "fill", "#000000");
+                        if (auto col = parseColor(c))
+                            it.color = *col;
+                        else if (it.kind != ItemKind::Hit)
+                            addProblem(rel, at, "colour '" + c + "' is not #RRGGBB");
+                    }
+                    // Keyframes.
+                    if (ji.contains("keys")) {
+                        if (!ji["keys"].is_array()) {
+                            addProblem(rel, at, "\"keys\" must be a list");
+                        } else {
+                            struct Key {
+                                int frame;
+                                Props p;
+                                bool tween;
+                            };
+                            std::vector<Key> keys{{it.from, it.base, ji.value("tween", false)}};
+                            std::vector<json> sorted(ji["keys"].begin(), ji["keys"].end());
+                            std::stable_sort(sorted.begin(), sorted.end(), [](const json& a, const json& b) {
+                                return a.value("frame", 0) < b.value("frame", 0);
+                            });
+                            for (auto& k : sorted) {
+                                int f = k.is_object() ? k.value("frame", 0) : 0;
+                                if (f < it.from || f > it.to) {
+                                    addProblem(rel, at,
+                                               "key at frame " + std::to_string(f) + " is outside the item's frames " +
+                                                   std::to_string(it.from) + ".." + std::to_string(it.to));
+                                    continue;
+                                }
+                                Props p = readProps(k, keys.back().p, at + " key " + std::to_string(f));
+                                bool tw = k.value("tween", false);
+                                if (f == keys.back().frame)
+                                    keys.back() = {f, p, tw || keys.back().tween};
+                                else
+                                    keys.push_back({f, p, tw});
                             }
-                            it.track[static_cast<size_t>(f - it.from)] = p;
+                            it.track.resize(static_cast<size_t>(it.to - it.from + 1));
+                            size_t k = 0;
+                            for (int f = it.from; f <= it.to; ++f) {
+                                while (k + 1 < keys.size() && keys[k + 1].frame <= f) ++k;
+                                Props p = keys[k].p;
+                                if (keys[k].tween && k + 1 < keys.size()) {
+                                    const Props& q = keys[k + 1].p;
+                                    double t = double(f - keys[k].frame) / (keys[k + 1].frame - keys[k].frame);
+                                    p = {lerp(p.x, q.x, t),   lerp(p.y, q.y, t),     lerp(p.sx, q.sx, t),
+                                         lerp(p.sy, q.sy, t), lerp(p.rot, q.rot, t), lerp(p.alpha, q.alpha, t)};
+                                }
+                                it.track[static_cast<size_t>(f - it.from)] = p;
+                            }
                         }
                     }
+                    s.items.push_back(std::move(it));
                 }
-                s.items.push_back(std::move(it));
             }
+            // Two children of one name on a frame they share.
+            for (size_t a = 0; a < s.items.size(); ++a)
+                for (size_t b = a + 1; b < s.items.size(); ++b) {
+                    const Item &A = s.items[a], &B = s.items[b];
+                    if (A.name.empty() || A.name != B.name) continue;
+                    if (A.from <= B.to && B.from <= A.to)
+                        addProblem(
+                            rel, where,
+                            "two children named '" + A.name + "' on frame " + std::to_string(std::max(A.from, B.from)));
+                }
+            symbols_[s.name] = std::move(s);
+        } catch (const json::exception& e) {
+            // A value of the wrong kind somewhere in the symbol.
+            addProblem(rel, where, std::string("malformed: ") + e.what());
         }
-        // Two children of one name on a frame they share.
-        for (size_t a = 0; a < s.items.size(); ++a)
-            for (size_t b = a + 1; b < s.items.size(); ++b) {
-                const Item &A = s.items[a], &B = s.items[b];
-                if (A.name.empty() || A.name != B.name) continue;
-                if (A.from <= B.to && B.from <= A.to)
-                    addProblem(rel, where, "two children named '" + A.name + "' on frame " +
-                                               std::to_string(std::max(A.from, B.from)));
-            }
-        symbols_[s.name] = std::move(s);
     }
 }
 
@@ -463,7 +487,8 @@ void checkClasses(const AssetLibrary& lib, const ClassRegistry& reg, AssetLibrar
             }
             for (auto& cb : child->callbacks)
                 if (!probe || !probe->answers(cb))
-                    report.addProblem(sym.file, "symbol '" + pname + "' child '" + (it.name.empty() ? it.ref : it.name) + "'",
+                    report.addProblem(sym.file,
+                                      "symbol '" + pname + "' child '" + (it.name.empty() ? it.ref : it.name) + "'",
                                       "'" + it.ref + "' calls " + cb + ", which '" + pname + "' does not answer");
         }
     }

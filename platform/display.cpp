@@ -51,6 +51,7 @@ DisplayObject* DisplayObject::find(const std::string& path) const {
     while (at && pos <= path.size()) {
         size_t dot = path.find('.', pos);
         std::string part = path.substr(pos, dot == std::string::npos ? std::string::npos : dot - pos);
+        if (part.empty()) return nullptr;
         at = at->child(part);
         if (dot == std::string::npos) break;
         pos = dot + 1;

@@ -447,6 +447,8 @@ TEST(AssetCheck, EachBrokenInputGivesOneClearLine) {
         {"svgtext", "art/t.svg", R"(<svg width="5" height="5"><text>hi</text></svg>)", "art/t.svg: "},
         {"label", "clips/a.json", R"({"symbols":[{"name":"s","frames":2,"labels":{"winlose":9}}]})",
          "symbol 's' label \"winlose\": frame outside 1..2"},
+        {"types", "clips/a.json", R"({"symbols":[{"name":"s","placeholder":"yes","layers":[{"name":"l","items":[{"picture":"art/ok.svg","name":7}]}]}]})",
+         "clips/a.json: symbol 's': malformed"},
         {"self", "clips/a.json", R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"symbol":"s"}]}]}]})",
          "symbol 's': contains itself"},
     };

@@ -146,13 +146,13 @@ double medianOf(std::vector<double> v) {
 
 // Process start to the first frame drawn: the game run for one frame in an
 // off-screen window, timed from outside. Returns {median ms, peak KB}.
-std::pair<double, long> coldStart() {
+std::pair<double, long> coldStart(const std::string& videoDriver) {
     std::string bin = g_binDir + "/gesture-kitchen";
     std::vector<double> times;
     long peak = 0;
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.emplace_back("SDL_VIDEODRIVER=offscreen");
+    env.emplace_back("SDL_VIDEODRIVER=" + videoDriver);
     env.emplace_back("SDL_AUDIODRIVER=dummy");
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -237,7 +237,8 @@ int main(int argc, char** argv) {
         printf("%-12s %16.2f us %-4s %13.1f us %13.1f us %16.3f %-4s\n", s.label, logic, verdict(logic < 50), ours,
                bare, ratio, verdict(ratio <= 1.25));
     }
-    auto [cold, peakKb] = coldStart();
+    auto [cold, peakKb] = coldStart("offscreen");  // a GL renderer in an off-screen window
+    auto [coldBare, peakBareKb] = coldStart("dummy");  // the software renderer, no graphics driver
     double change = longestScreenChange();
     struct rusage self {};
     getrusage(RUSAGE_SELF, &self);
@@ -247,6 +248,7 @@ int main(int argc, char** argv) {
            verdict(change < 100));
     printf("peak resident memory, game process:             %8.1f MB   (target < 150 MB)  %s\n", peakKb / 1024.0,
            verdict(peakKb >= 0 && peakKb < 150 * 1024));
+    printf("  without a graphics driver (software renderer): %8.1f ms, %.1f MB\n", coldBare, peakBareKb / 1024.0);
     printf("peak resident memory, this benchmark:           %8.1f MB\n", self.ru_maxrss / 1024.0);
     allOk = allOk && cold >= 0 && cold < 300 && change < 100 && peakKb < 150 * 1024;
     TTF_Quit();

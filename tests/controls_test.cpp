@@ -4,8 +4,13 @@
 // own art; the controls lab is driven through the whole game.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "controls/controls.hpp"
 #include "controls/gesture.hpp"

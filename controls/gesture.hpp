@@ -182,9 +182,6 @@ private:
     void act();
 };
 
-// One line per step clip whose symbol is too short for its table row
-// ("symbol 'add_chicken_231' has 39 frames; its action is on frame 40").
-std::vector<std::string> checkStepClipFrames(const AssetLibrary& lib);
 
 // ---------------------------------------------------------------- registration
 

@@ -130,24 +130,12 @@ void StepClip::act() {
     }
 }
 
-std::vector<std::string> checkStepClipFrames(const AssetLibrary& lib) {
-    std::vector<std::string> out;
-    for (const StepClipInfo& c : stepClips()) {
-        const Symbol* s = lib.symbol(c.cls);
-        if (s && s->frames < c.framesNeeded())
-            out.push_back(s->file + ": symbol '" + c.cls + "' has " + std::to_string(s->frames) +
-                          " frames; it needs " + std::to_string(c.framesNeeded()) + " (action on frame " +
-                          std::to_string(c.actionFrame) + ")");
-    }
-    return out;
-}
-
 void registerStepClips(ClassRegistry& reg) {
     for (const StepClipInfo& c : stepClips()) {
         std::vector<std::string> callbacks;
         // The grand-parent hook of BackToOne is optional, so it is no parent callback.
         if (c.callback && c.action != StepAction::BackToOne) callbacks.push_back(c.callback);
-        reg.add(ClassInfo{c.cls, [&c] { return std::make_shared<StepClip>(c); }, callbacks, {}});
+        reg.add(ClassInfo{c.cls, [&c] { return std::make_shared<StepClip>(c); }, callbacks, {}, c.framesNeeded()});
     }
 }
 

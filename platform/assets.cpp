@@ -466,7 +466,12 @@ void AssetLibrary::checkReferences() {
 
 void checkClasses(const AssetLibrary& lib, const ClassRegistry& reg, AssetLibrary& report) {
     for (auto& [name, info] : reg.all()) {
-        if (!lib.symbol(name)) report.addProblem("library", "class '" + name + "'", "has no symbol of its name");
+        const Symbol* sym = lib.symbol(name);
+        if (!sym) report.addProblem("library", "class '" + name + "'", "has no symbol of its name");
+        else if (sym->frames < info.minFrames)
+            report.addProblem(sym->file, "symbol '" + name + "'",
+                              "has " + std::to_string(sym->frames) + " frames; its code needs at least " +
+                                  std::to_string(info.minFrames));
         for (auto& need : info.needs)
             if (!lib.symbol(need) && !reg.find(need))
                 report.addProblem("library", "class '" + name + "'", "needs symbol '" + need + "', which is missing");

@@ -36,6 +36,7 @@ struct ClassInfo {
     std::function<std::shared_ptr<Clip>()> make;
     std::vector<std::string> callbacks;  // methods it calls on its parent
     std::vector<std::string> needs;      // symbols it creates by name
+    int minFrames = 0;                   // its symbol must have at least this many frames
 };
 
 class ClassRegistry {
@@ -57,8 +58,9 @@ private:
     std::map<std::string, ClassInfo> classes_;
 };
 
-// Checks the library against the code: bound classes without symbols,
-// needed symbols that are missing, controls whose parent lacks a callback.
+// Checks the library against the code: bound classes without symbols or
+// with too few frames, needed symbols that are missing, controls whose
+// parent lacks a callback.
 void checkClasses(const AssetLibrary& lib, const ClassRegistry& reg, AssetLibrary& report);
 
 // --- sound ---

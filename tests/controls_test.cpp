@@ -887,14 +887,23 @@ TEST(Heat, GaugeArtHoldsTheMarkersWholeRange) {
 // ---------------------------------------------------------------- step animations
 
 TEST(StepClips, GameLibraryHoldsEveryClipLongEnoughAndTheCheckFindsShortOnes) {
-    EXPECT_EQ(checkStepClipFrames(test::gameAssets()), std::vector<std::string>{});
+    // The frame counts are part of the class check that --check-assets and every start run.
+    auto frameProblems = [](const AssetLibrary& lib) {
+        AssetLibrary report;
+        checkClasses(lib, test::gameClasses(), report);
+        std::vector<std::string> lines;
+        for (auto& p : report.problems())
+            if (p.what.find("frames") != std::string::npos) lines.push_back(p.line());
+        return lines;
+    };
+    EXPECT_EQ(frameProblems(test::gameAssets()), std::vector<std::string>{});
     for (const StepClipInfo& c : stepClips()) EXPECT_TRUE(test::gameAssets().symbol(c.cls)) << c.cls;
     AssetLibrary fixture;
     ASSERT_TRUE(fixture.load(GK_FIXTURES "/controls"));
-    EXPECT_EQ(checkStepClipFrames(fixture),
+    EXPECT_EQ(frameProblems(fixture),
               (std::vector<std::string>{
-                  "clips/steps.json: symbol 'add_chicken_231' has 39 frames; it needs 40 (action on frame 40)",
-                  "clips/steps.json: symbol 'takri_311' has 12 frames; it needs 29 (action on frame 29)"}));
+                  "clips/steps.json: symbol 'add_chicken_231': has 39 frames; its code needs at least 40",
+                  "clips/steps.json: symbol 'takri_311': has 12 frames; its code needs at least 29"}));
 }
 
 TEST(StepClips, EachKindRestsActsAndMovesItsDishOn) {
@@ -979,7 +988,8 @@ TEST(AssetCheck, ParentsLackingAControlsCallbackAreReported) {
     checkClasses(lib, reg, lib);
     std::vector<std::string> lines;
     for (auto& p : lib.problems())
-        if (p.item.rfind("symbol '", 0) == 0) lines.push_back(p.line());
+        if (p.item.rfind("symbol '", 0) == 0 && p.what.find("does not answer") != std::string::npos)
+            lines.push_back(p.line());
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "clips/parents.json: symbol 'dish_without_goNext' child 'slide': 'slide_20' calls goNext, "
                          "which 'dish_without_goNext' does not answer",

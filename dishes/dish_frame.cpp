@@ -1,0 +1,292 @@
+#include "dishes/dish_frame.hpp"
+
+#include <cmath>
+#include <set>
+#include <type_traits>
+#include <variant>
+
+#include "shell/game_root.hpp"
+
+namespace gk::dish {
+
+// ---------------------------------------------------------------- registrations
+
+void Registrations::onFrame(const std::string& name, std::function<void()> fn) {
+    owner_->onFrame(name, std::move(fn));
+    DisplayObject* owner = owner_;
+    adopt(name, [owner, name] { owner->offFrame(name); });
+}
+
+void Registrations::onKeyDown(const std::string& name, std::function<void(int)> fn) {
+    owner_->onKeyDown(name, std::move(fn));
+    DisplayObject* owner = owner_;
+    adopt(name, [owner, name] { owner->offKeyDown(name); });
+}
+
+void Registrations::on(DisplayObject* target, Ev ev, const std::string& name, Handler fn) {
+    if (!target) return;
+    target->on(ev, name, std::move(fn));
+    std::weak_ptr<DisplayObject> weak = target->shared_from_this();
+    adopt(name, [weak, ev, name] {
+        if (auto t = weak.lock()) t->off(ev, name);
+    });
+}
+
+int Registrations::timer(const std::string& name, double ms, std::function<void()> fn, int* handle) {
+    int h = owner_->startTimer(ms, std::move(fn));
+    if (handle) *handle = h;
+    DisplayObject* owner = owner_;
+    adopt(name, [owner, h, handle] {
+        owner->stopTimer(h);
+        if (handle && *handle == h) *handle = 0;
+    });
+    return h;
+}
+
+void Registrations::tilt(const std::string& name, double ms, std::function<void(double, double)> fn) {
+    Stage& st = owner_->stage();
+    int h = st.startTilt(owner_, ms, std::move(fn));
+    adopt(name, [&st, h] { st.stopTilt(h); });
+}
+
+void Registrations::adopt(const std::string& name, std::function<void()> undo) {
+    entries_.push_back({name, std::move(undo)});
+}
+
+bool Registrations::has(const std::string& name) const {
+    for (auto& e : entries_)
+        if (e.name == name) return true;
+    return false;
+}
+
+void Registrations::remove(const std::string& name) {
+    // Taken out first: an undo may run code that registers again.
+    std::vector<Entry> out;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->name == name) {
+            out.push_back(std::move(*it));
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& e : out) e.undo();
+}
+
+void Registrations::clear() {
+    std::vector<Entry> out;
+    out.swap(entries_);
+    for (auto& e : out) e.undo();
+}
+
+std::vector<std::string> Registrations::names() const {
+    std::vector<std::string> v;
+    for (auto& e : entries_) v.push_back(e.name);
+    return v;
+}
+
+// ---------------------------------------------------------------- rules
+
+std::optional<int> gradeFor(int timepercent, const std::optional<double>& lostBefore) {
+    if (timepercent >= 60 && timepercent <= 100) return 1;
+    if (timepercent >= 40 && timepercent < 60) return 2;
+    if (timepercent > 0 && timepercent < 40) return 3;
+    if (lostBefore && *lostBefore <= 0) return 4;
+    return std::nullopt;
+}
+
+std::string clockText(double count) {
+    const int minutes = static_cast<int>(std::floor(count / 60));
+    const int seconds = static_cast<int>(std::floor(std::fmod(count, 60)));
+    return std::to_string(minutes) + "   " + (seconds < 10 ? "0" : "") + std::to_string(seconds);
+}
+
+// ---------------------------------------------------------------- fields of children
+
+std::optional<double> numberOf(const DisplayObject* obj, const std::string& field) {
+    if (!obj) return std::nullopt;
+    auto ref = obj->findField(field);
+    if (!ref) return std::nullopt;
+    return std::visit(
+        [](auto* p) -> std::optional<double> {
+            using T = std::decay_t<decltype(*p)>;
+            if constexpr (std::is_same_v<T, int> || std::is_same_v<T, double>) return static_cast<double>(*p);
+            else if constexpr (std::is_same_v<T, std::optional<double>>) return *p;
+            else return std::nullopt;
+        },
+        *ref);
+}
+
+bool setNumber(DisplayObject* obj, const std::string& field, double value) {
+    if (!obj) return false;
+    auto ref = obj->findField(field);
+    if (!ref) return false;
+    return std::visit(
+        [value](auto* p) {
+            using T = std::decay_t<decltype(*p)>;
+            if constexpr (std::is_same_v<T, int>) *p = static_cast<int>(value);
+            else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, std::optional<double>>) *p = value;
+            else return false;
+            return true;
+        },
+        *ref);
+}
+
+// ---------------------------------------------------------------- dish screen
+
+DishScreen::DishScreen(const DishInfo& i) : info(i), step_(std::make_unique<Registrations>(*this)), screen_(*this) {
+    field("timee", &timee);
+    field("myTimer", &myTimer);
+    field("timepercent", &timepercent);
+    field("tmpkey", &tmpkey);
+    field("tmpkey2", &tmpkey2);
+    field("ss", &ss);
+    field("num", &num);
+    for (const char* h : {"ti", "ti2", "ti3"}) field(h, &handles_[h]);
+    if (info.closing.wait) field(info.closing.timerField, &handles_[info.closing.timerField]);
+    for (auto& f : info.extraFields) field(f, &extras_[f]);
+
+    method("fntimer", [this] { fntimer(); });
+    method("nn", [this] { nn(); });
+    method("backdo", [this] { backdo(); });
+    std::set<std::string> names;
+    for (auto& s : info.steps)
+        if (s)
+            for (auto& c : s->callbacks()) names.insert(c);
+    for (auto& n : names) method(n, [this, n] { route(n); });
+    if (info.closing.wait) method(info.closing.timerHandler, [this] {
+            stopTimer(handles_[info.closing.timerField]);
+            advance();
+        });
+
+    for (int f = 1; f <= info.closingFrame() - 1; ++f)
+        script(f, [this, f] {
+            if (f == 1) common();
+            enterStep(f);
+        });
+    script(info.closingFrame(), [this] { closing(); });
+    script(info.resultFrame(), [this] { result(); });
+}
+
+GameRoot& DishScreen::game() const { return *GameRoot::get(); }
+
+void DishScreen::show(const char* name, bool on) const {
+    if (DisplayObject* o = name ? child(name) : nullptr) o->visible = on;
+}
+
+const Step* DishScreen::stepAt(int frame) const {
+    if (frame < 1 || frame > static_cast<int>(info.steps.size())) return nullptr;
+    return info.steps[static_cast<size_t>(frame - 1)].get();
+}
+
+void DishScreen::common() {
+    show("tu", false);
+    timee = info.clockStart;
+    myTimer = screen_.timer("fntimer", kClockTickMs, [this] { fntimer(); }, &myTimer);
+    show("charItem", false);
+    stop();
+}
+
+void DishScreen::enterStep(int frame) {
+    // Whatever the step before left registered belongs to a step that is over.
+    step_->clear();
+    stop();
+    if (const Step* s = stepAt(frame)) s->begin(*this);
+    if (frame == 1 && info.start) info.start(*this);
+}
+
+void DishScreen::route(const std::string& callback) {
+    if (const Step* s = stepAt(currentFrame())) s->call(*this, callback);
+}
+
+void DishScreen::fntimer() {
+    if (auto* t = as<TextField>(child("timer"))) t->text = clockText(timee);
+    const int minutes = static_cast<int>(std::floor(timee / 60));
+    const int seconds = static_cast<int>(std::floor(std::fmod(timee, 60)));
+    if (minutes != 0 || seconds != 0) {
+        timee -= 1;
+        return;
+    }
+    if (Clip* tu = childClip("tu")) {
+        tu->visible = true;
+        tu->gotoAndPlay(2);
+    }
+    screen_.remove("fntimer");
+    game().win = 0;
+}
+
+void DishScreen::nn() {
+    step_->clear();
+    screen_.remove("fntimer");
+    gotoAndStop(info.resultFrame());
+}
+
+void DishScreen::closing() {
+    step_->clear();
+    stop();
+    screen_.remove("fntimer");
+    if (info.closing.showCur)
+        if (Clip* c = game().cur()) c->visible = true;
+    if (info.closing.wait) {
+        const std::string h = info.closing.timerHandler;
+        step_->timer(h, kClosingWaitMs, [this, h] { call(h); }, &handles_[info.closing.timerField]);
+    }
+}
+
+void DishScreen::result() {
+    step_->clear();
+    stop();
+    screen_.remove("fntimer");
+    GameRoot& g = game();
+    if (Clip* c = g.cur()) c->visible = true;
+    show("WinLose", false);
+    Clip* winPic = clip("charWin");
+    Clip* losePic = clip("charLose");
+    if (g.win == 0) {
+        g.timee = 0;
+        if (losePic) losePic->gotoAndStop(g.charSelect);
+        if (winPic) winPic->visible = false;
+    } else {
+        if (winPic) winPic->gotoAndStop(g.charSelect);
+        if (losePic) losePic->visible = false;
+    }
+    timepercent = static_cast<int>(std::floor((timee / info.divisor) * 100));
+    if (auto* s = as<TextField>(child("score"))) s->text = std::to_string(timepercent);
+    if (Clip* grade = clip("grademt")) {
+        if (auto frame = gradeFor(timepercent, g.timee)) grade->gotoAndStop(*frame);
+        else grade->visible = false;  // no grade earned: no grade picture
+    }
+    step_->on(child("btback"), Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+}
+
+void DishScreen::backdo() {
+    game().win = 1;
+    step_->remove("btbackfn");
+    // The screen's own registrations (the clock, the bael drink's tilt) end with it.
+    screen_.clear();
+    step_->clear();
+    game().callMC("choose_menu_forone");
+}
+
+// ---------------------------------------------------------------- small clips
+
+TimeUp::TimeUp() {
+    script(1, [this] { stop(); });
+    script(26, [this] {
+        stop();
+        callParent("nn");
+    });
+}
+
+PlayOnce::PlayOnce() {
+    script(1, [this] {
+        stop();
+        if (totalFrames() > 1) script(totalFrames(), [this] { gotoAndStop(1); });
+    });
+}
+
+Still::Still() {
+    script(1, [this] { stop(); });
+}
+
+}  // namespace gk::dish

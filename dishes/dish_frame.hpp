@@ -1,0 +1,184 @@
+#pragma once
+// The dish game frame: what every dish screen shares. A dish is a table of
+// steps, one per step frame, followed by a closing frame and a result frame.
+// The frame runs the countdown clock, the time-up clip and `nn`, the closing
+// and result frames with the score and grade, and the back control; the
+// steps (dishes/steps.hpp) are the shared mechanics a dish gives parameters
+// to. Each step records what it registers, so that its completion and `nn`
+// remove exactly that.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/stage.hpp"
+
+namespace gk {
+
+class GameRoot;
+
+namespace dish {
+
+class DishScreen;
+
+// What one step (or the dish screen as a whole) has registered: per-frame
+// updates, key handlers, pointer handlers on children, timers, tilt, and
+// what gesture controls of the step registered on themselves. Each entry is
+// removed by name or all at once.
+class Registrations {
+public:
+    explicit Registrations(DisplayObject& owner) : owner_(&owner) {}
+    Registrations(const Registrations&) = delete;
+    Registrations& operator=(const Registrations&) = delete;
+    ~Registrations() = default;
+
+    void onFrame(const std::string& name, std::function<void()> fn);
+    void onKeyDown(const std::string& name, std::function<void(int)> fn);
+    // A pointer handler on a child (a missing child registers nothing).
+    void on(DisplayObject* target, Ev ev, const std::string& name, Handler fn);
+    // An interval timer; `handle` (if given) receives its handle and is
+    // cleared when it is stopped through these registrations.
+    int timer(const std::string& name, double ms, std::function<void()> fn, int* handle = nullptr);
+    void tilt(const std::string& name, double ms, std::function<void(double, double)> fn);
+    // Something another object registered for this step (a gesture control's
+    // check and line handlers); `undo` removes it.
+    void adopt(const std::string& name, std::function<void()> undo);
+
+    bool has(const std::string& name) const;
+    void remove(const std::string& name);
+    void clear();
+    std::vector<std::string> names() const;
+
+private:
+    struct Entry {
+        std::string name;
+        std::function<void()> undo;
+    };
+    DisplayObject* owner_;
+    std::vector<Entry> entries_;
+};
+
+// One step frame of a dish. Steps are shared descriptions (one table per
+// dish class); all state of a playing dish lives in its DishScreen.
+class Step {
+public:
+    virtual ~Step() = default;
+    // The step frame's action, after the dish has stopped on it.
+    virtual void begin(DishScreen& d) const = 0;
+    // Names of the callbacks its controls and clips call on the dish.
+    virtual std::vector<std::string> callbacks() const { return {}; }
+    // One of those callbacks, while the dish shows this step's frame.
+    virtual void call(DishScreen&, const std::string&) const {}
+};
+using StepPtr = std::shared_ptr<const Step>;
+
+// How the closing frame leads to the result frame.
+struct Closing {
+    bool wait = false;             // false: a finishing animation advances the dish
+    bool showCur = false;          // the closing frame shows the dwell cursor
+    const char* timerField = "";   // wait: the field that holds the timer's handle
+    const char* timerHandler = ""; // wait: the timer's handler
+};
+
+constexpr double kClockTickMs = 800;
+constexpr double kClosingWaitMs = 2000;
+
+// The per-dish constants of the frame and the dish's step table.
+struct DishInfo {
+    std::string cls;
+    int clockStart = 120;
+    double divisor = 150;
+    Closing closing;
+    std::vector<StepPtr> steps;  // frame 1 to N; N + 1 closes, N + 2 shows the result
+    // Whole-screen extras that start with the dish, after its first step's
+    // set-up and live until the dish is left (the bael drink's tilt).
+    std::function<void(DishScreen&)> start;
+    // Named fields of the dish beyond the frame's own (the bael drink's tilt sample).
+    std::vector<std::string> extraFields;
+
+    int closingFrame() const { return static_cast<int>(steps.size()) + 1; }
+    int resultFrame() const { return static_cast<int>(steps.size()) + 2; }
+};
+
+// The grade picture frame for a score, or nothing (grademt stays hidden).
+// `lostBefore`: the game-wide `timee`, set to 0 by a lost dish.
+std::optional<int> gradeFor(int timepercent, const std::optional<double>& lostBefore);
+// The clock text for a count: minutes, three spaces, two-digit seconds.
+std::string clockText(double count);
+
+class DishScreen : public Clip {
+public:
+    explicit DishScreen(const DishInfo& info);
+    const DishInfo& info;
+
+    // --- fields of every dish screen ---
+    double timee = 0;
+    int myTimer = 0;
+    int timepercent = 0;
+    int tmpkey = 0, tmpkey2 = 0;
+    int ss = 0;
+    int num = 0;
+    // Extra numeric fields of a dish (tilt samples); none until set.
+    std::optional<double>& extra(const std::string& name) { return extras_[name]; }
+    // Named timer handles (ti, ti2, ti3, the closing wait timer).
+    int& handle(const std::string& name) { return handles_[name]; }
+
+    // What the current step registered, and what lives as long as the screen.
+    Registrations& step() { return *step_; }
+    Registrations& screen() { return screen_; }
+
+    // Advance the dish: next frame, stopped there.
+    void advance() { nextFrame(); }
+    GameRoot& game() const;
+    // A child of the dish, or nullptr.
+    Clip* clip(const char* name) const { return name ? childClip(name) : nullptr; }
+    void show(const char* name, bool on) const;
+
+    // --- operations of every dish screen ---
+    void fntimer();
+    void nn();
+    void backdo();
+
+private:
+    void common();
+    void enterStep(int frame);
+    void closing();
+    void result();
+    void route(const std::string& callback);
+    const Step* stepAt(int frame) const;
+
+    std::unique_ptr<Registrations> step_;
+    Registrations screen_;
+    std::map<std::string, int> handles_;
+    std::map<std::string, std::optional<double>> extras_;
+};
+
+// The time-up clip `timeup_24`: rests on frame 1, plays frames 2 to 26 and
+// at frame 26 stops and calls `nn` of its dish.
+class TimeUp : public Clip {
+public:
+    TimeUp();
+};
+
+// A clip that rests on frame 1 and, once played, runs to its last frame and
+// goes back to rest on frame 1 (the bael drink's keyboard stirring picture).
+class PlayOnce : public Clip {
+public:
+    PlayOnce();
+};
+
+// A picture clip that shows whatever frame it is sent to and never plays
+// (grade pictures, cooks, the decoy's picture).
+class Still : public Clip {
+public:
+    Still();
+};
+
+// Numeric fields of children by name (the controls' `chround`, `def`, `mk`).
+std::optional<double> numberOf(const DisplayObject* obj, const std::string& field);
+bool setNumber(DisplayObject* obj, const std::string& field, double value);
+
+}  // namespace dish
+}  // namespace gk

@@ -1,0 +1,103 @@
+// The bael fruit drink, `game_matoom`: stir the bael pieces in the pan (the
+// tilt pushes one of them about), then the drink heats, is sweetened and
+// poured.
+#include <algorithm>
+
+#include "dishes/dishes_table.hpp"
+
+namespace gk::dish {
+
+namespace {
+
+constexpr const char* kPieces[] = {"matoom_chin1", "matoom_chin2", "matoom_chin3", "matoom_chin4"};
+constexpr double kTiltFactor = 15;
+constexpr double kTiltMs = 50;
+// Where the tilted piece may go, in dish coordinates.
+constexpr double kTiltLeft = 235, kTiltRight = 977, kTiltTop = 170, kTiltBottom = 480;
+
+// `stir_matoom`: the first piece under the ladle that lies in the pan follows
+// it; the ladle hides while the keyboard stirring picture plays.
+void piecesFollowLadle(DishScreen& d) {
+    DisplayObject* ladle = d.child("talil");
+    DisplayObject* pan = d.child("stage_pan");
+    if (ladle && pan)
+        for (const char* name : kPieces) {
+            DisplayObject* piece = d.child(name);
+            if (piece && piece->hitTestObject(*ladle) && piece->hitTestObject(*pan)) {
+                piece->x = ladle->x;
+                piece->y = ladle->y;
+                break;
+            }
+        }
+    if (ladle) {
+        Clip* keys = d.clip("tl_keybroad");
+        ladle->visible = !keys || keys->currentFrame() == 1;
+    }
+}
+
+// One axis of a tilt sample: the piece moves 15 px per g of the sample in
+// the direction the tilt changed; an unchanged value moves nothing.
+double tiltStep(double now, double before) {
+    const double size = kTiltFactor * std::abs(now);
+    if (now < before) return -size;
+    if (now > before) return size;
+    return 0;
+}
+
+}  // namespace
+
+void matoomTilt(DishScreen& d, double ax, double ay) {
+    std::optional<double>& tmpX = d.extra("tmpX");
+    std::optional<double>& tmpY = d.extra("tmpY");
+    DisplayObject* piece = d.child("matoom_chin1");
+    if (piece) {
+        if (tmpX) piece->x += tiltStep(ax, *tmpX);
+        if (tmpY) piece->y += tiltStep(ay, *tmpY);
+    }
+    tmpX = ax;
+    tmpY = ay;
+    if (piece) {
+        piece->x = std::clamp(piece->x, kTiltLeft, kTiltRight);
+        piece->y = std::clamp(piece->y, kTiltTop, kTiltBottom);
+    }
+}
+
+const DishInfo& matoomInfo() {
+    static const DishInfo info{
+        .cls = "game_matoom",
+        .clockStart = 120,
+        .divisor = 150,
+        .closing = {},  // frame 8: the drink in its glass
+        .steps =
+            {
+                // 1: stir the pieces with the ladle.
+                stirring({.control = "stirr",
+                          .cls = "stir",
+                          .base = 6,
+                          .tool = {.tool = "talil", .handler = "gmatoom", .mode = PointerTool::Both},
+                          .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.05, .handler = "stir_keybroad"},
+                          .keyPicture = "tl_keybroad",
+                          .hintTimer = HintTimer{.hint = "m1", .ms = 2000, .handler = "re", .field = "ti"},
+                          .extraHandler = "stir_matoom",
+                          .extra = piecesFollowLadle}),
+                // 2: the pieces roast in the pan.
+                animation(/*showCur=*/true),
+                // 3: the roasted pieces go into the water pot.
+                animation(),
+                // 4: hold the heat in its band.
+                heating({}),
+                // 5: the water boils.
+                animation(),
+                // 6: the sugar into the water.
+                dropping({.ingredient = "sugar", .hit = "hitsugar", .target = "waterbaitoey", .starter = "sugarmc", .hint = "m3"}),
+                // 7: tip the pot.
+                pouring({.clip = "pour_takrai", .hint = "m4", .callback = "fnNext2"}),
+            },
+        // Tilt sampling lives as long as the dish screen.
+        .start = [](DishScreen& d) { d.screen().tilt("onAccUpdate", kTiltMs, [&d](double ax, double ay) { matoomTilt(d, ax, ay); }); },
+        .extraFields = {"tmpX", "tmpY"},
+    };
+    return info;
+}
+
+}  // namespace gk::dish

@@ -1,0 +1,466 @@
+#include "dishes/steps.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "controls/gesture.hpp"
+#include "shell/game_root.hpp"
+
+namespace gk::dish {
+
+namespace {
+
+template <class M>
+const M* memberOf(const std::vector<M>& members, const char* cls) {
+    for (const M& m : members)
+        if (std::strcmp(m.cls, cls) == 0) return &m;
+    return nullptr;
+}
+
+void hideCur(DishScreen& d) {
+    if (Clip* c = d.game().cur()) c->visible = false;
+}
+void showCur(DishScreen& d) {
+    if (Clip* c = d.game().cur()) c->visible = true;
+}
+
+// What a slicing control registers on itself: its check and its line handlers.
+void adoptSlideControl(DishScreen& d, const char* control, const SlideMember& m) {
+    DisplayObject* c = d.child(control);
+    if (!c) return;
+    std::weak_ptr<DisplayObject> weak = c->shared_from_this();
+    d.step().adopt(m.check, [weak, &m] {
+        auto ctl = weak.lock();
+        if (!ctl) return;
+        ctl->offFrame(m.check);
+        const Ev ev = m.touch ? Ev::TouchRollOver : Ev::RollOver;
+        for (size_t i = 0; i < 3; ++i)
+            if (DisplayObject* line = ctl->child(m.lines[i])) line->off(ev, m.handlers[i]);
+    });
+}
+
+// What the dish heat control registers: press and release on its touch
+// area, its update, its two key handlers and its dwell timer.
+void adoptHeatControl(DishScreen& d, const char* control) {
+    DisplayObject* c = d.child(control);
+    auto* heat = dynamic_cast<HeatControl*>(c);
+    if (!heat) return;
+    std::weak_ptr<DisplayObject> weak = c->shared_from_this();
+    d.step().adopt(control, [weak] {
+        auto ctl = std::dynamic_pointer_cast<HeatControl>(weak.lock());
+        if (!ctl) return;
+        const HeatMember& m = ctl->member;
+        if (DisplayObject* area = ctl->child(m.area)) {
+            area->off(Ev::Press, m.down);
+            area->off(Ev::Release, m.up);
+        }
+        ctl->offFrame(m.update);
+        ctl->offKeyDown("boil_keybroad");
+        ctl->offKeyUp("boil_keybroadup");
+        ctl->stopTimer(ctl->t);
+        ctl->ontime = 0;
+    });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- pieces
+
+void PointerTool::install(DishScreen& d) const {
+    if (DisplayObject* t = d.child(tool)) t->mouseEnabled = false;
+    d.step().onFrame(handler, [this, &d] { place(d); });
+}
+
+void PointerTool::place(DishScreen& d) const {
+    DisplayObject* t = d.child(tool);
+    if (t) {
+        const double px = d.mouseX(), py = d.mouseY();
+        switch (mode) {
+            case Both:
+                t->x = px;
+                t->y = py;
+                break;
+            case FixedX:
+                t->x = fixed;
+                t->y = py;
+                break;
+            case ClampedXFixedY:
+                t->x = std::clamp(px, lo, hi);
+                t->y = fixed;
+                break;
+            case BothClampedX:
+                t->x = std::clamp(px, lo, hi);
+                t->y = py;
+                break;
+        }
+    }
+    if (hideCur) dish::hideCur(d);
+}
+
+bool KeyPair::press(DishScreen& d, int code) const {
+    int& a = d.tmpkey;
+    int& b = d.tmpkey2;
+    if (code == first && a == 0) a = 1;
+    if (code == second && a == 1) a = 2;
+    if (code == second && b == 0) b = 1;
+    if (code == first && b == 1) b = 2;
+    bool counted = false;
+    if (a == 2) {
+        counted = true;
+        a = 0;
+    }
+    if (b == 2) {
+        counted = true;
+        b = 0;
+    }
+    return counted;
+}
+
+void HintTimer::install(DishScreen& d) const {
+    const char* h = hint;
+    d.step().timer(
+        handler, ms,
+        [&d, h, this] {
+            d.show(h, false);
+            d.step().remove(handler);
+        },
+        &d.handle(field));
+}
+
+void HeatHints::update(DishScreen& d) const {
+    DisplayObject* ctl = d.child(control);
+    DisplayObject* m = ctl ? ctl->child(marker) : nullptr;
+    if (!m) return;
+    Clip* h = d.clip(hint);
+    if (m->x < low || m->x > high) {
+        if (h) h->gotoAndStop(m->x < low ? 1 : 2);
+        d.show(hint, true);
+        d.show(companion, true);
+    } else {
+        d.show(hint, false);
+        d.show(companion, false);
+    }
+}
+
+void SliceProgress::show(DishScreen& d, double counter) const {
+    d.ss = static_cast<int>(std::floor(counter / d.game().slideFactor()));
+    if (Clip* p = d.clip(picture)) p->gotoAndStop(d.ss);
+    d.show(hint, false);
+}
+
+// ---------------------------------------------------------------- slicing
+
+namespace {
+
+class SliceStep : public Step {
+public:
+    explicit SliceStep(SliceParams p) : p_(std::move(p)), m_(memberOf(slideMembers(), p_.cls)) {}
+
+    std::vector<std::string> callbacks() const override {
+        if (!m_) return {};
+        return {m_->slice, m_->step};
+    }
+
+    void begin(DishScreen& d) const override {
+        d.ss = 0;
+        if (p_.rounds > 1) d.num = 0;
+        if (p_.keys) d.tmpkey = d.tmpkey2 = 0;
+        d.game().def = p_.base;
+        p_.tool.install(d);
+        if (p_.keys)
+            d.step().onKeyDown(p_.keys->handler, [this, &d](int code) { key(d, code); });
+        if (m_) adoptSlideControl(d, p_.control, *m_);
+    }
+
+    void call(DishScreen& d, const std::string& name) const override {
+        if (!m_) return;
+        if (name == m_->slice) slice(d);
+        else if (name == m_->step) stepDone(d);
+    }
+
+private:
+    DisplayObject* control(DishScreen& d) const { return d.child(p_.control); }
+    double counter(DishScreen& d) const { return numberOf(control(d), m_->counter).value_or(0); }
+    void setCounter(DishScreen& d, double v) const { setNumber(control(d), m_->counter, v); }
+    double required(DishScreen& d) const { return std::floor(p_.base * d.game().slideFactor()); }
+
+    void slice(DishScreen& d) const {
+        setCounter(d, counter(d) + 1);
+        p_.progress.show(d, counter(d));
+    }
+
+    void key(DishScreen& d, int code) const {
+        if (!m_) return;
+        if (p_.keys->press(d, code)) {
+            setCounter(d, counter(d) + p_.keys->increment);
+            p_.progress.show(d, counter(d));
+        }
+        if (counter(d) >= required(d)) {
+            setCounter(d, 0);
+            stepDone(d);
+        }
+    }
+
+    void stepDone(DishScreen& d) const {
+        if (p_.rounds > 1) {
+            d.num += 1;
+            if (d.num < p_.rounds) {
+                setCounter(d, 0);  // another round; the progress picture keeps its frame
+                return;
+            }
+        }
+        d.step().clear();
+        d.advance();
+    }
+
+    SliceParams p_;
+    const SlideMember* m_;
+};
+
+// ---------------------------------------------------------------- stirring
+
+class StirStep : public Step {
+public:
+    explicit StirStep(StirParams p) : p_(std::move(p)), m_(memberOf(stirMembers(), p_.cls)) {}
+
+    std::vector<std::string> callbacks() const override {
+        if (!m_) return {};
+        return {m_->circle, m_->step};
+    }
+
+    void begin(DishScreen& d) const override {
+        DisplayObject* c = d.child(p_.control);
+        if (m_) {
+            setNumber(c, m_->base, p_.base);
+            setNumber(c, "mk", 0);
+        }
+        p_.tool.install(d);
+        if (p_.extra) d.step().onFrame(p_.extraHandler, [this, &d] { p_.extra(d); });
+        if (m_ && c) {
+            c->call(m_->start);
+            std::weak_ptr<DisplayObject> weak = c->shared_from_this();
+            const char* check = m_->check;
+            d.step().adopt(check, [weak, check] {
+                if (auto ctl = weak.lock()) ctl->offFrame(check);
+            });
+        }
+        if (p_.hintTimer) p_.hintTimer->install(d);
+        if (p_.keys) {
+            d.tmpkey = d.tmpkey2 = 0;
+            d.step().onKeyDown(p_.keys->handler, [this, &d](int code) { key(d, code); });
+        }
+    }
+
+    void call(DishScreen& d, const std::string& name) const override {
+        if (m_ && name == m_->step) stepDone(d);
+        // The per-circle callback: these dishes show nothing more per circle.
+    }
+
+private:
+    void key(DishScreen& d, int code) const {
+        if (!m_) return;
+        DisplayObject* c = d.child(p_.control);
+        double counter = numberOf(c, m_->counter).value_or(0);
+        if (p_.keys->press(d, code)) {
+            if (Clip* pic = d.clip(p_.keyPicture)) pic->gotoAndPlay(2);
+            counter += p_.keys->increment;
+            setNumber(c, m_->counter, counter);
+        }
+        if (counter >= std::floor(p_.base * d.game().stirFactor())) {
+            setNumber(c, m_->counter, 0);
+            d.step().remove(m_->check);
+            stepDone(d);
+        }
+    }
+
+    void stepDone(DishScreen& d) const {
+        d.step().clear();
+        d.advance();
+    }
+
+    StirParams p_;
+    const StirMember* m_;
+};
+
+// ---------------------------------------------------------------- heat
+
+class HeatStep : public Step {
+public:
+    explicit HeatStep(HeatParams p) : p_(std::move(p)) {}
+
+    std::vector<std::string> callbacks() const override { return {p_.done}; }
+
+    void begin(DishScreen& d) const override {
+        if (p_.showCur) showCur(d);
+        d.step().onFrame(p_.hints.handler, [this, &d] { p_.hints.update(d); });
+        adoptHeatControl(d, p_.hints.control);
+    }
+
+    // The control has completed; it advances the dish itself right after.
+    void call(DishScreen& d, const std::string& name) const override {
+        if (name == p_.done) d.step().clear();
+    }
+
+private:
+    HeatParams p_;
+};
+
+// ---------------------------------------------------------------- ingredient drop
+
+class DropStep : public Step {
+public:
+    explicit DropStep(DropParams p) : p_(std::move(p)) {}
+
+    void begin(DishScreen& d) const override {
+        Registrations& r = d.step();
+        DisplayObject* ing = d.child(p_.ingredient);
+        r.onFrame(p_.test, [this, &d] { test(d); });
+        r.on(ing, Ev::Press, p_.press, [ing](const Event&) { ing->startDrag(); });
+        r.on(ing, Ev::Release, p_.release, [ing](const Event&) { ing->stopDrag(); });
+        if (const Decoy* dc = p_.decoy ? &*p_.decoy : nullptr) {
+            DisplayObject* wrongPic = d.child(dc->decoy);
+            if (Clip* pic = d.clip(dc->decoy)) pic->gotoAndStop(d.game().randomm(dc->pictureFrom, dc->pictureTo));
+            if (Clip* w = d.clip(dc->wrong)) {
+                w->gotoAndStop(1);
+                w->visible = true;
+            }
+            r.on(wrongPic, Ev::Press, dc->press, [wrongPic](const Event&) { wrongPic->startDrag(); });
+            r.on(wrongPic, Ev::Release, dc->release, [wrongPic](const Event&) { wrongPic->stopDrag(); });
+            r.onKeyDown(p_.key, [this, &d, dc](int code) {
+                if (code != kKeyE && code != kKeyR) return;
+                if (code == dc->correctKey) done(d, true);
+                else wrongDrop(d);
+            });
+        } else {
+            r.onKeyDown(p_.key, [this, &d](int code) {
+                if (code == kKeyQ) done(d, true);
+            });
+        }
+        // A drag the step started ends with the step.
+        std::weak_ptr<DisplayObject> weak;
+        if (ing) weak = ing->shared_from_this();
+        r.adopt("drag", [weak, &d] {
+            if (auto o = weak.lock()) d.stage().stopDrag(o.get());
+        });
+    }
+
+private:
+    void test(DishScreen& d) const {
+        DisplayObject* ing = d.child(p_.ingredient);
+        DisplayObject* target = d.child(p_.target);
+        if (!ing || !target) return;
+        DisplayObject* hit = p_.hit ? ing->child(p_.hit) : ing;
+        if (hit && hit->hitTestObject(*target)) {
+            done(d, false);
+        } else if (p_.decoy) {
+            DisplayObject* decoy = d.child(p_.decoy->decoy);
+            DisplayObject* dhit = decoy ? decoy->child(p_.decoy->hit) : nullptr;
+            if (dhit && dhit->hitTestObject(*target)) wrongDrop(d);
+        }
+        if (p_.decoy)
+            if (Clip* w = d.clip(p_.decoy->wrong); w && w->currentFrame() == 30) {
+                w->visible = false;
+                w->gotoAndStop(1);
+            }
+    }
+
+    void wrongDrop(DishScreen& d) const {
+        const Decoy& dc = *p_.decoy;
+        if (DisplayObject* decoy = d.child(dc.decoy)) {
+            decoy->visible = false;
+            d.stage().stopDrag(decoy);
+        }
+        if (Clip* w = d.clip(dc.wrong)) w->play();
+        d.show(dc.correctKey == kKeyE ? dc.labelR : dc.labelE, false);
+    }
+
+    void done(DishScreen& d, bool byKey) const {
+        Registrations& r = d.step();
+        r.remove(p_.test);
+        r.remove(p_.key);
+        r.remove("drag");
+        if (!byKey) {
+            r.remove(p_.press);
+            r.remove(p_.release);
+            if (p_.decoy) {
+                r.remove(p_.decoy->press);
+                r.remove(p_.decoy->release);
+            }
+        }
+        d.show(p_.ingredient, false);
+        if (Clip* s = d.clip(p_.starter)) s->play();
+        d.show(p_.hint, false);
+        if (p_.decoy) {
+            d.show(p_.decoy->decoy, false);
+            d.show(p_.decoy->labelE, false);
+            d.show(p_.decoy->labelR, false);
+        }
+    }
+
+    DropParams p_;
+};
+
+// ---------------------------------------------------------------- pour
+
+class PourStep : public Step {
+public:
+    explicit PourStep(PourParams p) : p_(std::move(p)) {}
+
+    std::vector<std::string> callbacks() const override { return {p_.callback}; }
+
+    void begin(DishScreen& d) const override {
+        d.step().onFrame(p_.handler, [this, &d] {
+            auto frame = pourFrame(p_, d.mouseX());
+            if (!frame) return;
+            d.show(p_.hint, *frame != p_.frames[4]);
+            if (Clip* c = d.clip(p_.clip)) {
+                // Its last stage advances the dish, which removes the clip while it
+                // still runs its goto: it is kept alive until the goto returns.
+                auto keep = c->shared_from_this();
+                c->gotoAndStop(*frame);
+            }
+        });
+    }
+
+    void call(DishScreen& d, const std::string& name) const override {
+        if (name != p_.callback) return;
+        d.step().clear();
+        d.advance();
+    }
+
+private:
+    PourParams p_;
+};
+
+class AnimationStep : public Step {
+public:
+    explicit AnimationStep(bool cur) : cur_(cur) {}
+    void begin(DishScreen& d) const override {
+        if (cur_) showCur(d);
+    }
+
+private:
+    bool cur_;
+};
+
+}  // namespace
+
+std::optional<int> pourFrame(const PourParams& p, double x) {
+    const auto& z = p.bounds;
+    if (x > z[0]) return p.frames[0];
+    if (x > z[1] && x < z[0]) return p.frames[1];
+    if (x > z[2] && x < z[1]) return p.frames[2];
+    if (x > z[3] && x < z[2]) return p.frames[3];
+    if (x > z[4] && x < z[3]) return p.frames[4];
+    return std::nullopt;
+}
+
+StepPtr slicing(SliceParams p) { return std::make_shared<SliceStep>(std::move(p)); }
+StepPtr stirring(StirParams p) { return std::make_shared<StirStep>(std::move(p)); }
+StepPtr heating(HeatParams p) { return std::make_shared<HeatStep>(std::move(p)); }
+StepPtr dropping(DropParams p) { return std::make_shared<DropStep>(std::move(p)); }
+StepPtr pouring(PourParams p) { return std::make_shared<PourStep>(std::move(p)); }
+StepPtr animation(bool showCur) { return std::make_shared<AnimationStep>(showCur); }
+
+}  // namespace gk::dish

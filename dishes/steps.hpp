@@ -1,0 +1,158 @@
+#pragma once
+// The shared step mechanics of the dish frame. A dish gives each of them its
+// parameters (names of its children and handlers, counts, bounds) and lists
+// the resulting steps in its step table, one per step frame.
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "dishes/dish_frame.hpp"
+
+namespace gk::dish {
+
+// ---------------------------------------------------------------- pieces
+
+// A tool picture (knife, ladle, pestle) placed at the pointer every frame.
+struct PointerTool {
+    enum Mode {
+        Both,          // both coordinates from the pointer
+        FixedX,        // x fixed, y from the pointer
+        ClampedXFixedY,  // x from the pointer within [lo, hi], y fixed
+        BothClampedX,  // both from the pointer, x within [lo, hi]
+    };
+    const char* tool = nullptr;     // the tool child
+    const char* handler = nullptr;  // its per-frame update
+    Mode mode = Both;
+    double fixed = 0;               // the fixed coordinate
+    double lo = 0, hi = 0;          // the x bounds
+    bool hideCur = true;
+
+    void install(DishScreen& d) const;
+    void place(DishScreen& d) const;
+};
+
+// The keyboard path of a gesture step: two latches over a key pair.
+struct KeyPair {
+    int first = kKeyW;
+    int second = kKeyX;
+    double increment = 0.1;
+    const char* handler = nullptr;  // the step's key handler
+
+    // Moves the dish's latches for one key press; true when it counts one alternation.
+    bool press(DishScreen& d, int code) const;
+};
+
+// A one-shot timer that hides a hint some time after its step starts.
+struct HintTimer {
+    const char* hint = nullptr;
+    double ms = 2000;
+    const char* handler = "re";
+    const char* field = "ti";  // the dish field holding its handle
+
+    void install(DishScreen& d) const;
+};
+
+// The heat hints: the hint's frame and visibility follow the heat marker.
+struct HeatHints {
+    const char* control = "t";
+    const char* marker = "tabb";
+    const char* hint = "m2";
+    const char* companion = "m22";
+    const char* handler = "mm";
+    double low = -124.7;   // below: frame 1 (hold on)
+    double high = -30;     // above: frame 2 (let go)
+
+    void update(DishScreen& d) const;
+};
+
+// The progress picture of a slicing step: frame floor(counter / slicing multiplier).
+struct SliceProgress {
+    const char* picture = nullptr;
+    const char* hint = nullptr;  // hidden at the first swipe or alternation
+
+    void show(DishScreen& d, double counter) const;
+};
+
+// ---------------------------------------------------------------- steps
+
+// A slicing step with a slicing control (`slide_20` and its family).
+struct SliceParams {
+    const char* control = "slide";
+    const char* cls = "slide_20";  // the control's class: its callbacks, check and lines
+    double base = 12;              // `def` of the game root for the step
+    int rounds = 1;                // full counts the step needs (`num` counts them)
+    PointerTool tool;
+    std::optional<KeyPair> keys;
+    SliceProgress progress;
+};
+StepPtr slicing(SliceParams p);
+
+// A stirring step with a stirring control (`stir` and its family).
+struct StirParams {
+    const char* control = "stirr";
+    const char* cls = "stir";
+    double base = 6;                    // the control's base count
+    PointerTool tool;                   // the ladle
+    std::optional<KeyPair> keys;
+    const char* keyPicture = nullptr;   // played once per alternation
+    std::optional<HintTimer> hintTimer;
+    // A per-frame update of the dish's own that lives with the step.
+    const char* extraHandler = nullptr;
+    std::function<void(DishScreen&)> extra;
+};
+StepPtr stirring(StirParams p);
+
+// A heat step with the heat control `tab_oven_38`.
+struct HeatParams {
+    HeatHints hints;
+    bool showCur = false;
+    const char* done = "rm";  // the callback the control calls before it advances the dish
+};
+StepPtr heating(HeatParams p);
+
+// The decoy of an ingredient drop: a wrong ingredient beside the right one.
+struct Decoy {
+    const char* decoy = "ingre_wrong";
+    const char* hit = "hitingre_ran";
+    int pictureFrom = 1, pictureTo = 1;  // randomm range of its picture frame
+    const char* wrong = "wrongg";        // the wrong-drop clip
+    const char* labelE = "aa";
+    const char* labelR = "bb";
+    int correctKey = kKeyE;              // the other of E and R is the wrong drop
+    const char* press = "dragDownwrong";
+    const char* release = "dragUpwrong";
+};
+
+// An ingredient dragged onto a target (optionally beside a decoy); Q (or E
+// and R beside a decoy) stands in for the drag.
+struct DropParams {
+    const char* ingredient = "sugar";
+    const char* hit = "hitsugar";  // nullptr: the ingredient itself is tested
+    const char* target = nullptr;
+    const char* starter = "sugarmc";
+    const char* hint = "m3";
+    const char* test = "dragsugar";
+    const char* press = "dragDownsugar";
+    const char* release = "dragUpsugar";
+    const char* key = "Q";
+    std::optional<Decoy> decoy;
+};
+StepPtr dropping(DropParams p);
+
+// The pointer's x tips a pour clip through its stages.
+struct PourParams {
+    const char* clip = "pour_takrai";
+    std::array<double, 5> bounds{910, 800, 700, 600, 500};  // Z1 > Z2 > Z3 > Z4 > Z5
+    std::array<int, 5> frames{1, 5, 10, 15, 20};
+    const char* hint = nullptr;
+    const char* handler = "pour2";
+    const char* callback = "fnnext2";  // the pour clip's pour-end callback
+};
+StepPtr pouring(PourParams p);
+// The pour clip frame for a pointer x, or none (on a bound, or left of the last zone).
+std::optional<int> pourFrame(const PourParams& p, double x);
+
+// A frame in which a step animation runs and advances the dish.
+StepPtr animation(bool showCur = false);
+
+}  // namespace gk::dish

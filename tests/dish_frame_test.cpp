@@ -1,0 +1,372 @@
+// The dish game frame every dish shares: the clock, time-up and `nn`, the
+// closing and result frames, the score and grade, the back control, and
+// the shared step mechanics (key alternation, pour zones, the drop beside a
+// decoy, the closing wait). Played on the lemongrass and bael fruit drinks,
+// and on a small fixture dish for the mechanics no drink uses.
+#include <sstream>
+
+#include "dishes/steps.hpp"
+#include "harness.hpp"
+#include "shell/register.hpp"
+
+using namespace gk;
+using gk::test::Game;
+
+namespace {
+
+// The lemongrass drink up to a frame: the slicing rounds are finished through
+// the slicing control's counter, the rest by the step's own input.
+const char* kTakraiTo3 =
+    "start game_takrai\n"
+    "set child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n"
+    "frames 100\n";
+const char* kHeatHold = "moveto t.mctouch\ndown\nframes 82\nkeydown 83\nup\nframes 32\nkeyup 83\n";
+std::string takraiTo(int frame) {
+    std::string s = kTakraiTo3;
+    if (frame >= 4) s += kHeatHold;
+    if (frame >= 5) s += "key 81\nframes 150\n";
+    if (frame >= 6) s += "move 1100 200\nframes 1\nmove 550 200\nframes 1\n";
+    return s;
+}
+const char* kMatoomTo4 =
+    "start game_matoom\n"
+    "set child stirr chround 99\nmove 20 700\nframes 1\nframes 160\n";
+std::string matoomTo(int frame) {
+    std::string s = kMatoomTo4;
+    if (frame >= 6) s += std::string(kHeatHold) + "frames 120\n";
+    if (frame >= 7) s += "key 81\nframes 150\n";
+    return s;
+}
+
+// The clock of the dish now shown runs out: the tick after a count of 0.
+const char* kRunOut = "set field timee 0\nwait 800\n";
+const char* kNone = "handlers frame=0 timers=0 keys=0";
+
+}  // namespace
+
+TEST(DishClock, TextShowsMinutesThreeSpacesAndTwoDigitSeconds) {
+    const std::pair<double, const char*> cases[] = {
+        {120, "2   00"}, {119, "1   59"}, {65, "1   05"}, {60, "1   00"}, {9, "0   09"}, {0, "0   00"}, {180, "3   00"}};
+    for (auto [count, text] : cases) EXPECT_EQ(dish::clockText(count), text) << count;
+}
+
+TEST(DishClock, FirstTickComes800MsAfterTheStartAndShowsTheClockStart) {
+    Game g;
+    g.run("start game_takrai\n");
+    EXPECT_EQ(g.run("print field timee\nprint child timer text\n"), "field.timee 120\ntimer.text 2   00\n")
+        << "before the first tick the field shows what the asset holds";
+    g.run("wait 766\n");
+    EXPECT_EQ(g.ask("print field timee"), "field.timee 120");
+    g.run("wait 34\n");
+    EXPECT_EQ(g.run("print field timee\nprint child timer text\n"), "field.timee 119\ntimer.text 2   00\n")
+        << "the display shows the count before the tick lowered it";
+    g.run("wait 800\n");
+    EXPECT_EQ(g.run("print field timee\nprint child timer text\n"), "field.timee 118\ntimer.text 1   59\n");
+}
+
+TEST(DishTimeUp, ComesOnTick121AndEndsTheDishAsLost) {
+    Game g;
+    g.run("start game_takrai\nset root charSelect 2\nwait 96000\n");
+    EXPECT_EQ(g.run("print field timee\nprint child tu visible\nprint root win\n"),
+              "field.timee 0\ntu.visible false\nroot.win 1\n");
+    g.run("wait 800\n");
+    EXPECT_EQ(g.run("print child timer text\nprint child tu visible\nprint child tu playing\nprint root win\n"),
+              "timer.text 0   00\ntu.visible true\ntu.playing true\nroot.win 0\n");
+    // The step still takes input during the animation; only the clock stopped.
+    EXPECT_EQ(g.ask("print handlers"), "handlers frame=2 timers=0 keys=1");
+    g.run("frames 23\n");
+    EXPECT_EQ(g.run("print screen\nprint child tu frame\n"), "screen game_takrai 1\ntu.frame 25\n");
+    g.run("frames 1\n");
+    EXPECT_EQ(g.run("print screen\nprint handlers\nprint child score text\nprint child grademt frame\n"
+                    "print child charLose frame\nprint child charLose visible\nprint child charWin visible\n"
+                    "print child WinLose visible\nprint root timee\n"),
+              "screen game_takrai 7\nhandlers frame=0 timers=0 keys=0\nscore.text 0\ngrademt.frame 4\n"
+              "charLose.frame 2\ncharLose.visible true\ncharWin.visible false\nWinLose.visible false\nroot.timee 0\n");
+}
+
+// nn removes exactly what the step it finds registered, also what the
+// step's gesture control registered on itself (the heat control's key
+// handlers and dwell timer included); the bael drink's tilt stays.
+TEST(DishTimeUp, NnLeavesNothingOfTheStepItFinds) {
+    struct Case {
+        const char* dish;
+        std::string drive;
+        int frame;
+        const char* during;  // what the step has live during the time-up animation
+        const char* tilt;
+    };
+    const Case cases[] = {
+        {"game_takrai", "start game_takrai\nframes 1\n", 1, "handlers frame=2 timers=0 keys=1", "tilt listeners=0"},
+        {"game_takrai", takraiTo(3) + "moveto t.mctouch\ndown\nframes 40\nup\n", 3, "handlers frame=2 timers=0 keys=2",
+         "tilt listeners=0"},
+        {"game_takrai", takraiTo(4) + "moveto sugar\ndown\nmove 900 400\n", 4, "handlers frame=1 timers=0 keys=1",
+         "tilt listeners=0"},
+        {"game_takrai", takraiTo(5) + "move 1100 200\nframes 1\n", 5, "handlers frame=1 timers=0 keys=0", "tilt listeners=0"},
+        {"game_matoom", "start game_matoom\nwait 2000\n", 1, "handlers frame=3 timers=0 keys=1", "tilt listeners=1"},
+        {"game_matoom", matoomTo(4), 4, "handlers frame=2 timers=0 keys=2", "tilt listeners=1"},
+        {"game_matoom", matoomTo(6), 6, "handlers frame=1 timers=0 keys=1", "tilt listeners=1"},
+        {"game_matoom", matoomTo(7), 7, "handlers frame=1 timers=0 keys=0", "tilt listeners=1"},
+    };
+    for (const Case& c : cases) {
+        Game g;
+        g.run(c.drive);
+        const std::string where = std::string(c.dish) + " frame " + std::to_string(c.frame);
+        ASSERT_EQ(g.ask("print screen"), "screen " + std::string(c.dish) + " " + std::to_string(c.frame)) << where;
+        g.run(kRunOut);
+        EXPECT_EQ(g.ask("print handlers"), c.during) << where;
+        g.run("frames 26\n");
+        EXPECT_EQ(g.ask("print field timepercent"), "field.timepercent 0") << where;
+        EXPECT_EQ(g.ask("print handlers"), kNone) << where;
+        EXPECT_EQ(g.ask("print tilt"), c.tilt) << where;
+        // Nothing left over moves the dish on from its result frame.
+        g.run("keydown 83\nkeyup 83\nkey 81\nmove 100 100\nwait 3000\n");
+        EXPECT_NE(g.ask("print screen").find(c.dish), std::string::npos) << where;
+    }
+}
+
+TEST(DishTimeUp, NnStopsTheHeatControlsDwell) {
+    Game g;
+    // The marker is held still in the band from frame 82 on, so the dwell
+    // (30 frames) is still running when nn comes (at most 24 + 24 frames
+    // after the count is set to 0 at frame 60).
+    g.run(takraiTo(3) + "moveto t.mctouch\ndown\nframes 60\nset field timee 0\nframes 22\nkeydown 83\nup\n");
+    for (int i = 0; i < 40 && g.ask("print child tu frame") != "tu.frame 25"; ++i) g.run("frames 1\n");
+    ASSERT_EQ(g.ask("print child tu frame"), "tu.frame 25");
+    EXPECT_EQ(g.ask("print handlers"), "handlers frame=2 timers=1 keys=2") << "the dwell runs";
+    g.run("frames 1\n");
+    EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_takrai 7\nhandlers frame=0 timers=0 keys=0\n");
+}
+
+TEST(DishTimeUp, StepFinishedDuringTheAnimationStillMovesTheDishOn) {
+    Game g;
+    g.run(takraiTo(5) + kRunOut);
+    EXPECT_EQ(g.ask("print child tu playing"), "tu.playing true");
+    g.run("move 1100 200\nframes 1\nmove 550 200\nframes 1\n");
+    EXPECT_EQ(g.ask("print screen"), "screen game_takrai 6");
+    g.run("frames 45\n");
+    EXPECT_EQ(g.run("print screen\nprint child charLose visible\nprint child score text\nprint child grademt frame\n"),
+              "screen game_takrai 7\ncharLose.visible true\nscore.text 0\ngrademt.frame 4\n");
+}
+
+// The count left when the dish closes gives the score and the grade; the
+// count is set in the closing frame, where the clock has stopped.
+TEST(DishResult, ScoreAndGradeByTheCountLeft) {
+    struct Case {
+        double count;
+        bool lostBefore;  // a dish was lost earlier in this run of the game
+        const char* score;
+        const char* grade;  // grademt frame, or "hidden"
+    };
+    const Case cases[] = {
+        {120, false, "80", "1"}, {90, false, "60", "1"}, {89, false, "59", "2"}, {87, false, "57", "2"},
+        {60, false, "40", "2"},  {59, false, "39", "3"}, {2, false, "1", "3"},   {1, false, "0", "hidden"},
+        {1, true, "0", "4"},     {0, true, "0", "4"},
+    };
+    for (const Case& c : cases) {
+        Game g;
+        g.run(takraiTo(6));
+        ASSERT_EQ(g.ask("print screen"), "screen game_takrai 6");
+        std::ostringstream set;
+        set << "set field timee " << c.count << "\n" << (c.lostBefore ? "set root timee 0\n" : "") << "frames 45\n";
+        g.run(set.str());
+        ASSERT_EQ(g.ask("print screen"), "screen game_takrai 7");
+        EXPECT_EQ(g.ask("print child score text"), std::string("score.text ") + c.score) << c.count;
+        if (std::string(c.grade) == "hidden")
+            EXPECT_EQ(g.ask("print child grademt visible"), "grademt.visible false") << c.count;
+        else
+            EXPECT_EQ(g.run("print child grademt frame\nprint child grademt visible\n"),
+                      std::string("grademt.frame ") + c.grade + "\ngrademt.visible true\n")
+                << c.count;
+        EXPECT_EQ(g.run("print child charWin visible\nprint child charWin frame\nprint child charLose visible\n"),
+                  "charWin.visible true\ncharWin.frame 1\ncharLose.visible false\n")
+            << "a dish that was not lost shows the winning cook";
+    }
+}
+
+TEST(DishResult, BackReturnsToDishChoiceWithWinRestored) {
+    Game g;
+    g.run("start game_matoom\nwait 97700\n");
+    ASSERT_EQ(g.ask("print screen"), "screen game_matoom 9");
+    EXPECT_EQ(g.ask("print root win"), "root.win 0");
+    g.run("moveto btback\nclick\nframes 1\n");
+    EXPECT_EQ(g.run("print root lastScreenAsked\nprint root win\nprint tilt\n"),
+              "root.lastScreenAsked choose_menu_forone\nroot.win 1\ntilt listeners=0\n")
+        << "the bael drink's tilt sampling ends with its screen";
+    // The next dish starts with win 1 and the earlier loss remembered.
+    g.root().callMC("game_takrai");
+    g.run("frames 2\n");
+    EXPECT_EQ(g.run("print screen\nprint root win\nprint root timee\n"), "screen game_takrai 1\nroot.win 1\nroot.timee 0\n");
+}
+
+// Key alternation: the first press only arms the latches; each press of the
+// other key than the one pressed last counts one alternation.
+TEST(DishKeys, AlternationCountsEachChangeOfKeyOnce) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"87 87 87", "0"},
+        {"87 88 87 88", "0.30000000000000004"},
+        {"88 87", "0.1"},
+        {"87 65 68 88", "0.1"},
+        {"87 88 88 88 87", "0.2"},
+    };
+    for (auto [keys, counter] : cases) {
+        Game g;
+        g.run("start game_takrai\nframes 1\n");
+        std::istringstream in(keys);
+        for (std::string k; in >> k;) g.run("key " + k + "\n");
+        EXPECT_EQ(g.ask("print child slide chround"), std::string("slide.chround ") + counter) << keys;
+    }
+}
+
+TEST(DishPour, ZonesPickTheFramesAndBoundsChangeNothing) {
+    const dish::PourParams p;  // bounds 910, 800, 700, 600, 500
+    const std::pair<double, int> cases[] = {{1280, 1}, {911, 1}, {910, 0}, {850, 5}, {800, 0}, {750, 10},
+                                            {700, 0},  {650, 15}, {600, 0}, {550, 20}, {500, 0}, {100, 0}};
+    for (auto [x, frame] : cases) EXPECT_EQ(dish::pourFrame(p, x).value_or(0), frame) << x;
+}
+
+// ---------------------------------------------------------------- a fixture dish
+
+namespace {
+
+// One drop beside a decoy (E is the right key, R the wrong one), then a
+// closing frame that waits 2000 ms with the cursor shown, then the result.
+const dish::DishInfo& decoyDish() {
+    static const dish::DishInfo info{
+        .cls = "fixture_decoy_dish",
+        .clockStart = 180,
+        .divisor = 210,
+        .closing = {.wait = true, .showCur = true, .timerField = "timerrrr", .timerHandler = "n"},
+        .steps = {dish::dropping({.ingredient = "sugar",
+                                  .hit = "hitsugar",
+                                  .target = "pot",
+                                  .starter = "sugarmc",
+                                  .hint = "m1",
+                                  .key = "EorR",
+                                  .decoy = dish::Decoy{.pictureFrom = 2, .pictureTo = 3, .correctKey = kKeyE}})},
+    };
+    return info;
+}
+
+Item item(ItemKind kind, const std::string& ref, const std::string& name, double x, double y, int from, int to,
+          double w = 0, double h = 0) {
+    Item it;
+    it.kind = kind;
+    it.ref = ref;
+    it.name = name;
+    it.base.x = x;
+    it.base.y = y;
+    it.from = from;
+    it.to = to;
+    it.w = w;
+    it.h = h;
+    return it;
+}
+
+const AssetLibrary& fixtureAssets() {
+    static AssetLibrary lib = [] {
+        AssetLibrary l = test::gameAssets();
+        Symbol decoy{"fixture_decoy", "fixture", 3, false, {}, {}};
+        decoy.items.push_back(item(ItemKind::Hit, "", "hitingre_ran", 0, 0, 1, 3, 60, 60));
+        l.addSymbol(decoy);
+        Symbol wrong{"fixture_wrong", "fixture", 40, false, {}, {}};
+        wrong.items.push_back(item(ItemKind::Rect, "", "", 0, 0, 2, 40, 10, 10));
+        l.addSymbol(wrong);
+        Symbol d{"fixture_decoy_dish", "fixture", 3, false, {}, {}};
+        d.items = {item(ItemKind::Hit, "", "pot", 500, 200, 1, 1, 200, 60),
+                   item(ItemKind::Symbol, "dish_sugar", "sugar", 900, 420, 1, 1),
+                   item(ItemKind::Symbol, "fixture_decoy", "ingre_wrong", 700, 500, 1, 1),
+                   item(ItemKind::Symbol, "fixture_wrong", "wrongg", 0, 0, 1, 1),
+                   item(ItemKind::Symbol, "namtarn_move_55_art", "sugarmc", 600, 230, 1, 1),
+                   item(ItemKind::Symbol, "dish_key_e", "aa", 100, 100, 1, 1),
+                   item(ItemKind::Symbol, "dish_key_r", "bb", 200, 100, 1, 1),
+                   item(ItemKind::Symbol, "dish_hint_drag", "m1", 990, 470, 1, 1),
+                   item(ItemKind::Symbol, "timeup_24", "tu", 640, 360, 1, 1)};
+        Item score = item(ItemKind::Text, "", "score", 0, 0, 3, 3, 100, 40);
+        d.items.push_back(score);
+        l.addSymbol(d);
+        return l;
+    }();
+    return lib;
+}
+
+const ClassRegistry& fixtureClasses() {
+    static ClassRegistry reg = [] {
+        ClassRegistry r = test::gameClasses();
+        r.add(ClassInfo{"fixture_decoy_dish", [] { return std::make_shared<dish::DishScreen>(decoyDish()); }, {}, {}});
+        return r;
+    }();
+    return reg;
+}
+
+class Fixture {
+public:
+    Fixture() : runner_(fixtureAssets(), fixtureClasses(), gameHooks(), out_) {}
+    std::string run(const std::string& lines) {
+        out_.str("");
+        std::istringstream in(lines);
+        for (std::string l; std::getline(in, l);) {
+            std::string err;
+            if (!runner_.line(l, err)) {
+                ADD_FAILURE() << l << ": " << err;
+                break;
+            }
+        }
+        return out_.str();
+    }
+    std::string ask(const std::string& line) {
+        std::string s = run(line);
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+    GameRoot& root() { return *static_cast<GameRoot*>(runner_.root()); }
+
+private:
+    std::ostringstream out_;
+    ScriptRunner runner_;
+};
+
+}  // namespace
+
+TEST(DishDrop, WrongDropBesideADecoyPlaysWronggButTheStepGoesOn) {
+    Fixture f;
+    f.run("start fixture_decoy_dish\nframes 1\n");
+    const std::string start = f.run("print child ingre_wrong frame\nprint child wrongg visible\nprint child wrongg frame\n");
+    EXPECT_TRUE(start == "ingre_wrong.frame 2\nwrongg.visible true\nwrongg.frame 1\n" ||
+                start == "ingre_wrong.frame 3\nwrongg.visible true\nwrongg.frame 1\n")
+        << "the decoy's picture is drawn from its range: " << start;
+    // Drag the decoy onto the pot: a wrong drop.
+    f.run("move 730 530\ndown\nmove 600 230\nframes 1\n");
+    EXPECT_EQ(f.run("print screen\nprint child ingre_wrong visible\nprint child wrongg playing\nprint child bb visible\n"
+                    "print child aa visible\n"),
+              "screen fixture_decoy_dish 1\ningre_wrong.visible false\nwrongg.playing true\nbb.visible false\n"
+              "aa.visible true\n")
+        << "the decoy's key label (R, bb) goes";
+    f.run("up\nframes 28\n");
+    EXPECT_EQ(f.ask("print child wrongg visible"), "wrongg.visible true");
+    f.run("frames 2\n");
+    EXPECT_EQ(f.ask("print child wrongg visible"), "wrongg.visible false") << "at its frame 30 wrongg is hidden";
+    // R, the wrong key, does what a wrong drop does; E does the correct drop.
+    f.run("key 82\nframes 1\n");
+    EXPECT_EQ(f.ask("print screen"), "screen fixture_decoy_dish 1");
+    f.run("key 69\n");
+    EXPECT_EQ(f.run("print child sugar visible\nprint child sugarmc playing\nprint child m1 visible\nprint child aa visible\n"
+                    "print handlers\n"),
+              "sugar.visible false\nsugarmc.playing true\nm1.visible false\naa.visible false\n"
+              "handlers frame=0 timers=1 keys=0\n");
+}
+
+TEST(DishClosing, AWaitingClosingFrameShowsTheCursorAndWaits2000Ms) {
+    Fixture f;
+    f.run("start fixture_decoy_dish\nframes 1\nkey 69\nframes 145\n");
+    ASSERT_EQ(f.ask("print screen"), "screen fixture_decoy_dish 2");
+    f.run("set field timee 180\n");
+    EXPECT_TRUE(f.root().cur()->visible);
+    EXPECT_EQ(f.ask("print handlers"), "handlers frame=0 timers=1 keys=0") << "the clock has stopped; the wait runs";
+    EXPECT_NE(f.ask("print field timerrrr"), "field.timerrrr 0");
+    f.run("wait 1966\n");
+    EXPECT_EQ(f.ask("print screen"), "screen fixture_decoy_dish 2");
+    f.run("wait 34\n");
+    EXPECT_EQ(f.run("print screen\nprint handlers\nprint child score text\n"),
+              "screen fixture_decoy_dish 3\nhandlers frame=0 timers=0 keys=0\nscore.text 85\n")
+        << "180 counts left of the divisor 210";
+}

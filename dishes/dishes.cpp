@@ -24,8 +24,11 @@ constexpr std::pair<const char*, const char*> kDrawnStepClips[] = {
     {"glass_269_art", "glass_269"},
 };
 
-// Picture clips that show the frame they are sent to.
-constexpr const char* kStills[] = {"dish_grade", "dish_cook_win", "dish_cook_lose"};
+// Picture clips that show the frame they are sent to: the grade, and the
+// cooks (alone, or beside each drink) for a dish won and lost.
+constexpr const char* kStills[] = {"dish_grade",         "dish_cook_win",       "dish_cook_lose",
+                                   "takrai_result_win",  "takrai_result_lose",  "matoom_result_win",
+                                   "matoom_result_lose"};
 
 void addDish(ClassRegistry& reg, const dish::DishInfo& info) {
     reg.add(ClassInfo{info.cls, [&info] { return std::make_shared<dish::DishScreen>(info); }, {}, {}});

@@ -145,7 +145,13 @@ void HeatHints::update(DishScreen& d) const {
 
 void SliceProgress::show(DishScreen& d, double counter) const {
     d.ss = static_cast<int>(std::floor(counter / d.game().slideFactor()));
-    if (Clip* p = d.clip(picture)) p->gotoAndStop(d.ss);
+    if (Clip* p = d.clip(picture)) {
+        // A stage past the picture's last one can reach its closing
+        // animation's action, which advances the dish and removes the picture
+        // while its goto still runs: it is kept alive until the goto returns.
+        auto keep = p->shared_from_this();
+        p->gotoAndStop(d.ss);
+    }
     d.show(hint, false);
 }
 

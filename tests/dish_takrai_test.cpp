@@ -204,3 +204,13 @@ TEST(TakraiChain, KeysOnlyWhereKeysStandInForGestures) {
     g.run("move 1000 300\nframes 1\nmove 560 300\nframes 50\n");  // the pour has no key
     EXPECT_EQ(g.run("print screen\nprint child charWin frame\n"), "screen game_takrai 7\ncharWin.frame 3\n");
 }
+
+// Swipes that come faster than frames raise the counter past the last stage
+// before the control's check runs; the picture's closing animation then
+// advances the dish from inside the picture's own goto.
+TEST(TakraiSlicing, ProgressPastItsStagesAdvancesTheDishSafely) {
+    Game g;
+    g.run(startAs(3) + repeat("move 568 280\nmove 568 500\n", 15));
+    EXPECT_EQ(g.run("print field ss\nprint screen\nprint handlers\n"),
+              "field.ss 30\nscreen game_takrai 2\nhandlers frame=0 timers=1 keys=0\n");
+}

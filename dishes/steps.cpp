@@ -145,13 +145,7 @@ void HeatHints::update(DishScreen& d) const {
 
 void SliceProgress::show(DishScreen& d, double counter) const {
     d.ss = static_cast<int>(std::floor(counter / d.game().slideFactor()));
-    if (Clip* p = d.clip(picture)) {
-        // A stage past the picture's last one can reach its closing
-        // animation's action, which advances the dish and removes the picture
-        // while its goto still runs: it is kept alive until the goto returns.
-        auto keep = p->shared_from_this();
-        p->gotoAndStop(d.ss);
-    }
+    if (Clip* p = d.clip(picture)) p->gotoAndStop(d.ss);
     d.show(hint, false);
 }
 
@@ -420,12 +414,7 @@ public:
             auto frame = pourFrame(p_, d.mouseX());
             if (!frame) return;
             d.show(p_.hint, *frame != p_.frames[4]);
-            if (Clip* c = d.clip(p_.clip)) {
-                // Its last stage advances the dish, which removes the clip while it
-                // still runs its goto: it is kept alive until the goto returns.
-                auto keep = c->shared_from_this();
-                c->gotoAndStop(*frame);
-            }
+            if (Clip* c = d.clip(p_.clip)) c->gotoAndStop(*frame);
         });
     }
 

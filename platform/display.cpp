@@ -284,6 +284,9 @@ void Clip::fillTriangle(Vec2 a, Vec2 b, Vec2 c, Color color) {
 }
 
 void Clip::goTo(int frame, bool play) {
+    // Its new frame's action may remove the clip from the tree (a last stage
+    // that moves the dish on): it stays alive until the goto is done.
+    auto keep = shared_from_this();
     frame = std::clamp(frame, 1, totalFrames());
     if (inAction_) {
         pending_ = {frame, play};  // applied when the running action returns

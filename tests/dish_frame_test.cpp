@@ -276,7 +276,7 @@ const AssetLibrary& fixtureAssets() {
                    item(ItemKind::Symbol, "dish_sugar", "sugar", 900, 420, 1, 1),
                    item(ItemKind::Symbol, "fixture_decoy", "ingre_wrong", 700, 500, 1, 1),
                    item(ItemKind::Symbol, "fixture_wrong", "wrongg", 0, 0, 1, 1),
-                   item(ItemKind::Symbol, "namtarn_move_55_art", "sugarmc", 600, 230, 1, 1),
+                   item(ItemKind::Symbol, "namtarn_move_55", "sugarmc", 600, 230, 1, 1),
                    item(ItemKind::Symbol, "dish_key_e", "aa", 100, 100, 1, 1),
                    item(ItemKind::Symbol, "dish_key_r", "bb", 200, 100, 1, 1),
                    item(ItemKind::Symbol, "dish_hint_drag", "m1", 990, 470, 1, 1),

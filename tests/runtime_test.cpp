@@ -169,6 +169,21 @@ TEST_F(Runtime, GotoInsideOwnActionIsAppliedAfterItLastOneWins) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"logger:2+kid", "logger:4+kid", "kid:1"}));
 }
 
+TEST_F(Runtime, AFrameActionMayRemoveItsOwnClip) {
+    auto c = std::dynamic_pointer_cast<Logger>(stage->create("logger"));
+    c->stop();
+    stage->root().addChild(c);
+    ticks(1);
+    Logger* raw = c.get();
+    c->onEnter = [raw](int f) {
+        if (f == 2) raw->parent()->removeChild(raw);  // the tree held the last reference
+    };
+    c.reset();
+    raw->gotoAndStop(2);  // its children of frame 2 are shown after the action: no use after free
+    EXPECT_EQ(g_log, (std::vector<std::string>{"logger:1", "logger:2+kid", "kid:1"}));
+    EXPECT_TRUE(stage->root().children().empty());
+}
+
 TEST_F(Runtime, FrameUpdatesReachObjectsOffTheTreeAndKeepThemAlive) {
     int runs = 0;
     std::weak_ptr<DisplayObject> weak;

@@ -24,8 +24,16 @@ for p in 1 2 3 4 5; do
   pages+=("moveto nextt" "click" "frames 10")
 done
 shoot dish_choice_sliding "start choose_menu_forone" "frames 2" "moveto nextt" "click" "frames 3"
-for screen in controls_lab game_takrai game_matoom; do
-  if "$bin" --headless --script <(printf 'start %s\nprint screen\n' "$screen") 2>/dev/null | grep -q "^screen $screen"; then
-    shoot "$screen" "start $screen" "frames 2"
-  fi
+shoot controls_lab "start controls_lab" "frames 2"
+# Each dish with a demo: its first step, the demo half way, its result, and time running out.
+for demo in "$root"/assets/demos/*.script; do
+  dish="$(basename "$demo" .script)"
+  half=$(( $(wc -l < "$demo") / 2 ))
+  shoot "${dish}_start" "start $dish" "frames 2"
+  mapfile -t first < <(head -n "$half" "$demo")
+  shoot "${dish}_halfway" "${first[@]}"
+  mapfile -t all < "$demo"
+  shoot "${dish}_result" "${all[@]}" "frames 90"
+  shoot "${dish}_timeup" "start $dish" "wait 96900" "frames 10"
+  shoot "${dish}_lost" "start $dish" "wait 96900" "frames 90"
 done

@@ -346,16 +346,20 @@ void Song::play(const std::vector<MelNote>& notes, Voice v, double velocity, dou
     }
 }
 
+// One bar of a looping pattern; the fill, if any, takes each section's last bar.
+std::string Song::barOf(const std::string& p, const std::string& fill, int bar) const {
+    if (!fill.empty() && bar % kBarsPerSection == kBarsPerSection - 1) return fill;
+    int patBars = static_cast<int>(p.size()) / stepsPerBar();
+    return p.substr(static_cast<std::size_t>((bar % patBars) * stepsPerBar()), static_cast<std::size_t>(stepsPerBar()));
+}
+
 void Song::bassline(Voice v, std::string_view pat, std::string_view fill, int lowMidi, double velocity, double gate,
                     std::string_view mask) {
     std::string p = pattern(pat, 0);
     std::string f = fill.empty() ? std::string() : pattern(fill, 1);
-    int patBars = static_cast<int>(p.size()) / stepsPerBar();
     for (int bar = 0; bar < bars(); ++bar) {
         if (!active(mask, bar)) continue;
-        std::string one = (!f.empty() && bar % kBarsPerSection == kBarsPerSection - 1)
-                              ? f
-                              : p.substr(static_cast<std::size_t>((bar % patBars) * stepsPerBar()), static_cast<std::size_t>(stepsPerBar()));
+        std::string one = barOf(p, f, bar);
         for (const Hit& h : hits(one)) {
             Chord c = chordAt(bar, h.pos);
             int rootMidi = scaleMidi(c.degree);
@@ -377,11 +381,10 @@ void Song::bassline(Voice v, std::string_view pat, std::string_view fill, int lo
 void Song::comp(Voice v, CompStyle style, std::string_view pat, int centerMidi, double velocity, double gate,
                 std::string_view mask) {
     std::string p = pattern(pat, 0);
-    int patBars = static_cast<int>(p.size()) / stepsPerBar();
     int arp = 0;
     for (int bar = 0; bar < bars(); ++bar) {
         if (!active(mask, bar)) continue;
-        std::string one = p.substr(static_cast<std::size_t>((bar % patBars) * stepsPerBar()), static_cast<std::size_t>(stepsPerBar()));
+        std::string one = barOf(p, {}, bar);
         for (const Hit& h : hits(one)) {
             Chord c = chordAt(bar, h.pos);
             std::vector<int> tones;
@@ -411,12 +414,9 @@ void Song::comp(Voice v, CompStyle style, std::string_view pat, int centerMidi, 
 void Song::drum(Voice v, std::string_view pat, std::string_view fill, double midi, double velocity, std::string_view mask) {
     std::string p = pattern(pat, 0);
     std::string f = fill.empty() ? std::string() : pattern(fill, 1);
-    int patBars = static_cast<int>(p.size()) / stepsPerBar();
     for (int bar = 0; bar < bars(); ++bar) {
         if (!active(mask, bar)) continue;
-        std::string one = (!f.empty() && bar % kBarsPerSection == kBarsPerSection - 1)
-                              ? f
-                              : p.substr(static_cast<std::size_t>((bar % patBars) * stepsPerBar()), static_cast<std::size_t>(stepsPerBar()));
+        std::string one = barOf(p, f, bar);
         for (const Hit& h : hits(one))
             add({v, midi, h.len * stepSeconds(), humanize(velocity * hitVelocity(h.c))}, bar * stepsPerBar() + h.pos);
     }

@@ -116,6 +116,7 @@ public:
     std::string score(Voice v) const;
 
 private:
+    std::string barOf(const std::string& pattern, const std::string& fill, int bar) const;
     struct BarChords {
         Chord first, second;
         int split = 0;  // step where `second` starts; 0 means no split

@@ -23,6 +23,7 @@ void usage() {
                  "  --check-assets [-v]       check the asset library and exit\n"
                  "  --assets DIR              use the asset library in DIR\n"
                  "  --start CLASS             open a screen at once (developer screens)\n"
+                 "  --lab                     open the controls lab, where every gesture control can be tried\n"
                  "  --demo FILE               play a script's input in the window, for a viewer\n"
                  "  --fullscreen              start in full screen (F11 toggles)\n"
                  "  --frames N                quit after N frames\n";
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
         else if (a == "--check-assets") check = true;
         else if (a == "-v") verbose = true;
         else if (a == "--fullscreen") fullscreen = true;
+        else if (a == "--lab") start = "controls_lab";
         else if (a == "--script") { if (!value(script)) return 2; }
         else if (a == "--assets") { if (!value(assets)) return 2; }
         else if (a == "--record") { if (!value(record)) return 2; }

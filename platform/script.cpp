@@ -41,13 +41,14 @@ std::string boundsText(const Rect& r) {
 
 ScriptRunner::ScriptRunner(const AssetLibrary& lib, const ClassRegistry& reg, GameHooks hooks,
                            std::ostream& out, uint64_t seed)
-    : lib_(lib), hooks_(std::move(hooks)), out_(out) {
+    : lib_(lib), reg_(reg), hooks_(std::move(hooks)), out_(out), seed_(seed) {
     ownStage_ = std::make_unique<Stage>(lib_, reg, sound_, seed);
     stage_ = ownStage_.get();
 }
 
 ScriptRunner::ScriptRunner(Stage& stage, std::shared_ptr<Clip> root, GameHooks hooks, std::ostream& out)
-    : lib_(stage.assets()), hooks_(std::move(hooks)), out_(out), stage_(&stage), paced_(true), root_(std::move(root)) {
+    : lib_(stage.assets()), reg_(stage.classes()), hooks_(std::move(hooks)), out_(out), stage_(&stage), paced_(true),
+      root_(std::move(root)) {
     target_ = stage.clock();
 }
 
@@ -113,20 +114,33 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
 
     if (c == "seed") {
         if (!need(2, "seed N") || !integer(w[1], n)) return error.empty() ? (error = "seed needs a whole number", false) : false;
-        stage_->seed(static_cast<uint64_t>(n));
+        seed_ = static_cast<uint64_t>(n);
+        stage_->seed(seed_);
         return true;
     }
     if (c == "start") {
         if (w.size() > 2) return need(2, "start [CLASS]");
         if (root_) {
-            error = "the game has already started";
-            return false;
+            // Starting again starts a fresh game, as if the program were started anew.
+            root_.reset();
+            ownStage_.reset();
+            ownStage_ = std::make_unique<Stage>(lib_, reg_, sound_, seed_);
+            stage_ = ownStage_.get();
         }
         root_ = hooks_.start(*stage_);
         if (!root_) {
             error = "the game root could not be made";
             return false;
         }
+        // Fields set before the start apply once the root has its defaults.
+        for (auto& [field, value] : pendingRoot_) {
+            auto f = root_->findField(field);
+            if (!f || !setField(*f, value)) {
+                error = "'set root " + field + " " + value + "': " + (f ? "value does not fit" : "unknown field");
+                return false;
+            }
+        }
+        pendingRoot_.clear();
         if (w.size() == 2) hooks_.open(*root_, w[1]);
         stage_->tick();  // the first frame: the opened screen sets itself up
         target_ = stage_->clock();
@@ -134,6 +148,12 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
     }
     if (c == "set") {
         if (w.size() < 4) return need(4, "set root FIELD VALUE | set field FIELD VALUE | set child PATH FIELD VALUE");
+        if (!root_ && w[1] == "root") {
+            std::string value;
+            for (size_t i = 3; i < w.size(); ++i) value += (i > 3 ? " " : "") + w[i];
+            pendingRoot_.emplace_back(w[2], value);
+            return true;
+        }
         if (!started()) return false;
         DisplayObject* obj = nullptr;
         size_t fi = 2;

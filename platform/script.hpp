@@ -50,8 +50,11 @@ private:
     Clip* screen();
 
     const AssetLibrary& lib_;
+    const ClassRegistry& reg_;
     GameHooks hooks_;
     std::ostream& out_;
+    uint64_t seed_ = 1;
+    std::vector<std::pair<std::string, std::string>> pendingRoot_;  // root fields set before the start
     RecordingSound sound_;
     std::unique_ptr<Stage> ownStage_;
     Stage* stage_;

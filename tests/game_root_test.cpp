@@ -104,3 +104,18 @@ TEST(GameRoot, InputDelayGuardFiresOnceAndOnlyOneRuns) {
     g.run("wait 700");
     EXPECT_EQ(r.cangovar, 1);
 }
+
+TEST(GameRoot, ScriptsSetRootFieldsBeforeTheStartAndStartAgainFresh) {
+    Game g;
+    EXPECT_EQ(g.run("set root charSelect 2\nstart choose_menu_forone\nprint root charSelect\nprint screen\n"),
+              "root.charSelect 2\nscreen choose_menu_forone 1\n");
+    EXPECT_EQ(g.run("wait 1000\nstart\nprint root charSelect\nprint screen\nprint handlers\n"),
+              "root.charSelect 1\nscreen menu_first 1\nhandlers frame=0 timers=1 keys=0\n")
+        << "a second start is a fresh game: the dish choice's update and guard are gone";
+    // A field unknown to the root is an error at the start that applies it.
+    Game h;
+    std::string err;
+    EXPECT_TRUE(h.runner().line("set root nosuchfield 3", err));
+    EXPECT_FALSE(h.runner().line("start", err));
+    EXPECT_NE(err.find("nosuchfield"), std::string::npos) << err;
+}

@@ -134,12 +134,15 @@ bool AssetLibrary::load(const std::string& root) {
     root_ = root;
     problems_.clear();
     symbols_.clear();
+    clipFiles_.clear();
     loadLibraryFile();
     namespace fs = std::filesystem;
     std::vector<std::string> files;
     std::error_code ec;
     fs::path clips = fs::path(root) / "clips";
-    if (fs::is_directory(clips, ec)) {
+    if (!clipFiles_.empty()) {
+        files = clipFiles_;  // listed in library.json (a package whose folders cannot be listed)
+    } else if (fs::is_directory(clips, ec)) {
         for (auto& e : fs::directory_iterator(clips, ec))
             if (e.path().extension() == ".json") files.push_back("clips/" + e.path().filename().string());
     } else {
@@ -164,6 +167,14 @@ void AssetLibrary::loadLibraryFile() {
     } catch (const std::exception& e) {
         addProblem(file, "library", std::string("not valid JSON: ") + e.what());
         return;
+    }
+    if (j.contains("clips")) {
+        if (!j["clips"].is_array()) addProblem(file, "clips", "must be a list of clip files");
+        else
+            for (auto& f : j["clips"]) {
+                if (f.is_string()) clipFiles_.push_back(f.get<std::string>());
+                else addProblem(file, "clips", "each entry must be a file name");
+            }
     }
     for (const char* section : {"fonts", "sounds"}) {
         if (!j.contains(section)) continue;

@@ -91,6 +91,7 @@ private:
     std::string root_;
     std::map<std::string, Symbol> symbols_;
     std::map<std::string, std::string> fonts_, sounds_;
+    std::vector<std::string> clipFiles_;
     std::map<std::string, SvgInfo> svgs_;
     std::vector<Problem> problems_;
 };

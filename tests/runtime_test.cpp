@@ -584,3 +584,18 @@ TEST_F(Runtime, TriangleDrawsAtHalfOpacityInTheClipsCoordinates) {
     EXPECT_NEAR(inside[1], (255 + outside[1]) / 2, 3);
     EXPECT_LT(outside[0], 40);
 }
+
+TEST(AssetCheck, LibraryMayListItsClipFiles) {
+    TempLibrary t("index");
+    t.write("library.json", R"({ "clips": ["clips/b.json"], "fonts": {}, "sounds": {} })");
+    t.write("clips/a.json", R"({"symbols":[{"name":"only_in_a"}]})");
+    t.write("clips/b.json", R"({"symbols":[{"name":"only_in_b"}]})");
+    AssetLibrary lib;
+    ASSERT_TRUE(lib.load(t.dir.string()));
+    EXPECT_TRUE(lib.symbol("only_in_b"));
+    EXPECT_FALSE(lib.symbol("only_in_a")) << "a listed library loads just its list";
+    t.write("library.json", R"({ "clips": ["clips/missing.json"] })");
+    EXPECT_FALSE(lib.load(t.dir.string()));
+    ASSERT_EQ(lib.problems().size(), 1u);
+    EXPECT_EQ(lib.problems()[0].line(), "clips/missing.json: file: missing or unreadable");
+}

@@ -102,8 +102,11 @@ void StepClip::act() {
         case StepAction::Advance:
             if (auto* p = dynamic_cast<Clip*>(parent())) p->nextFrame();
             break;
-        case StepAction::Call:
         case StepAction::RestCall:
+            stop();  // a clip played on to this frame stays on it
+            callParent(info.callback);
+            break;
+        case StepAction::Call:
             callParent(info.callback);
             break;
         case StepAction::BackToOne:

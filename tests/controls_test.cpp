@@ -99,7 +99,7 @@ const std::vector<BenchCfg>& benchCfgs() {
             {"tab_oven2player2_392", "oven2", "", "hit2", {632, 540}},
         };
         for (const char* c : {"add_chicken_231", "bowl_takri_36", "takri_311", "pour_matoom_1_268",
-                              "pourbt_272", "bowl2_krathi_222", "baitoeycount2_406"})
+                              "pourwater_takrai_57", "pourbt_272", "bowl2_krathi_222", "baitoeycount2_406"})
             v.push_back({c, "anim", "", "", {100, 100}});
         v.push_back({"boonim_trans_26", "anim", "", "", {100, 100}, true});
         return v;
@@ -930,6 +930,9 @@ TEST(StepClips, EachKindRestsActsAndMovesItsDishOn) {
         {"pour_matoom_1_268", "goto 15", 30, 15, 1, ""},
         {"pour_matoom_1_268", "goto 20", 30, 20, 1, "fnNext2"},  // fully tipped: rests and calls
         {"pour_matoom_1_268", "start 1", 4, 5, 1, ""},           // rests on the next stage
+        {"pour_matoom_1_268", "start 16", 10, 20, 1, "fnNext2"}, // played on to fully tipped: rests there
+        {"pourwater_takrai_57", "start 16", 5, 20, 1, "fnnext2"},
+        {"pourwater_takrai_57", "start 16", 10, 1, 1, "fnnext2"}, // does not rest on 20: on round to frame 1
         {"pourbt_272", "show", 9, 10, 1, "fnnext"},              // no rests of its own
         {"bowl2_krathi_222", "start 1", 54, 55, 1, "fnnext"},
         {"baitoeycount2_406", "", 30, 1, 1, ""},

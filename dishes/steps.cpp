@@ -183,7 +183,10 @@ private:
     DisplayObject* control(DishScreen& d) const { return d.child(p_.control); }
     double counter(DishScreen& d) const { return numberOf(control(d), m_->counter).value_or(0); }
     void setCounter(DishScreen& d, double v) const { setNumber(control(d), m_->counter, v); }
-    double required(DishScreen& d) const { return std::floor(p_.base * d.game().slideFactor()); }
+    // The count the control checks: `def` of the game root, set at the step's start.
+    double required(DishScreen& d) const {
+        return std::floor(d.game().def.value_or(p_.base) * d.game().slideFactor());
+    }
 
     void slice(DishScreen& d) const {
         setCounter(d, counter(d) + 1);
@@ -267,7 +270,9 @@ private:
             counter += p_.keys->increment;
             setNumber(c, m_->counter, counter);
         }
-        if (counter >= std::floor(p_.base * d.game().stirFactor())) {
+        // The count the control checks: its own base count, set at the step's start.
+        const double base = numberOf(c, m_->base).value_or(p_.base);
+        if (counter >= std::floor(base * d.game().stirFactor())) {
             setNumber(c, m_->counter, 0);
             d.step().remove(m_->check);
             stepDone(d);

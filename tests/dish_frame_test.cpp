@@ -217,6 +217,40 @@ TEST(DishKeys, AlternationCountsEachChangeOfKeyOnce) {
     }
 }
 
+// The completion test after a key press reads the step's base count where
+// the gesture control reads it: `def` of the game root for a slicing step,
+// the control's own `def` for a stirring step. With a base count of 1 (2 for
+// the first cook's stirring) the count is 1: the key press that brings the
+// counter to 1 or more ends the round (the step) at once, with no frame run.
+TEST(DishKeys, CompletionTestReadsTheStepsBaseCount) {
+    struct Case {
+        const char* setup;
+        int first, second;  // the key pair
+        int alternations;   // the one that reaches the count
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"start game_takrai\nframes 1\nset root def 1\n", 87, 88, 11, "field.num 0\nslide.chround 0.9999999999999999\n",
+         "field.num 1\nslide.chround 0\n"},
+        {"start game_matoom\nmove 20 700\nframes 1\nset child stirr def 2\n", 65, 68, 20, "screen game_matoom 1\n",
+         "screen game_matoom 2\n"},
+    };
+    for (const Case& c : cases) {
+        Game g;
+        g.run(c.setup);
+        std::string keys = "key " + std::to_string(c.first) + "\n";
+        for (int i = 0; i < c.alternations - 1; ++i)
+            keys += "key " + std::to_string(i % 2 == 0 ? c.second : c.first) + "\n";
+        g.run(keys);
+        const bool slicing = c.first == 87;
+        const char* ask = slicing ? "print field num\nprint child slide chround\n" : "print screen\n";
+        EXPECT_EQ(g.run(ask), c.before) << c.setup;
+        g.run("key " + std::to_string(c.alternations % 2 == 0 ? c.first : c.second) + "\n");
+        EXPECT_EQ(g.run(ask), c.after) << c.setup;
+    }
+}
+
 TEST(DishPour, ZonesPickTheFramesAndBoundsChangeNothing) {
     const dish::PourParams p;  // bounds 910, 800, 700, 600, 500
     const std::pair<double, int> cases[] = {{1280, 1}, {911, 1}, {910, 0}, {850, 5}, {800, 0}, {750, 10},

@@ -118,12 +118,14 @@ bool KeyPair::press(DishScreen& d, int code) const {
 }
 
 void HintTimer::install(DishScreen& d) const {
+    // A one-shot that stops itself: it runs its course even when the step
+    // ends first, and only leaving the screen stops it sooner.
     const char* h = hint;
-    d.step().timer(
+    d.screen().timer(
         handler, ms,
         [&d, h, this] {
             d.show(h, false);
-            d.step().remove(handler);
+            d.screen().remove(handler);
         },
         &d.handle(field));
 }

@@ -47,8 +47,9 @@ TEST(MatoomStirring, CirclesWithTheLadleForEachCook) {
         EXPECT_EQ(g.ask("print screen"), "screen game_matoom 1") << "the step ends only off the lines";
         g.run(kMiddle);
         EXPECT_EQ(g.run("print screen\nprint handlers\nprint tilt\n"),
-                  "screen game_matoom 2\nhandlers frame=0 timers=1 keys=0\ntilt listeners=1\n")
-            << "cook " << cook << ": the ladle, the pieces' update, the keys and the control's check are gone";
+                  "screen game_matoom 2\nhandlers frame=0 timers=2 keys=0\ntilt listeners=1\n")
+            << "cook " << cook << ": the ladle, the pieces' update, the keys and the control's check are gone;"
+            << " the clock and the hint's one-shot run on";
         EXPECT_TRUE(g.root().cur()->visible) << "frame 2 shows the cursor";
     }
 }
@@ -60,7 +61,11 @@ TEST(MatoomStirring, KeysAloneForEachCook) {
         g.run(startAs(cook) + "move 20 700\nframes 1\n" + alternations(needed - 1));
         EXPECT_EQ(g.ask("print screen"), "screen game_matoom 1") << cook;
         g.run(needed % 2 == 0 ? "key 65\n" : "key 68\n");
-        EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_matoom 2\nhandlers frame=0 timers=1 keys=0\n")
+        EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_matoom 2\nhandlers frame=0 timers=2 keys=0\n")
+            << cook;
+        // The hint's one-shot runs its course, 2000 ms after the dish started, and stops itself.
+        EXPECT_EQ(g.run("wait 2000\nprint screen\nprint handlers\n"),
+                  "screen game_matoom 2\nhandlers frame=0 timers=1 keys=0\n")
             << cook;
     }
 }

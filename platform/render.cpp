@@ -38,7 +38,7 @@ SDL_Vertex vert(Vec2 p, Color c, double alpha, float u = 0, float v = 0) {
 }
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), lib_(lib) {
+Renderer::Renderer(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), lib_(lib), cache_(r, lib) {
     if (!TTF_WasInit()) TTF_Init();
 }
 
@@ -48,10 +48,7 @@ Renderer::~Renderer() {
 }
 
 void Renderer::clearCache() {
-    for (auto& [path, byScale] : pics_)
-        for (auto& [b, t] : byScale)
-            if (t) SDL_DestroyTexture(t);
-    pics_.clear();
+    cache_.clear();
     for (auto& [k, e] : texts_)
         if (e.tex) SDL_DestroyTexture(e.tex);
     texts_.clear();
@@ -59,33 +56,29 @@ void Renderer::clearCache() {
 
 void Renderer::setOutputScale(double s) {
     if (s <= 0) s = 1;
-    if (bucketOf(s) != bucketOf(scale_)) clearCache();
+    if (s != scale_) clearCache();
     scale_ = s;
 }
 
 namespace {
+// A picture's raster size at a drawn scale: exact, so a still picture is
+// copied pixel for pixel.
+std::pair<int, int> pixelSize(double w, double h, double s) {
+    return {std::clamp(static_cast<int>(std::ceil(w * s - 1e-6)), 1, 4096),
+            std::clamp(static_cast<int>(std::ceil(h * s - 1e-6)), 1, 4096)};
+}
+
 void collectPictures(DisplayObject& o, const Matrix& parent, double scale, std::vector<RasterJob>& out) {
     if (!o.visible || o.alpha <= 0) return;
     Matrix m = parent * o.localMatrix();
     if (o.kind() == Kind::Picture) {
         auto& p = static_cast<Picture&>(o);
-        int b = bucketOf(m.scaleMagnitude() * scale);
+        auto [pw, ph] = pixelSize(p.w, p.h, m.scaleMagnitude() * scale);
         bool seen = std::any_of(out.begin(), out.end(),
-                                [&](const RasterJob& j) { return j.path == p.path && j.bucket == b; });
-        if (!seen && p.w > 0 && p.h > 0) out.push_back({p.path, p.w, p.h, b, nullptr});
+                                [&](const RasterJob& j) { return j.path == p.path && j.pw == pw && j.ph == ph; });
+        if (!seen && p.w > 0 && p.h > 0) out.push_back({p.path, pw, ph, nullptr});
     }
     for (auto& c : o.children()) collectPictures(*c, m, scale, out);
-}
-
-SDL_Surface* rasteriseOne(const AssetLibrary& lib, const RasterJob& j) {
-    double s = scaleOfBucket(j.bucket);
-    int pw = std::clamp(static_cast<int>(std::ceil(j.w * s)), 1, 4096);
-    int ph = std::clamp(static_cast<int>(std::ceil(j.h * s)), 1, 4096);
-    SDL_RWops* rw = SDL_RWFromFile(lib.fullPath(j.path).c_str(), "rb");
-    if (!rw) return nullptr;
-    SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, pw, ph);
-    SDL_RWclose(rw);
-    return surf;
 }
 }  // namespace
 
@@ -95,64 +88,23 @@ std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale) {
     return out;
 }
 
-void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
-    // Biggest first, spread over the cores.
-    std::vector<RasterJob*> order;
-    for (auto& j : jobs)
-        if (!j.surface) order.push_back(&j);
-    std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->w * a->h > b->w * b->h; });
-    if (order.size() <= 1) {
-        for (auto* j : order) j->surface = rasteriseOne(lib, *j);
-        return;
-    }
-    unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < order.size(); i = next++) order[i]->surface = rasteriseOne(lib, *order[i]);
-    };
-    std::vector<std::thread> pool;
-    for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
-}
-
-void Renderer::adopt(std::vector<RasterJob>& jobs) {
-    for (auto& j : jobs) {
-        auto& byScale = pics_[j.path];
-        if (!byScale.count(j.bucket)) {
-            SDL_Texture* tex = j.surface ? SDL_CreateTextureFromSurface(r_, j.surface) : nullptr;
-            if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            else std::cerr << "gesture-kitchen: " << j.path << ": cannot draw picture: " << SDL_GetError() << "\n";
-            byScale[j.bucket] = tex;  // a failure is remembered too, so it is reported once
-        }
-        if (j.surface) SDL_FreeSurface(j.surface);
-        j.surface = nullptr;
-    }
-}
-
-SDL_Texture* Renderer::picture(const std::string& path, double w, double h, double rasterScale) {
-    int b = bucketOf(rasterScale);
-    if (auto it = pics_.find(path); it != pics_.end())
-        if (auto t = it->second.find(b); t != it->second.end()) return t->second;
-    RasterJob job{path, w, h, b, nullptr};
-    if (collecting_) {
-        // Drawn on the second pass, once every new picture of the frame is rasterised.
-        bool queued = std::any_of(missing_.begin(), missing_.end(),
-                                  [&](const RasterJob& j) { return j.bucket == b && j.path == path; });
-        if (!queued) missing_.push_back(job);
-        return nullptr;
-    }
-    std::vector<RasterJob> one{job};
-    rasterise(lib_, one);
-    adopt(one);
-    return pics_[path][b];
-}
-
-void Renderer::drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h, double alpha) {
+void Renderer::drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h, double alpha, int pw, int ph) {
     if (!tex) return;
     if (m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0) {
         // Unrotated: a plain copy, which every renderer does fastest.
         double x0 = m.tx, y0 = m.ty, x1 = m.tx + m.a * w, y1 = m.ty + m.d * h;
+        if (pw > 0 && std::fabs(std::fabs(m.a * w) * scale_ - pw) < 1.5 && std::fabs(std::fabs(m.d * h) * scale_ - ph) < 1.5) {
+            // A raster made for this size lands on whole output pixels at its own
+            // size, so the copy needs no scaling (a quarter pixel in, against rounding).
+            double l = std::min(x0, x1), t = std::min(y0, y1);
+            l = (std::round(l * scale_) + 0.25) / scale_;
+            t = (std::round(t * scale_) + 0.25) / scale_;
+            double sx = m.a < 0 ? -1 : 1, sy = m.d < 0 ? -1 : 1;
+            x0 = sx > 0 ? l : l + pw / scale_;
+            x1 = x0 + sx * pw / scale_;
+            y0 = sy > 0 ? t : t + ph / scale_;
+            y1 = y0 + sy * ph / scale_;
+        }
         SDL_FRect dst{static_cast<float>(std::min(x0, x1)), static_cast<float>(std::min(y0, y1)),
                       static_cast<float>(std::fabs(x1 - x0)), static_cast<float>(std::fabs(y1 - y0))};
         int flip = (m.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.d < 0 ? SDL_FLIP_VERTICAL : 0);
@@ -233,7 +185,7 @@ void Renderer::drawText(TextField& t, const Matrix& m, double alpha) {
     double ox = t.align == Align::Center ? (t.w - w) / 2 : t.align == Align::Right ? t.w - w : 0;
     double oy = std::max(0.0, (t.h - h) / 2);
     Matrix at = m * Matrix{1, 0, 0, 1, ox, oy};
-    drawTexture(e.tex, at, w, h, alpha * t.color.a / 255.0);
+    drawTexture(e.tex, at, w, h, alpha * t.color.a / 255.0, e.tw, e.th);
 }
 
 void Renderer::drawRect(const RectShape& r, const Matrix& m, double alpha) {
@@ -265,7 +217,15 @@ void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) 
     switch (o.kind()) {
         case Kind::Picture: {
             auto& p = static_cast<Picture&>(o);
-            drawTexture(picture(p.path, p.w, p.h, m.scaleMagnitude() * scale_), m, p.w, p.h, alpha);
+            if (p.w <= 0 || p.h <= 0) break;
+            double s = m.scaleMagnitude() * scale_;
+            auto last = scales_.find(&o);
+            bool still = last == scales_.end() || std::fabs(last->second - s) < 1e-9;
+            nextScales_[&o] = s;
+            auto [pw, ph] = pixelSize(p.w, p.h, still ? s : scaleOfBucket(bucketOf(s)));
+            bool sharp = false;
+            SDL_Texture* tex = cache_.find(p.path, pw, ph, &sharp);
+            drawTexture(tex, m, p.w, p.h, alpha, still && sharp ? pw : 0, ph);
             break;
         }
         case Kind::Text: drawText(static_cast<TextField&>(o), m, alpha); break;
@@ -287,18 +247,16 @@ void Renderer::drawFrame(DisplayObject& root) {
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, 24, 16, 12, 255);
     SDL_RenderClear(r_);
-    collecting_ = true;
-    missing_.clear();
     drawObject(root, Matrix{}, 1);
-    collecting_ = false;
-    if (!missing_.empty()) {
+    if (cache_.anyMissing()) {
         // Pictures new to this frame are rasterised together, in parallel, then the frame is drawn again.
-        rasterise(lib_, missing_);
-        adopt(missing_);
-        missing_.clear();
+        cache_.makeMissing();
         SDL_RenderClear(r_);
         drawObject(root, Matrix{}, 1);
     }
+    scales_.swap(nextScales_);
+    nextScales_.clear();
+    cache_.endFrame();
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (!it->second.seen) {
             if (it->second.tex) SDL_DestroyTexture(it->second.tex);
@@ -322,6 +280,7 @@ std::string saveScreenshot(DisplayObject& root, const AssetLibrary& lib, const s
     std::string err;
     {
         Renderer r(sr, lib);
+        r.pictures().setBackground(false);  // a screenshot shows every picture sharp
         r.drawFrame(root);
         SDL_RenderPresent(sr);
     }

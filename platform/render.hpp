@@ -8,6 +8,7 @@
 
 #include "assets.hpp"
 #include "display.hpp"
+#include "picture_cache.hpp"
 
 #include <SDL_render.h>
 #include <vector>
@@ -28,17 +29,9 @@ struct DrawCall {
 // Draws recorded calls with no display tree: the limit our drawing is measured against.
 void replayDrawList(SDL_Renderer* r, const std::vector<DrawCall>& calls);
 
-// A picture to rasterise: its file, size and raster scale bucket.
-struct RasterJob {
-    std::string path;
-    double w = 0, h = 0;
-    int bucket = 0;
-    SDL_Surface* surface = nullptr;  // the result
-};
-// The pictures a tree will draw at an output scale (visible ones only).
+// The pictures a tree will draw at an output scale (visible ones only), at the
+// pixel sizes the renderer asks for on a first frame.
 std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale);
-// Rasterises jobs on worker threads (SDL_image's SVG loader keeps no shared state).
-void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs);
 
 class Renderer {
 public:
@@ -54,19 +47,16 @@ public:
 
     // Clears and draws the whole tree (stage coordinates, 1280×720 logical).
     void drawFrame(DisplayObject& root);
-    // Rasterises (or fetches from the cache) a picture at a raster scale.
-    SDL_Texture* picture(const std::string& path, double w, double h, double rasterScale);
     // Takes rasterised pictures into the cache (made ahead of time, e.g. while the window opens).
-    void adopt(std::vector<RasterJob>& jobs);
+    void adopt(std::vector<RasterJob>& jobs) { cache_.adopt(jobs); }
+    // The picture cache: its byte budget, background workers and counts.
+    PictureCache& pictures() { return cache_; }
     // Draws a texture into a transformed rectangle of size w×h.
-    void drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h, double alpha);
+    // pw×ph: the texture's pixel size when it was made for exactly this draw (0: unknown).
+    void drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h, double alpha, int pw = 0, int ph = 0);
     // While set, every draw call is also appended here.
     void record(std::vector<DrawCall>* out) { record_ = out; }
-    size_t cachedTextures() const {
-        size_t n = texts_.size();
-        for (auto& [p, byScale] : pics_) n += byScale.size();
-        return n;
-    }
+    size_t cachedTextures() const { return texts_.size() + cache_.entries(); }
     void clearCache();
 
 private:
@@ -79,9 +69,10 @@ private:
     const AssetLibrary& lib_;
     std::vector<DrawCall>* record_ = nullptr;
     double scale_ = 1;
-    std::map<std::string, std::map<int, SDL_Texture*>, std::less<>> pics_;  // by path, then raster scale
-    bool collecting_ = false;
-    std::vector<RasterJob> missing_;
+    PictureCache cache_;
+    // Each picture's drawn scale in the last frame: a scale that moves is
+    // drawn from rasters in steps, a still one at its exact size.
+    std::map<const DisplayObject*, double> scales_, nextScales_;
     struct TextEntry {
         std::string text;
         int px = 0;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "frame_log.hpp"
 #include "render.hpp"
 
 namespace gk {
@@ -80,10 +81,16 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
             stage.tick();
             rec.started(stage, seed, opt.startScreen);
         }
-        // The first screen's pictures are rasterised while the window opens.
-        std::vector<RasterJob> warmJobs = root ? picturesOf(stage.root(), 1.0) : std::vector<RasterJob>{};
+        // The first screen's pictures are rasterised while the window opens, at
+        // the scale the window will have: full screen takes the desktop's size.
+        bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        double firstScale = 1;
+        SDL_DisplayMode desktop{};
+        if (video && opt.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+            firstScale = std::min(desktop.w / kStageWidth, desktop.h / kStageHeight);
+        std::vector<RasterJob> warmJobs = root ? picturesOf(stage.root(), firstScale) : std::vector<RasterJob>{};
         std::thread warm([&] { rasterise(lib, warmJobs); });
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        if (video)
             win = SDL_CreateWindow("Gesture Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    static_cast<int>(kStageWidth), static_cast<int>(kStageHeight),
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
@@ -118,6 +125,15 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
             };
             updateScale();
             renderer.adopt(warmJobs);
+            FrameLog frameLog(opt.frameLog);
+            if (frameLog.on()) {
+                SDL_RendererInfo info{};
+                SDL_GetRendererInfo(sr, &info);
+                int ow = 0, oh = 0;
+                SDL_GetRendererOutputSize(sr, &ow, &oh);
+                frameLog.header(info.name ? info.name : "?", ow, oh);
+            }
+            using Micros = std::chrono::duration<double, std::micro>;
 
             // Finger positions arrive in window fractions; map them through the letterbox.
             auto fingerToStage = [&](float fx, float fy) {
@@ -264,6 +280,7 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
                 // Fixed step: the game clock moves one frame period per frame, paced to real time.
                 auto now = std::chrono::steady_clock::now();
                 int steps = 0;
+                double tickUs = 0;
                 while (now >= nextFrame && steps < 4) {
                     // Demo input falls due at frame boundaries, as a script's does headless.
                     while (demoPlayer && demoAt < demo.size() && !demoPlayer->waiting()) {
@@ -272,7 +289,9 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
                             std::cerr << "gesture-kitchen: demo line " << demoAt + 1 << ": " << err << "\n";
                         ++demoAt;
                     }
+                    auto t0 = std::chrono::steady_clock::now();
                     stage.tick();
+                    tickUs += Micros(std::chrono::steady_clock::now() - t0).count();
                     nextFrame += period;
                     ++steps;
                     if (opt.maxFrames >= 0 && stage.frameCount() >= opt.maxFrames) running = false;
@@ -285,8 +304,18 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
                         SDL_ShowCursor(gameMark ? SDL_DISABLE : SDL_ENABLE);
                         systemPointerHidden = gameMark;
                     }
+                    const int rastersBefore = renderer.pictures().rasterised();
+                    auto t0 = std::chrono::steady_clock::now();
                     renderer.drawFrame(stage.root());
+                    auto t1 = std::chrono::steady_clock::now();
                     SDL_RenderPresent(sr);
+                    if (frameLog.on()) {
+                        Clip* screen = hooks.screen ? hooks.screen(*root) : nullptr;
+                        frameLog.frame(stage.frameCount(), steps, tickUs, Micros(t1 - t0).count(),
+                                       Micros(std::chrono::steady_clock::now() - t1).count(),
+                                       renderer.pictures().rasterised() - rastersBefore,
+                                       renderer.pictures().bytes(), screen ? screen->className() : "");
+                    }
                 } else {
                     SDL_Delay(1);
                 }

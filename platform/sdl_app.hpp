@@ -16,6 +16,7 @@ struct WindowOptions {
     std::string demoScript;    // play this script's input in the window
     bool fullscreen = false;
     long long maxFrames = -1;  // quit after this many frames (smoke tests)
+    std::string frameLog;      // write one line per presented frame here
 };
 
 int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHooks& hooks,

@@ -332,6 +332,66 @@ DisplayObject* hitRec(DisplayObject* o, const Matrix& parentWorld, Vec2 p, bool 
 
 DisplayObject* Stage::hitTest(Vec2 p) const { return hitRec(root_.get(), Matrix{}, p, false); }
 
+namespace {
+// What hitRec tests, flattened in its order: the first candidate holding a
+// point is the object hitTest finds there.
+struct HitCandidate {
+    DisplayObject* obj;
+    Matrix inv;
+    Rect bounds;
+    int first = 1, last = 0;  // the path samples inside it
+};
+void collectHits(DisplayObject* o, const Matrix& parentWorld, bool listening, std::vector<HitCandidate>& out) {
+    if (!o->visible || !o->mouseEnabled) return;
+    Matrix world = parentWorld * o->localMatrix();
+    listening = listening || o->listens();
+    const auto& kids = o->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) collectHits(it->get(), world, listening, out);
+    if (!listening) return;
+    Rect b = o->contentBounds();
+    if (b.w <= 0 || b.h <= 0) return;
+    out.push_back({o, world.inverted(), b});
+}
+
+// The samples of a pointer path, as samplePointerPath makes them.
+struct PathSamples {
+    Vec2 from, to;
+    int steps;
+    Vec2 at(int i) const {
+        double t = double(i) / steps;
+        return {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+    }
+};
+
+// The samples i (1..steps) inside a candidate: one run along a straight path,
+// found by clipping the path to the candidate's box, then settled by the
+// exact test hitRec makes at each end of the run.
+void sampleRange(HitCandidate& c, const PathSamples& path) {
+    Vec2 a = c.inv.apply(path.from), b = c.inv.apply(path.to);
+    double t0 = 0, t1 = 1;
+    const double ex = 1e-7 * (c.bounds.w + 1), ey = 1e-7 * (c.bounds.h + 1);
+    auto clip = [&](double p, double q) {  // Liang-Barsky: keep p*t <= q
+        if (p == 0) return q >= 0;
+        double r = q / p;
+        if (p < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        return t0 <= t1;
+    };
+    auto inside = [&](int i) { return c.bounds.contains(c.inv.apply(path.at(i))); };
+    bool any = clip(-(b.x - a.x), a.x - (c.bounds.x - ex)) && clip(b.x - a.x, c.bounds.x + c.bounds.w + ex - a.x) &&
+               clip(-(b.y - a.y), a.y - (c.bounds.y - ey)) && clip(b.y - a.y, c.bounds.y + c.bounds.h + ey - a.y);
+    if (!any) {
+        c.first = 1, c.last = 0;
+        return;
+    }
+    int i0 = std::max(1, static_cast<int>(std::floor(t0 * path.steps)) - 1);
+    int i1 = std::min(path.steps, static_cast<int>(std::ceil(t1 * path.steps)) + 1);
+    while (i0 <= i1 && !inside(i0)) ++i0;
+    while (i1 >= i0 && !inside(i1)) --i1;
+    c.first = i0, c.last = i1;
+}
+}  // namespace
+
 std::vector<ObjPtr> Stage::chainOf(DisplayObject* target) const {
     std::vector<ObjPtr> chain;
     for (DisplayObject* o = target; o; o = o->parent()) chain.push_back(o->shared_from_this());
@@ -351,7 +411,10 @@ void Stage::bubble(Ev ev, DisplayObject* target, Vec2 p, int touchId, int sx, in
     // A handler may take objects of the chain off the stage (a screen change):
     // what has left the stage hears no more of this event.
     for (auto& o : chain)
-        if (o->listensFor(ev) && o->onStage()) o->dispatch(e);
+        if (o->listensFor(ev) && o->onStage()) {
+            ++dispatched_;
+            o->dispatch(e);
+        }
 }
 
 void Stage::updateHover(std::vector<ObjPtr>& chain, Vec2 p, Ev over, Ev out, int touchId) {
@@ -368,16 +431,19 @@ void Stage::updateHover(std::vector<ObjPtr>& chain, Vec2 p, Ev over, Ev out, int
     for (auto& o : old)  // deepest first
         if (!contains(next, o.get()) && o->listensFor(out) && o->onStage()) {
             e.type = out;
+            ++dispatched_;
             o->dispatch(e);
         }
     for (auto it = next.rbegin(); it != next.rend(); ++it) {  // outermost first
         if (contains(old, it->get()) || !(*it)->onStage()) continue;
         if ((*it)->listensFor(over)) {
             e.type = over;
+            ++dispatched_;
             (*it)->dispatch(e);
         }
         if (over == Ev::TouchRollOver && (*it)->listensFor(Ev::TouchOver)) {
             e.type = Ev::TouchOver;
+            ++dispatched_;
             (*it)->dispatch(e);
         }
     }
@@ -406,6 +472,53 @@ void Stage::pointerAt(Vec2 p) {
 }
 
 void Stage::pointerMove(double x, double y) {
+    // Between the samples where what lies under the pointer changes, a sample
+    // only moves the pointer: those are skipped while nothing drags along
+    // (no drag, no mouse touch point). Every sample where the object under it
+    // changes, the one after any event, and the last are played in full, so
+    // the events, their order and positions are those of every sample played.
+    const Vec2 from = pointer_, to{x, y};
+    const double dist = std::hypot(to.x - from.x, to.y - from.y);
+    const PathSamples path{from, to, std::clamp(static_cast<int>(std::ceil(dist / kPathStep)), 1, 4096)};
+    auto skippable = [&] {
+        return !drag_ &&
+               !(touchMode_ == TouchMode::TouchPoint && pointerDown_ && touches_.count(0) && !touches_[0].primary);
+    };
+    if (path.steps > 2 && skippable()) {
+        std::vector<HitCandidate> hits;
+        int i = 1;
+        while (i <= path.steps) {
+            const uint64_t before = dispatched_;
+            pointerAt(path.at(i));
+            if (i == path.steps) return;
+            if (dispatched_ != before || !skippable()) {
+                ++i;  // a handler ran: the next sample is played in full too
+                continue;
+            }
+            hits.clear();
+            collectHits(root_.get(), Matrix{}, false, hits);
+            for (auto& c : hits) sampleRange(c, path);
+            auto hitAt = [&](int k) -> DisplayObject* {
+                for (auto& c : hits)
+                    if (k >= c.first && k <= c.last) return c.obj;
+                return nullptr;
+            };
+            DisplayObject* under = hover_.empty() ? nullptr : hover_.front().get();
+            // The next sample where something else is under the pointer.
+            int k = i;
+            for (;;) {
+                int next = path.steps;
+                for (auto& c : hits) {
+                    if (c.first > k && c.first < next) next = c.first;
+                    if (c.last + 1 > k && c.last + 1 < next && c.first <= c.last) next = c.last + 1;
+                }
+                k = next;
+                if (k >= path.steps || hitAt(k) != under) break;
+            }
+            i = k;
+        }
+        return;
+    }
     samplePointerPath({x, y}, [&](Vec2 p) {
         bool mouseTouch = touchMode_ == TouchMode::TouchPoint && pointerDown_ && touches_.count(0) &&
                           !touches_[0].primary;

@@ -161,7 +161,8 @@ public:
     TouchMode touchMode() const { return touchMode_; }
     void startDrag(DisplayObject* obj, bool lockCenter);
     void stopDrag(DisplayObject* obj);
-    // Listeners told of every pointer position (the cursor that follows it).
+    // Listeners told where the pointer is (the cursor that follows it): at the
+    // end of every move, and along its path wherever the object under it changes.
     void onPointerMoved(std::function<void(Vec2)> fn) { pointerWatchers_.push_back(std::move(fn)); }
     DisplayObject* hitTest(Vec2 p) const;
 
@@ -252,6 +253,7 @@ private:
     std::map<int, TouchPoint> touches_;
     TouchMode touchMode_ = TouchMode::Gesture;
     ObjPtr drag_;
+    uint64_t dispatched_ = 0;  // pointer events handed to handlers so far
     Vec2 dragOffset_;
     std::vector<std::function<void(Vec2)>> pointerWatchers_;
     Vec2 tilt_;

@@ -227,6 +227,17 @@ private:
 
 }  // namespace
 
+std::vector<DishCard> dishCards() {
+    std::vector<DishCard> out;
+    int page = 1;
+    for (auto& areas : ChooseMenuForOne::kDishes) {
+        for (int area = 0; area < 2; ++area)
+            if (*areas[area]) out.push_back({page, area, areas[area]});
+        ++page;
+    }
+    return out;
+}
+
 void registerFrontScreens(ClassRegistry& reg) {
     reg.add<MenuFirst>("menu_first");
     reg.add<Menu>("menu");

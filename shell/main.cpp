@@ -26,7 +26,8 @@ void usage() {
                  "  --lab                     open the controls lab, where every gesture control can be tried\n"
                  "  --demo FILE               play a script's input in the window, for a viewer\n"
                  "  --fullscreen              start in full screen (F11 toggles)\n"
-                 "  --frames N                quit after N frames\n";
+                 "  --frames N                quit after N frames\n"
+                 "  --frame-log FILE          write one line per presented frame (times, rasters, memory)\n";
 }
 
 std::string defaultAssets() {
@@ -48,7 +49,7 @@ bool toNumber(const std::string& s, long long& out) {
 
 int main(int argc, char** argv) {
     bool headless = false, check = false, verbose = false;
-    std::string script, assets, record, start, demo;
+    std::string script, assets, record, start, demo, frameLog;
     long long seed = 0, frames = -1;
     bool fullscreen = false;
     for (int i = 1; i < argc; ++i) {
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
         else if (a == "--record") { if (!value(record)) return 2; }
         else if (a == "--start") { if (!value(start)) return 2; }
         else if (a == "--demo") { if (!value(demo)) return 2; }
+        else if (a == "--frame-log") { if (!value(frameLog)) return 2; }
         else if (a == "--seed" || a == "--frames") {
             if (!value(v)) return 2;
             long long n = 0;
@@ -137,5 +139,6 @@ int main(int argc, char** argv) {
     opt.demoScript = demo;
     opt.fullscreen = fullscreen;
     opt.maxFrames = frames;
+    opt.frameLog = frameLog;
     return gk::runWindowed(lib, reg, gk::gameHooks(), opt);
 }

@@ -1,0 +1,31 @@
+#pragma once
+// The window's frame log (--frame-log FILE): one line per presented frame,
+// for measuring where a frame's time goes in the real window.
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace gk {
+
+// Milliseconds since this program started (taken as its libraries finished loading).
+double msSinceStart();
+// The process's resident memory now, in KiB (0 where it cannot be read).
+long residentKb();
+
+class FrameLog {
+public:
+    explicit FrameLog(const std::string& file);  // empty: no log
+    bool on() const { return out_.is_open(); }
+    // Written once the window and renderer are made.
+    void header(const std::string& renderer, int outputW, int outputH);
+    // One presented frame: game frame number, ticks run for it, and the
+    // microseconds spent ticking, drawing and presenting it; rasters made for
+    // it and the picture cache's bytes.
+    void frame(int64_t gameFrame, int ticks, double tickUs, double drawUs, double presentUs, int rasterised,
+               size_t pictureBytes, const std::string& screen);
+
+private:
+    std::ofstream out_;
+};
+
+}  // namespace gk

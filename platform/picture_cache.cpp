@@ -1,0 +1,275 @@
+#include "picture_cache.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <iostream>
+
+namespace gk {
+
+namespace {
+// A background raster no frame has asked for in this many frames is not made.
+constexpr uint64_t kStaleFrames = 45;
+// Finished background rasters taken into textures per frame, so that the
+// uploads of a whole screen do not land in one frame.
+constexpr size_t kUploadBytesPerFrame = 24u << 20;
+
+size_t bytesOf(int pw, int ph) { return static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4; }
+}  // namespace
+
+SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph) {
+    SDL_RWops* rw = SDL_RWFromFile(lib.fullPath(path).c_str(), "rb");
+    if (!rw) return nullptr;
+    SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, std::clamp(pw, 1, 4096), std::clamp(ph, 1, 4096));
+    SDL_RWclose(rw);
+    return surf;
+}
+
+void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
+    std::vector<RasterJob*> order;
+    for (auto& j : jobs)
+        if (!j.surface) order.push_back(&j);
+    std::sort(order.begin(), order.end(),
+              [](auto* a, auto* b) { return bytesOf(a->pw, a->ph) > bytesOf(b->pw, b->ph); });
+    if (order.size() <= 1) {
+        for (auto* j : order) j->surface = rasterisePicture(lib, j->path, j->pw, j->ph);
+        return;
+    }
+    unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    workers = std::min<unsigned>(workers, static_cast<unsigned>(order.size()));
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < order.size(); i = next++)
+            order[i]->surface = rasterisePicture(lib, order[i]->path, order[i]->pw, order[i]->ph);
+    };
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+}
+
+PictureCache::PictureCache(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), lib_(lib) {}
+
+PictureCache::~PictureCache() {
+    {
+        std::lock_guard lock(mu_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : workers_) t.join();
+    for (auto& j : done_)
+        if (j.surface) SDL_FreeSurface(j.surface);
+    clear();
+}
+
+void PictureCache::clear() {
+    for (auto& [path, list] : pics_)
+        for (auto& e : list)
+            if (e.tex) SDL_DestroyTexture(e.tex);
+    pics_.clear();
+    bytes_ = 0;
+    missing_.clear();
+}
+
+size_t PictureCache::entries() const {
+    size_t n = 0;
+    for (auto& [p, list] : pics_) n += list.size();
+    return n;
+}
+
+SDL_Texture* PictureCache::find(const std::string& path, int pw, int ph, bool* sharp) {
+    if (sharp) *sharp = false;
+    auto it = pics_.find(path);
+    if (it != pics_.end()) {
+        Entry* nearest = nullptr;
+        for (auto& e : it->second) {
+            if (!e.tex) return nullptr;  // cannot be drawn: already said so
+            if (e.pw == pw && e.ph == ph && !e.coarse) {
+                e.used = frame_;
+                if (sharp) *sharp = true;
+                return e.tex;
+            }
+            // The nearest stand-in: the closest in width, a bigger one before a smaller.
+            auto dist = [&](const Entry& x) { return std::abs(x.pw - pw) * 2 - (x.pw > pw ? 1 : 0); };
+            if (!nearest || dist(e) < dist(*nearest)) nearest = &e;
+        }
+        if (nearest && background_ && pw * ph > kQuickPixels) {
+            queue(path, pw, ph);
+            nearest->used = frame_;
+            return nearest->tex;
+        }
+    }
+    bool coarse = background_ && pw * ph > kQuickPixels;
+    auto same = [&](const Missing& m) { return m.path == path && m.pw == pw && m.ph == ph; };
+    if (std::none_of(missing_.begin(), missing_.end(), same)) missing_.push_back({path, pw, ph, coarse});
+    return nullptr;
+}
+
+void PictureCache::makeMissing() {
+    std::vector<RasterJob> jobs;
+    for (auto& m : missing_) {
+        int pw = m.pw, ph = m.ph;
+        if (m.coarse) {
+            double c = std::sqrt(double(kCoarsePixels) / (double(pw) * ph));
+            pw = std::max(1, static_cast<int>(std::lround(pw * c)));
+            ph = std::max(1, static_cast<int>(std::lround(ph * c)));
+            queue(m.path, m.pw, m.ph);
+        }
+        jobs.push_back({m.path, pw, ph, nullptr});
+    }
+    rasterise(lib_, jobs);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        // A stand-in is kept under the size asked for, so find() tells it from the sharp one.
+        Entry* e = insert(jobs[i].path, jobs[i].pw, jobs[i].ph, jobs[i].surface, missing_[i].coarse);
+        if (e) e->used = frame_;
+    }
+    missing_.clear();
+}
+
+void PictureCache::adopt(std::vector<RasterJob>& jobs) {
+    for (auto& j : jobs) {
+        bool have = false;
+        if (auto it = pics_.find(j.path); it != pics_.end())
+            for (auto& e : it->second) have = have || (e.pw == j.pw && e.ph == j.ph && !e.coarse);
+        if (!have) insert(j.path, j.pw, j.ph, j.surface, false);
+        else if (j.surface) SDL_FreeSurface(j.surface);
+        j.surface = nullptr;
+    }
+}
+
+PictureCache::Entry* PictureCache::insert(const std::string& path, int pw, int ph, SDL_Surface* s, bool coarse) {
+    ++rasterised_;
+    SDL_Texture* tex = s ? SDL_CreateTextureFromSurface(r_, s) : nullptr;
+    if (s) SDL_FreeSurface(s);
+    auto& list = pics_[path];
+    if (!tex) {
+        // A failure is remembered, so it is reported once and not tried every frame.
+        std::cerr << "gesture-kitchen: " << path << ": cannot draw picture: "
+                  << (s ? SDL_GetError() : IMG_GetError()) << "\n";
+        for (auto& e : list)
+            if (e.tex) SDL_DestroyTexture(e.tex), bytes_ -= e.bytes;
+        list.assign(1, Entry{pw, ph, nullptr, 0, frame_, false});
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    // A sharp raster replaces the stand-ins of its picture.
+    if (!coarse)
+        for (size_t i = list.size(); i-- > 0;)
+            if (list[i].coarse) drop(path, i);
+    list.push_back(Entry{pw, ph, tex, bytesOf(pw, ph), frame_, coarse});
+    bytes_ += list.back().bytes;
+    return &list.back();
+}
+
+void PictureCache::drop(const std::string& path, size_t index) {
+    auto& list = pics_[path];
+    if (list[index].tex) SDL_DestroyTexture(list[index].tex);
+    bytes_ -= list[index].bytes;
+    list.erase(list.begin() + static_cast<long>(index));
+}
+
+void PictureCache::queue(const std::string& path, int pw, int ph) {
+    {
+        std::lock_guard lock(mu_);
+        auto [it, fresh] = asked_.try_emplace({path, pw, ph}, frame_);
+        it->second = frame_;
+        if (!fresh) return;
+        todo_.push_back({path, pw, ph, nullptr});
+        if (workers_.empty()) {
+            unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 3u);
+            for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+        }
+    }
+    wake_.notify_one();
+}
+
+void PictureCache::work() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !todo_.empty(); });
+        if (stop_) return;
+        // Biggest first: they are the ones drawn as stand-ins the longest.
+        auto big = std::max_element(todo_.begin(), todo_.end(), [](const RasterJob& a, const RasterJob& b) {
+            return bytesOf(a.pw, a.ph) < bytesOf(b.pw, b.ph);
+        });
+        RasterJob job = *big;
+        todo_.erase(big);
+        auto key = std::make_tuple(job.path, job.pw, job.ph);
+        if (frame_ > asked_[key] + kStaleFrames) {
+            asked_.erase(key);  // the screen that wanted it is gone
+            if (todo_.empty() && running_ == 0) idle_.notify_all();
+            continue;
+        }
+        ++running_;
+        lock.unlock();
+        job.surface = rasterisePicture(lib_, job.path, job.pw, job.ph);
+        lock.lock();
+        --running_;
+        done_.push_back(std::move(job));
+        if (todo_.empty() && running_ == 0) idle_.notify_all();
+    }
+}
+
+void PictureCache::takeDone(size_t maxBytes) {
+    std::vector<RasterJob> take;
+    {
+        std::lock_guard lock(mu_);
+        size_t n = 0, sum = 0;
+        while (n < done_.size() && (n == 0 || sum + bytesOf(done_[n].pw, done_[n].ph) <= maxBytes))
+            sum += bytesOf(done_[n].pw, done_[n].ph), ++n;
+        take.assign(std::make_move_iterator(done_.begin()), std::make_move_iterator(done_.begin() + long(n)));
+        done_.erase(done_.begin(), done_.begin() + long(n));
+        for (auto& j : take) asked_.erase({j.path, j.pw, j.ph});
+    }
+    for (auto& j : take) {
+        bool have = false;
+        if (auto it = pics_.find(j.path); it != pics_.end())
+            for (auto& e : it->second) have = have || (e.pw == j.pw && e.ph == j.ph && !e.coarse) || !e.tex;
+        if (have) {
+            if (j.surface) SDL_FreeSurface(j.surface);
+            continue;
+        }
+        insert(j.path, j.pw, j.ph, j.surface, false);
+    }
+}
+
+void PictureCache::endFrame() {
+    takeDone(kUploadBytesPerFrame);
+    if (budget_ > 0) {
+        // Least recently drawn first; what this frame drew stays.
+        while (bytes_ > budget_) {
+            std::string* oldestPath = nullptr;
+            size_t oldestIndex = 0;
+            uint64_t oldest = frame_;
+            for (auto& [path, list] : pics_)
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (list[i].tex && list[i].used < oldest) {
+                        oldest = list[i].used;
+                        oldestPath = const_cast<std::string*>(&path);
+                        oldestIndex = i;
+                    }
+            if (!oldestPath) break;
+            drop(*oldestPath, oldestIndex);
+        }
+    }
+    std::lock_guard lock(mu_);
+    ++frame_;
+}
+
+bool PictureCache::busy() {
+    std::lock_guard lock(mu_);
+    return !todo_.empty() || running_ > 0 || !done_.empty();
+}
+
+void PictureCache::finishBackground() {
+    {
+        std::unique_lock lock(mu_);
+        idle_.wait(lock, [this] { return todo_.empty() && running_ == 0; });
+    }
+    takeDone(SIZE_MAX);
+}
+
+}  // namespace gk

@@ -15,7 +15,9 @@ namespace {
 constexpr uint64_t kStaleFrames = 45;
 // Finished background rasters taken into textures per frame, so that the
 // uploads of a whole screen do not land in one frame.
-constexpr size_t kUploadBytesPerFrame = 24u << 20;
+constexpr size_t kUploadBytesPerFrame = 8u << 20;
+// Background rasters made ahead of their upload, at most (one more may start when none is).
+constexpr size_t kInflightBytes = 16u << 20;
 
 size_t bytesOf(int pw, int ph) { return static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4; }
 }  // namespace
@@ -51,7 +53,25 @@ void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
     for (auto& t : pool) t.join();
 }
 
-PictureCache::PictureCache(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), lib_(lib) {}
+PictureCache::PictureCache(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), lib_(lib) {
+    // A renderer that takes the rasters' own pixel format gets them without a
+    // converted copy; the software renderer keeps converting, once, to the
+    // format its copies blit fastest.
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE))
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+            direct_ = direct_ || info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32;
+}
+
+SDL_Texture* PictureCache::textureOf(SDL_Surface* s) {
+    if (!direct_ || s->format->format != SDL_PIXELFORMAT_RGBA32) return SDL_CreateTextureFromSurface(r_, s);
+    SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+    if (t && SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch) != 0) {
+        SDL_DestroyTexture(t);
+        t = nullptr;
+    }
+    return t ? t : SDL_CreateTextureFromSurface(r_, s);
+}
 
 PictureCache::~PictureCache() {
     {
@@ -72,6 +92,11 @@ void PictureCache::clear() {
     pics_.clear();
     bytes_ = 0;
     missing_.clear();
+}
+
+bool PictureCache::broken(const std::string& path) const {
+    auto it = pics_.find(path);
+    return it != pics_.end() && !it->second.empty() && !it->second.front().tex;
 }
 
 size_t PictureCache::entries() const {
@@ -109,6 +134,8 @@ SDL_Texture* PictureCache::find(const std::string& path, int pw, int ph, bool* s
 }
 
 void PictureCache::makeMissing() {
+    // Room first: what the frame does not draw goes before the new rasters come.
+    evict();
     std::vector<RasterJob> jobs;
     for (auto& m : missing_) {
         int pw = m.pw, ph = m.ph;
@@ -130,19 +157,40 @@ void PictureCache::makeMissing() {
 }
 
 void PictureCache::adopt(std::vector<RasterJob>& jobs) {
+    holdUploads_ = true;
     for (auto& j : jobs) {
         bool have = false;
         if (auto it = pics_.find(j.path); it != pics_.end())
             for (auto& e : it->second) have = have || (e.pw == j.pw && e.ph == j.ph && !e.coarse);
-        if (!have) insert(j.path, j.pw, j.ph, j.surface, false);
-        else if (j.surface) SDL_FreeSurface(j.surface);
+        if (have) {
+            if (j.surface) SDL_FreeSurface(j.surface);
+        } else if (j.surface && background_ && j.pw * j.ph > kQuickPixels) {
+            // A big one is shown from a stand-in scaled down from it for its
+            // first frame or two and uploaded whole with the frames after, so
+            // the uploads do not all hold up the first frame.
+            double c = std::sqrt(double(kCoarsePixels) / (double(j.pw) * j.ph));
+            int cw = std::max(1, static_cast<int>(std::lround(j.pw * c)));
+            int ch = std::max(1, static_cast<int>(std::lround(j.ph * c)));
+            SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, cw, ch, 32, j.surface->format->format);
+            if (small) {
+                SDL_SetSurfaceBlendMode(j.surface, SDL_BLENDMODE_NONE);
+                SDL_BlitScaled(j.surface, nullptr, small, nullptr);
+                if (Entry* e = insert(j.path, cw, ch, small, true)) e->used = frame_;
+            }
+            std::lock_guard lock(mu_);
+            asked_[{j.path, j.pw, j.ph}] = frame_;
+            inflight_ += bytesOf(j.pw, j.ph);
+            done_.push_back(std::move(j));
+        } else {
+            insert(j.path, j.pw, j.ph, j.surface, false);
+        }
         j.surface = nullptr;
     }
 }
 
 PictureCache::Entry* PictureCache::insert(const std::string& path, int pw, int ph, SDL_Surface* s, bool coarse) {
     ++rasterised_;
-    SDL_Texture* tex = s ? SDL_CreateTextureFromSurface(r_, s) : nullptr;
+    SDL_Texture* tex = s ? textureOf(s) : nullptr;
     if (s) SDL_FreeSurface(s);
     auto& list = pics_[path];
     if (!tex) {
@@ -165,7 +213,7 @@ PictureCache::Entry* PictureCache::insert(const std::string& path, int pw, int p
 }
 
 void PictureCache::drop(const std::string& path, size_t index) {
-    auto& list = pics_[path];
+    auto& list = pics_.find(path)->second;
     if (list[index].tex) SDL_DestroyTexture(list[index].tex);
     bytes_ -= list[index].bytes;
     list.erase(list.begin() + static_cast<long>(index));
@@ -189,7 +237,9 @@ void PictureCache::queue(const std::string& path, int pw, int ph) {
 void PictureCache::work() {
     std::unique_lock lock(mu_);
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || !todo_.empty(); });
+        // Rasters made but not yet uploaded are held to a few screens' worth,
+        // so memory stays near the budget while a screen's pictures are made.
+        wake_.wait(lock, [this] { return stop_ || (!todo_.empty() && (inflight_ == 0 || inflight_ < kInflightBytes)); });
         if (stop_) return;
         // Biggest first: they are the ones drawn as stand-ins the longest.
         auto big = std::max_element(todo_.begin(), todo_.end(), [](const RasterJob& a, const RasterJob& b) {
@@ -200,16 +250,17 @@ void PictureCache::work() {
         auto key = std::make_tuple(job.path, job.pw, job.ph);
         if (frame_ > asked_[key] + kStaleFrames) {
             asked_.erase(key);  // the screen that wanted it is gone
-            if (todo_.empty() && running_ == 0) idle_.notify_all();
+            if (running_ == 0) idle_.notify_all();
             continue;
         }
         ++running_;
+        inflight_ += bytesOf(job.pw, job.ph);
         lock.unlock();
         job.surface = rasterisePicture(lib_, job.path, job.pw, job.ph);
         lock.lock();
         --running_;
         done_.push_back(std::move(job));
-        if (todo_.empty() && running_ == 0) idle_.notify_all();
+        if (running_ == 0) idle_.notify_all();
     }
 }
 
@@ -222,8 +273,12 @@ void PictureCache::takeDone(size_t maxBytes) {
             sum += bytesOf(done_[n].pw, done_[n].ph), ++n;
         take.assign(std::make_move_iterator(done_.begin()), std::make_move_iterator(done_.begin() + long(n)));
         done_.erase(done_.begin(), done_.begin() + long(n));
-        for (auto& j : take) asked_.erase({j.path, j.pw, j.ph});
+        for (auto& j : take) {
+            asked_.erase({j.path, j.pw, j.ph});
+            inflight_ -= std::min(inflight_, bytesOf(j.pw, j.ph));
+        }
     }
+    if (!take.empty()) wake_.notify_all();
     for (auto& j : take) {
         bool have = false;
         if (auto it = pics_.find(j.path); it != pics_.end())
@@ -236,25 +291,31 @@ void PictureCache::takeDone(size_t maxBytes) {
     }
 }
 
-void PictureCache::endFrame() {
-    takeDone(kUploadBytesPerFrame);
-    if (budget_ > 0) {
-        // Least recently drawn first; what this frame drew stays.
-        while (bytes_ > budget_) {
-            std::string* oldestPath = nullptr;
-            size_t oldestIndex = 0;
-            uint64_t oldest = frame_;
-            for (auto& [path, list] : pics_)
-                for (size_t i = 0; i < list.size(); ++i)
-                    if (list[i].tex && list[i].used < oldest) {
-                        oldest = list[i].used;
-                        oldestPath = const_cast<std::string*>(&path);
-                        oldestIndex = i;
-                    }
-            if (!oldestPath) break;
-            drop(*oldestPath, oldestIndex);
-        }
+void PictureCache::evict() {
+    if (budget_ == 0) return;
+    // Least recently drawn first; what this frame draws stays.
+    while (bytes_ > budget_) {
+        const std::string* oldestPath = nullptr;
+        size_t oldestIndex = 0;
+        uint64_t oldest = frame_;
+        for (auto& [path, list] : pics_)
+            for (size_t i = 0; i < list.size(); ++i)
+                if (list[i].tex && list[i].used < oldest) {
+                    oldest = list[i].used;
+                    oldestPath = &path;
+                    oldestIndex = i;
+                }
+        if (!oldestPath) break;
+        drop(*oldestPath, oldestIndex);
     }
+}
+
+void PictureCache::endFrame() {
+    // The frame after rasters were adopted shows their stand-ins and uploads nothing.
+    if (holdUploads_) holdUploads_ = false;
+    else takeDone(kUploadBytesPerFrame);
+    evict();
+    peak_ = std::max(peak_, bytes_);
     std::lock_guard lock(mu_);
     ++frame_;
 }
@@ -265,11 +326,14 @@ bool PictureCache::busy() {
 }
 
 void PictureCache::finishBackground() {
-    {
-        std::unique_lock lock(mu_);
-        idle_.wait(lock, [this] { return todo_.empty() && running_ == 0; });
+    for (;;) {
+        {
+            std::unique_lock lock(mu_);
+            idle_.wait(lock, [this] { return running_ == 0 && (todo_.empty() || !done_.empty()); });
+            if (todo_.empty() && done_.empty()) return;
+        }
+        takeDone(SIZE_MAX);
     }
-    takeDone(SIZE_MAX);
 }
 
 }  // namespace gk

@@ -52,6 +52,8 @@ public:
     void setBudget(size_t bytes) { budget_ = bytes; }
     size_t budget() const { return budget_; }
     size_t bytes() const { return bytes_; }
+    // The most bytes held at the end of any frame so far.
+    size_t peakBytes() const { return peak_; }
     // Off: every missing picture is made sharp at once (screenshots, checks).
     void setBackground(bool on) { background_ = on; }
 
@@ -74,6 +76,8 @@ public:
     bool busy();
     void clear();
 
+    // Whether a picture is known not to draw (its failure already reported).
+    bool broken(const std::string& path) const;
     // Rasters made so far (now and in the background), for the frame log.
     int rasterised() const { return rasterised_; }
     size_t entries() const;
@@ -88,6 +92,8 @@ private:
     };
     Entry* insert(const std::string& path, int pw, int ph, SDL_Surface* s, bool coarse);
     void drop(const std::string& path, size_t index);
+    void evict();
+    SDL_Texture* textureOf(SDL_Surface* s);
     void queue(const std::string& path, int pw, int ph);
     void work();
     void takeDone(size_t maxBytes);
@@ -95,8 +101,10 @@ private:
     SDL_Renderer* r_;
     const AssetLibrary& lib_;
     size_t budget_ = 0;
-    size_t bytes_ = 0;
+    size_t bytes_ = 0, peak_ = 0;
     bool background_ = true;
+    bool direct_ = false;
+    bool holdUploads_ = false;  // textures take the rasters' pixel format as it is
     uint64_t frame_ = 1;
     int rasterised_ = 0;
     std::map<std::string, std::vector<Entry>, std::less<>> pics_;
@@ -114,6 +122,7 @@ private:
     std::vector<RasterJob> done_;
     std::map<std::tuple<std::string, int, int>, uint64_t> asked_;  // queued or running, by the frame last asked
     int running_ = 0;
+    size_t inflight_ = 0;  // bytes of rasters being made or waiting to be uploaded
     bool stop_ = false;
     std::vector<std::thread> workers_;
 };

@@ -39,6 +39,7 @@ SDL_Vertex vert(Vec2 p, Color c, double alpha, float u = 0, float v = 0) {
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), lib_(lib), cache_(r, lib) {
+    cache_.setBudget(pictureBudget(scale_));
     if (!TTF_WasInit()) TTF_Init();
 }
 
@@ -58,6 +59,14 @@ void Renderer::setOutputScale(double s) {
     if (s <= 0) s = 1;
     if (s != scale_) clearCache();
     scale_ = s;
+    cache_.setBudget(pictureBudget(s));
+}
+
+size_t pictureBudget(double outputScale) {
+    // Seven quarters of a screen of pixels, and never less than 12 MiB: the
+    // screen shown and the most of the one before, so going back is quick.
+    const double screen = kStageWidth * kStageHeight * outputScale * outputScale * 4;
+    return std::max<size_t>(12u << 20, static_cast<size_t>(screen * 1.75));
 }
 
 namespace {
@@ -225,6 +234,7 @@ void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) 
             auto [pw, ph] = pixelSize(p.w, p.h, still ? s : scaleOfBucket(bucketOf(s)));
             bool sharp = false;
             SDL_Texture* tex = cache_.find(p.path, pw, ph, &sharp);
+            if (!tex && !cache_.broken(p.path)) ++holes_;
             drawTexture(tex, m, p.w, p.h, alpha, still && sharp ? pw : 0, ph);
             break;
         }
@@ -244,6 +254,7 @@ void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) 
 }
 
 void Renderer::drawFrame(DisplayObject& root) {
+    holes_ = 0;
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, 24, 16, 12, 255);
     SDL_RenderClear(r_);
@@ -251,6 +262,7 @@ void Renderer::drawFrame(DisplayObject& root) {
     if (cache_.anyMissing()) {
         // Pictures new to this frame are rasterised together, in parallel, then the frame is drawn again.
         cache_.makeMissing();
+        holes_ = 0;
         SDL_RenderClear(r_);
         drawObject(root, Matrix{}, 1);
     }

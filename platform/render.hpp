@@ -33,6 +33,9 @@ void replayDrawList(SDL_Renderer* r, const std::vector<DrawCall>& calls);
 // pixel sizes the renderer asks for on a first frame.
 std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale);
 
+// The picture cache's byte budget at an output scale (output pixels per stage pixel).
+size_t pictureBudget(double outputScale);
+
 class Renderer {
 public:
     Renderer(SDL_Renderer* r, const AssetLibrary& lib);
@@ -56,6 +59,8 @@ public:
     void drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h, double alpha, int pw = 0, int ph = 0);
     // While set, every draw call is also appended here.
     void record(std::vector<DrawCall>* out) { record_ = out; }
+    // Pictures the last frame drew with nothing to show (never, unless broken).
+    int holes() const { return holes_; }
     size_t cachedTextures() const { return texts_.size() + cache_.entries(); }
     void clearCache();
 
@@ -70,6 +75,7 @@ private:
     std::vector<DrawCall>* record_ = nullptr;
     double scale_ = 1;
     PictureCache cache_;
+    int holes_ = 0;
     // Each picture's drawn scale in the last frame: a scale that moves is
     // drawn from rasters in steps, a still one at its exact size.
     std::map<const DisplayObject*, double> scales_, nextScales_;

@@ -5,6 +5,9 @@
 #include <SDL_ttf.h>
 
 #include <chrono>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -55,6 +58,12 @@ private:
 
 int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHooks& hooks,
                 const WindowOptions& opt) {
+#ifdef __GLIBC__
+    // Rasters are big and short-lived: their memory goes back to the system
+    // when freed (a fixed threshold, not one that grows with every big block
+    // freed), so the process's memory follows the picture cache's budget.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     // Mouse and touch reach the game as one pointer: neither is turned into the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");

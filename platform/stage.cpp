@@ -481,7 +481,7 @@ void Stage::pointerMove(double x, double y) {
     const double dist = std::hypot(to.x - from.x, to.y - from.y);
     const PathSamples path{from, to, std::clamp(static_cast<int>(std::ceil(dist / kPathStep)), 1, 4096)};
     auto skippable = [&] {
-        return !drag_ &&
+        return skipSamples_ && !drag_ &&
                !(touchMode_ == TouchMode::TouchPoint && pointerDown_ && touches_.count(0) && !touches_[0].primary);
     };
     if (path.steps > 2 && skippable()) {

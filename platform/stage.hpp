@@ -165,6 +165,9 @@ public:
     // end of every move, and along its path wherever the object under it changes.
     void onPointerMoved(std::function<void(Vec2)> fn) { pointerWatchers_.push_back(std::move(fn)); }
     DisplayObject* hitTest(Vec2 p) const;
+    // Off: a move plays every sample of its path one by one (the check that
+    // skipping the samples where nothing changes changes nothing).
+    void setSampleSkipping(bool on) { skipSamples_ = on; }
 
     // --- tilt ---
     int startTilt(DisplayObject* owner, double intervalMs, std::function<void(double, double)> fn);
@@ -254,6 +257,7 @@ private:
     TouchMode touchMode_ = TouchMode::Gesture;
     ObjPtr drag_;
     uint64_t dispatched_ = 0;  // pointer events handed to handlers so far
+    bool skipSamples_ = true;
     Vec2 dragOffset_;
     std::vector<std::function<void(Vec2)>> pointerWatchers_;
     Vec2 tilt_;

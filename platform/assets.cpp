@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -32,11 +33,22 @@ std::optional<std::string> readFile(const std::string& path) {
 
 namespace {
 
-bool fileReadable(const std::string& path) {
+// What a font or sound file's first bytes say it is: an empty or garbage
+// file is refused here rather than leaving the game without text or sound.
+std::string badFileKind(const std::string& path, bool font) {
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) return false;
+    if (!rw) return "is missing or unreadable";
+    unsigned char b[12] = {};
+    const size_t got = SDL_RWread(rw, b, 1, sizeof b);
     SDL_RWclose(rw);
-    return true;
+    auto is = [&](size_t at, const char* magic) { return std::memcmp(b + at, magic, std::strlen(magic)) == 0; };
+    if (font) {
+        const bool ok = got >= 4 && ((b[0] == 0 && b[1] == 1 && b[2] == 0 && b[3] == 0) || is(0, "OTTO") ||
+                                     is(0, "true") || is(0, "ttcf"));
+        return ok ? "" : "is not a TrueType or OpenType font";
+    }
+    const bool ok = (got >= 12 && is(0, "RIFF") && is(8, "WAVE")) || (got >= 4 && is(0, "OggS"));
+    return ok ? "" : "is not a WAV or Ogg Vorbis sound";
 }
 
 std::optional<Color> parseColor(const std::string& s) {
@@ -197,9 +209,8 @@ void AssetLibrary::loadLibraryFile() {
                 addProblem(file, std::string(section) + " '" + name + "'", "path must stay inside the asset folder");
                 continue;
             }
-            if (!fileReadable(fullPath(rel)))
-                addProblem(file, std::string(section) + " '" + name + "'",
-                           "file '" + rel + "' is missing or unreadable");
+            if (auto bad = badFileKind(fullPath(rel), std::string(section) == "fonts"); !bad.empty())
+                addProblem(file, std::string(section) + " '" + name + "'", "file '" + rel + "' " + bad);
             (std::string(section) == "fonts" ? fonts_ : sounds_)[name] = rel;
         }
     }

@@ -497,6 +497,38 @@ TEST(AssetCheck, EachBrokenInputGivesOneClearLine) {
 // Finding the symbols that contain themselves takes time in proportion to
 // the library: a dense web of symbols that each hold the next two (billions
 // of paths) and a chain of 20,000 finish at once, and only a real cycle is named.
+TEST(AssetCheck, FontsAndSoundsMustBeWhatTheySayTheyAre) {
+    struct Case {
+        const char* tag;
+        std::string bytes;  // the file's content
+        bool font;
+        const char* expect;  // "" for a file that passes
+    } cases[] = {
+        {"emptyfont", "", true, "is not a TrueType or OpenType font"},
+        {"garbagefont", "hello, I am not a font", true, "is not a TrueType or OpenType font"},
+        {"ttf", std::string("\0\1\0\0rest", 8), true, ""},
+        {"emptywav", "", false, "is not a WAV or Ogg Vorbis sound"},
+        {"garbagewav", "RIFF....AVI LIST", false, "is not a WAV or Ogg Vorbis sound"},
+        {"wav", "RIFF....WAVEfmt ", false, ""},
+        {"ogg", "OggS....", false, ""},
+    };
+    for (auto& c : cases) {
+        TempLibrary t(c.tag);
+        t.write("art/file", c.bytes);
+        t.write("library.json", c.font ? R"({ "fonts": {"main": "art/file"}, "sounds": {} })"
+                                       : R"({ "fonts": {}, "sounds": {"chop_sound": "art/file"} })");
+        AssetLibrary lib;
+        lib.load(t.dir.string());
+        if (!*c.expect) {
+            EXPECT_TRUE(lib.problems().empty()) << c.tag << ": " << lib.problems()[0].line();
+            continue;
+        }
+        ASSERT_EQ(lib.problems().size(), 1u) << c.tag;
+        EXPECT_NE(lib.problems()[0].line().find(std::string("file 'art/file' ") + c.expect), std::string::npos)
+            << lib.problems()[0].line();
+    }
+}
+
 TEST(AssetCheck, SelfContainmentCheckIsLinear) {
     TempLibrary t("web");
     std::string web = R"({"symbols":[)";

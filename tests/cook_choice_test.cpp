@@ -180,6 +180,14 @@ TEST(CharacterChoice, AChangeSlidesTheCookInAndRestartsTheHints) {
     EXPECT_EQ(g.ask("print child char x"), "char.x 300");
 }
 
+TEST(CharacterChoice, TwoChangesWithinOneFrameStopAtTheLastCook) {
+    Game g;
+    g.run("start choose_char\nframes 1\n" + tap("bt_nextchar") + "frames 1\nmoveto char\nswipe -1 0\nswipe -1 0\n");
+    EXPECT_EQ(g.run("print child char frame\nprint field TwX\nprint child bt_nextchar visible\n"),
+              "char.frame 3\nfield.TwX 3\nbt_nextchar.visible true\n")
+        << "the second swipe, while the button still shows, starts no slide";
+}
+
 TEST(CharacterChoice, EveryVisitStartsOnTheFirstCook) {
     Game g;
     g.run("set root charSelect 3\nstart choose_char\nframes 40\n");

@@ -1,5 +1,8 @@
 // Choosing your cook: the name entry with its keys and dwell controls, the
 // character choice, and the chain from the main menu to a dish.
+#include <algorithm>
+#include <random>
+
 #include "harness.hpp"
 
 using namespace gk;
@@ -235,4 +238,47 @@ TEST(CookChain, ANewPlayerReachesADishAsTheCookChosen) {
     g.run("set child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\nframes 100\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_takrai 3");
     EXPECT_EQ(g.ask("print child t.medd width"), "t.medd.width 110");
+}
+
+// Random input over both screens: taps, drags, swipes and waits in any order
+// never strand the player, and the screens' rules hold throughout.
+TEST(CookChain, SeededMonkeyKeepsTheRules) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rnd(seed);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rnd); };
+        Game g(seed);
+        g.run(seed % 2 ? "start login\nframes 1\n" : "start choose_char\nframes 1\n");
+        for (int step = 0; step < 300; ++step) {
+            std::string line;
+            switch (pick(0, 5)) {
+                case 0: line = "move " + std::to_string(pick(0, 1279)) + " " + std::to_string(pick(0, 719)); break;
+                case 1: line = "click"; break;
+                case 2: line = "down\nmove " + std::to_string(pick(0, 1279)) + " " + std::to_string(pick(0, 719)) + "\nup"; break;
+                case 3: line = "swipe " + std::to_string(pick(-1, 1)) + " " + std::to_string(pick(-1, 1)); break;
+                case 4: {  // where a key of the name entry lies
+                    const int k = pick(0, 35);
+                    line = "move " + std::to_string(100 + k % 10 * 80) + " " + std::to_string(336 + k / 10 * 80) + "\nclick";
+                    break;
+                }
+                default: line = "frames " + std::to_string(pick(1, 100)); break;
+            }
+            g.run(line + "\nframes 1\n");
+            const std::string screen = g.ask("print screen");
+            ASSERT_NE(screen, "screen none") << "seed " << seed << " step " << step;
+            if (screen == "screen login 1") {
+                const std::string name = g.ask("print field name").substr(std::string("field.name ").size());
+                EXPECT_EQ(nameOf(g), name);
+                EXPECT_LE(std::count_if(name.begin(), name.end(), [](char c) { return c != ' '; }), 8) << name;
+            } else if (screen == "screen choose_char 1") {
+                const int cook = std::stoi(g.ask("print child char frame").substr(std::string("char.frame ").size()));
+                ASSERT_TRUE(cook >= 1 && cook <= 3);
+                EXPECT_EQ(g.ask("print child bt_prevchar visible"), cook == 1 ? "bt_prevchar.visible false" : "bt_prevchar.visible true");
+                EXPECT_EQ(g.ask("print child gateslide frame"), "gateslide.frame " + std::to_string(cook));
+            } else {
+                // Left the two screens: the cursor rests, and play goes on from one of them again.
+                EXPECT_FALSE(g.root().cur()->isPlaying()) << screen;
+                g.run(pick(0, 1) ? "start login\nframes 1\n" : "start choose_char\nframes 1\n");
+            }
+        }
+    }
 }

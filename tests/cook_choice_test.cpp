@@ -31,6 +31,19 @@ std::string nameOf(Game& g) {
 
 }  // namespace
 
+TEST(DwellCursor, StandsAtThePointerOnEveryScreen) {
+    for (const char* screen : {"menu_first", "menu", "login", "choose_style", "choose_char", "choose_menu_forone",
+                               "game_takrai"}) {
+        Game g;
+        g.run(std::string("start ") + screen + "\nframes 1\nmove 321 123\n");
+        EXPECT_EQ(g.root().cur()->x, 321) << screen;
+        EXPECT_EQ(g.root().cur()->y, 123) << screen;
+        g.run("frames 5\ndown\nmove 1000 600\nup\nframes 1\n");
+        EXPECT_EQ(g.root().cur()->x, 1000) << screen << ": a drag moves it too";
+        EXPECT_EQ(g.root().cur()->y, 600) << screen;
+    }
+}
+
 TEST(NameEntry, KeysTypeTheirCharacterAtOnce) {
     const std::pair<int, const char*> cases[] = {{11, "A"}, {10, "0"}, {36, "Z"}, {1, "1"}, {20, "J"}};
     for (auto [key, typed] : cases) {

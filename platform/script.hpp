@@ -18,6 +18,9 @@ struct GameHooks {
     std::function<void(Clip& root, const std::string& screen)> open;
     // The screen now shown, or nullptr.
     std::function<Clip*(Clip& root)> screen;
+    // Whether the game draws its own mark at the pointer now (a window then
+    // hides the system pointer).
+    std::function<bool(Clip& root)> drawsPointer;
 };
 
 // Writes a live session's input as a script the headless runner replays

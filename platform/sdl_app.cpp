@@ -145,7 +145,7 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
                     std::cerr << "gesture-kitchen: cannot read " << opt.demoScript << "\n";
                 }
             }
-            bool running = true, paused = false;
+            bool running = true, paused = false, systemPointerHidden = false;
             bool keyL = false, keyR = false, keyU = false, keyD = false;
             Vec2 lastTilt{0, 0};
             const auto period = std::chrono::nanoseconds(1000000000LL / kFrameRate);
@@ -279,6 +279,12 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
                 }
                 if (now - nextFrame > period * 8) nextFrame = now;  // after a stall, do not race to catch up
                 if (steps > 0) {
+                    // One mark at the pointer: the game's own, or the system's.
+                    const bool gameMark = hooks.drawsPointer && hooks.drawsPointer(*root);
+                    if (gameMark != systemPointerHidden) {
+                        SDL_ShowCursor(gameMark ? SDL_DISABLE : SDL_ENABLE);
+                        systemPointerHidden = gameMark;
+                    }
                     renderer.drawFrame(stage.root());
                     SDL_RenderPresent(sr);
                 } else {

@@ -4,6 +4,7 @@
 #include "dishes/dishes.hpp"
 #include "shell/front_screens.hpp"
 #include "shell/game_root.hpp"
+#include "versus/versus.hpp"
 
 namespace gk {
 
@@ -12,6 +13,7 @@ void registerGame(ClassRegistry& reg) {
     registerFrontScreens(reg);
     registerControls(reg);
     registerDishes(reg);
+    registerVersus(reg);
 }
 
 GameHooks gameHooks() {

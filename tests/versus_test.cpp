@@ -1,7 +1,9 @@
 // The versus screen, played through the headless script vocabulary: the
 // setup page, the lead-in, both contests won by either player by touch
 // points and by keys, two players at once, and the new game.
+#include <random>
 #include <string>
+#include <variant>
 
 #include "controls/gesture.hpp"
 #include "harness.hpp"
@@ -328,4 +330,72 @@ TEST(VersusResult, EitherButtonStartsAFreshVersusOnItsSetupPage) {
             << button;
         EXPECT_EQ(g.stage().touchMode(), TouchMode::TouchPoint) << "touch-point mode stays on after versus";
     }
+}
+
+// ---------------------------------------------------------------- random play
+
+int intField(const DisplayObject* o, const char* name) {
+    auto ref = o->findField(name);
+    return ref && std::holds_alternative<int*>(*ref) ? *std::get<int*>(*ref) : -1;
+}
+
+// A seeded monkey: fingers, keys and taps at random over every state of the
+// screen (setup, lead-in, both contests, result, back to the menu), checking
+// the rules that must hold whatever the players do.
+TEST(VersusMonkey, RandomPlayKeepsTheRules) {
+    const char* buttons[] = {"btstart", "btstart", "btnext1", "btprev1", "btnext2", "btprev2", "btback",
+                             "btback1", "btback2", "oven.mctouch", "oven2.mctouch2"};
+    const int keys[] = {87, 88, 83, 73, 77, 75, 65};
+    int contests = 0, results = 0;
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        Game g(seed);
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        auto point = [&] { return std::to_string(pick(1280)) + " " + std::to_string(pick(720)); };
+        g.run(kSetup);
+        int lastFrame = 1;
+        for (int step = 0; step < 800; ++step) {
+            const int kind = pick(100);
+            std::string line;
+            if (kind < 30) {
+                line = stroke(1 + pick(2), 1 + pick(3));
+            } else if (kind < 42) {
+                const std::string id = std::to_string(1 + pick(3));
+                line = "touch begin " + id + " " + point() + "\nframes " + std::to_string(1 + pick(90)) +
+                       "\ntouch move " + id + " " + point() + "\ntouch end " + id + " " + point() + "\n";
+            } else if (kind < 57) {
+                line = std::string(pick(2) ? "keydown " : "keyup ") + std::to_string(keys[pick(7)]) + "\n";
+            } else if (kind < 70) {
+                const char* b = buttons[pick(11)];
+                if (g.screen() && g.screen()->find(b)) line = std::string("moveto ") + b + "\nclick\n";
+            } else {
+                line = "frames " + std::to_string(1 + pick(30)) + "\n";
+            }
+            g.run(line);
+            Clip* s = g.screen();
+            ASSERT_TRUE(s) << "seed " << seed << " step " << step;
+            if (s->className() != "vsMode") {
+                ASSERT_EQ(s->className(), "menu") << "seed " << seed << " step " << step;
+                g.run("start vsMode\nframes 1\n");
+                lastFrame = 1;
+                continue;
+            }
+            const int target = intField(s, "numvar");
+            ASSERT_TRUE(target >= 1 && target <= 5) << "seed " << seed << " step " << step;
+            ASSERT_LE(intField(s, "num"), target);
+            ASSERT_LE(intField(s, "num2"), target);
+            const int frame = s->currentFrame();
+            if (frame != lastFrame && (frame == 53 || frame == 54)) ++contests;
+            if (frame != lastFrame && frame == 55) {
+                ++results;
+                const int one = s->childClip("winloseMC1")->currentFrame(), two = s->childClip("winloseMC2")->currentFrame();
+                EXPECT_TRUE((one == 1 && two == 2) || (one == 2 && two == 1)) << "one winner, one loser";
+                EXPECT_TRUE(intField(s, "num") == target || intField(s, "num2") == target);
+            }
+            lastFrame = frame;
+        }
+        EXPECT_TRUE(g.stage().warnings().empty()) << "seed " << seed << ": " << g.stage().warnings().front();
+    }
+    EXPECT_GT(contests, 4) << "the monkey must reach the contests to test them";
+    EXPECT_GT(results, 1) << "and finish some";
 }

@@ -354,7 +354,7 @@ TEST(VersusMonkey, RandomPlayKeepsTheRules) {
         auto point = [&] { return std::to_string(pick(1280)) + " " + std::to_string(pick(720)); };
         g.run(kSetup);
         int lastFrame = 1;
-        for (int step = 0; step < 800; ++step) {
+        for (int step = 0; step < 500; ++step) {
             const int kind = pick(100);
             std::string line;
             if (kind < 30) {

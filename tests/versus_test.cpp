@@ -47,6 +47,17 @@ std::string boilTo(int target) {
     return std::string(kSetup) + "moveto btnext1\nclick\nset field numvar " + std::to_string(target) + "\n" + kStart;
 }
 
+// Each player wins, by touch and by keys, and the result pictures that shows.
+struct Win {
+    int player;
+    bool keys;
+    const char* pictures;
+};
+constexpr Win kWins[] = {{1, false, "winloseMC1.frame 1\nwinloseMC2.frame 2\n"},
+                         {2, false, "winloseMC1.frame 2\nwinloseMC2.frame 1\n"},
+                         {1, true, "winloseMC1.frame 1\nwinloseMC2.frame 2\n"},
+                         {2, true, "winloseMC1.frame 2\nwinloseMC2.frame 1\n"}};
+
 // The marker placed inside the band with the gauge untouched, so it stays there.
 void holdInBand(Game& g, const char* oven, const char* marker) {
     DisplayObject* m = g.screen()->find(std::string(oven) + "." + marker);
@@ -152,15 +163,7 @@ TEST(VersusChop, SetsCookOneAndTenSlicesAPoint) {
 }
 
 TEST(VersusChop, EitherPlayerWinsByTouchOrByKeys) {
-    struct Case {
-        int player;
-        bool keys;
-        const char* pictures;
-    } cases[] = {{1, false, "winloseMC1.frame 1\nwinloseMC2.frame 2\n"},
-                 {2, false, "winloseMC1.frame 2\nwinloseMC2.frame 1\n"},
-                 {1, true, "winloseMC1.frame 1\nwinloseMC2.frame 2\n"},
-                 {2, true, "winloseMC1.frame 2\nwinloseMC2.frame 1\n"}};
-    for (const Case& c : cases) {
+    for (const Win& c : kWins) {
         Game g;
         g.run(chopTo(2));
         const std::string slices = c.keys ? keySlices(c.player, 10) : repeat(stroke(c.player), 10);
@@ -263,15 +266,7 @@ TEST(VersusBoil, EachDwellScoresOnePointAndDropsTheMarker) {
 }
 
 TEST(VersusBoil, EitherPlayerWinsByTouchOrByAHeldKey) {
-    struct Case {
-        int player;
-        bool keys;
-        const char* pictures;
-    } cases[] = {{1, false, "winloseMC1.frame 1\nwinloseMC2.frame 2\n"},
-                 {2, false, "winloseMC1.frame 2\nwinloseMC2.frame 1\n"},
-                 {1, true, "winloseMC1.frame 1\nwinloseMC2.frame 2\n"},
-                 {2, true, "winloseMC1.frame 2\nwinloseMC2.frame 1\n"}};
-    for (const Case& c : cases) {
+    for (const Win& c : kWins) {
         Game g;
         g.run(boilTo(2));
         const std::string oven = c.player == 1 ? "oven" : "oven2";

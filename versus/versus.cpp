@@ -5,7 +5,6 @@
 #include "versus/versus.hpp"
 
 #include <cmath>
-#include <cstring>
 
 #include "controls/gesture.hpp"
 #include "shell/game_root.hpp"
@@ -28,19 +27,23 @@ constexpr double kSliceBase = 10;  // slices a point takes (def of the game root
 // The knife's little drop at each slice, in stage pixels.
 constexpr double kKnifeDip = 18;
 
-template <class M>
-const M& memberNamed(const std::vector<M>& members, const char* cls) {
-    for (const M& m : members)
-        if (std::strcmp(m.cls, cls) == 0) return m;
-    return members.front();  // the tables always hold the versus members
+// A key standing in for a finger: the object's own handlers of that touch
+// event run, as for a touch point at its centre.
+void feedTouch(DisplayObject& target, Ev ev) {
+    Event e;
+    e.type = ev;
+    e.touchId = -1;
+    e.target = &target;
+    const Rect b = target.boundsIn(nullptr);
+    e.stage = {b.x + b.w / 2, b.y + b.h / 2};
+    target.dispatch(e);
 }
 
 // Everything that differs between the two players.
 struct Player {
     int number;
     // chopping
-    const char* slide;
-    const char* slideClass;
+    const char* slide;    // a slide_touch_404 / slide_touch2_403
     const char* bait;
     const char* knife;
     const char* countt;
@@ -53,18 +56,17 @@ struct Player {
     int sliceFirst, sliceSecond;  // the alternating slicing keys
     const char* sliceKeys;        // their key handler
     // boiling
-    const char* oven;
-    const char* ovenClass;
+    const char* oven;     // a tab_oven2player_391 / tab_oven2player2_392
     const char* count;
     const char* plus;
     int heatKey;  // held to heat
 };
 
 constexpr Player kPlayers[2] = {
-    {1, "slide", "slide_touch_404", "bait", "knife", "countt", "movee", "slidee", "goNext1", true, 1085, 0,
-     kKeyW, kKeyX, "slicekeys", "oven", "tab_oven2player_391", "count1", "plus", kKeyS},
-    {2, "slide2", "slide_touch2_403", "bait2", "knife2", "countt2", "movee2", "slidee2", "goNext12", false,
-     1075, -900, kKeyI, kKeyM, "slicekeys2", "oven2", "tab_oven2player2_392", "count2", "plus2", kKeyK},
+    {1, "slide", "bait", "knife", "countt", "movee", "slidee", "goNext1", true, 1085, 0,
+     kKeyW, kKeyX, "slicekeys", "oven", "count1", "plus", kKeyS},
+    {2, "slide2", "bait2", "knife2", "countt2", "movee2", "slidee2", "goNext12", false,
+     1075, -900, kKeyI, kKeyM, "slicekeys2", "oven2", "count2", "plus2", kKeyK},
 };
 
 // The setup page's buttons and their handlers (all on release).
@@ -218,17 +220,8 @@ private:
         SlideControl* ctl = slideOf(p);
         if (!ctl) return;
         auto keep = shared_from_this();
-        for (const char* name : ctl->member.lines) {
-            DisplayObject* line = ctl->child(name);
-            if (!line) continue;
-            Event e;
-            e.type = ctl->lineEvent();
-            e.touchId = -1;
-            e.target = line;
-            const Rect b = line->boundsIn(nullptr);
-            e.stage = {b.x + b.w / 2, b.y + b.h / 2};
-            line->dispatch(e);
-        }
+        for (const char* name : ctl->member.lines)
+            if (DisplayObject* line = ctl->child(name)) feedTouch(*line, ctl->lineEvent());
     }
 
     void slidee(const Player& p) {
@@ -281,15 +274,7 @@ private:
         for (const Player& p : kPlayers) {
             if (code != p.heatKey) continue;
             HeatControl* oven = ovenOf(p);
-            DisplayObject* area = oven ? oven->child(oven->member.area) : nullptr;
-            if (!area) continue;
-            Event e;
-            e.type = ev;
-            e.touchId = -1;
-            e.target = area;
-            const Rect b = area->boundsIn(nullptr);
-            e.stage = {b.x + b.w / 2, b.y + b.h / 2};
-            area->dispatch(e);
+            if (DisplayObject* area = oven ? oven->child(oven->member.area) : nullptr) feedTouch(*area, ev);
         }
     }
 

@@ -69,9 +69,10 @@ void holdInBand(Game& g, const char* oven, const char* marker) {
 
 // ---------------------------------------------------------------- setup page
 
-TEST(VersusSetup, OpensOnThreeAndChoppingWithItsMusic) {
+TEST(VersusSetup, OpensFromTheMenuOnThreeAndChoppingWithItsMusic) {
     Game g;
-    EXPECT_EQ(g.run(std::string(kSetup) +
+    g.run("start menu\nframes 1\nprint sounds\n");
+    EXPECT_EQ(g.run("moveto btvs\nclick\nframes 1\n"
                     "print screen\nprint sounds\nprint field numvar\nprint field iconvar\nprint child iconvs frame\n"
                     "print child txt text\nprint child btprev1 visible\nprint child btnext1 visible\n"),
               "screen vsMode 1\nsound bg Class1021\nfield.numvar 3\nfield.iconvar 1\niconvs.frame 2\ntxt.text 3\n"

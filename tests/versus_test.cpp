@@ -1,7 +1,9 @@
 // The versus screen, played through the headless script vocabulary: the
 // setup page, the lead-in, both contests won by either player by touch
 // points and by keys, two players at once, and the new game.
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <variant>
 
@@ -326,6 +328,21 @@ TEST(VersusResult, EitherButtonStartsAFreshVersusOnItsSetupPage) {
             << button;
         EXPECT_EQ(g.stage().touchMode(), TouchMode::TouchPoint) << "touch-point mode stays on after versus";
     }
+}
+
+// The bundled demo: both players stroke at once with two fingers, and the
+// one who misses a stroke now and then loses.
+TEST(VersusResult, TheDemoPlaysTwoFingersToAWinner) {
+    std::ifstream in(GK_GAME_ASSETS "/demos/vsMode.script");
+    ASSERT_TRUE(in) << "the demo script is bundled with the assets";
+    std::stringstream demo;
+    demo << in.rdbuf();
+    Game g;
+    g.run(demo.str());
+    EXPECT_EQ(g.run("print screen\nprint child winloseMC1 frame\nprint child winloseMC2 frame\nprint field num\n"
+                    "print field num2\nprint handlers\n"),
+              "screen vsMode 55\nwinloseMC1.frame 2\nwinloseMC2.frame 1\nfield.num 1\nfield.num2 2\n"
+              "handlers frame=0 timers=0 keys=0\n");
 }
 
 // ---------------------------------------------------------------- random play

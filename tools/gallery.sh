@@ -38,7 +38,7 @@ vs_win=("start vsMode" "frames 2" "set field numvar 1" "moveto btstart" "click" 
 for i in 1 2 3 4 5 6 7 8 9 10; do vs_win+=("touch begin 2 940 296" "touch move 2 940 500" "touch end 2 940 500"); done
 shoot versus_result "${vs_win[@]}" "frames 2"
 # Each dish with a demo: its first step, the demo half way, its result, and time running out.
-for demo in "$root"/assets/demos/*.script; do
+for demo in "$root"/assets/demos/game_*.script; do
   dish="$(basename "$demo" .script)"
   half=$(( $(wc -l < "$demo") / 2 ))
   shoot "${dish}_start" "start $dish" "frames 2"

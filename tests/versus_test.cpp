@@ -137,7 +137,9 @@ TEST(VersusSetup, StartPlaysTheLeadInThenTheChosenContest) {
     for (const Case& c : cases) {
         Game g;
         g.run(std::string(kSetup) + (c.boiling ? "moveto btnext1\nclick\n" : "") + "moveto btstart\nclick\n");
-        EXPECT_EQ(g.ask("print screen"), "screen vsMode 2");
+        EXPECT_EQ(g.run("print screen\nprint child leadin.contest frame\n"),
+                  std::string("screen vsMode 2\nleadin.contest.frame ") + (c.boiling ? "2" : "1") + "\n")
+            << "the lead-in names the contest";
         g.run("frames 50\n");
         EXPECT_EQ(g.ask("print screen"), "screen vsMode 51") << "the lead-in plays frames 2 to 51";
         g.run("frames 1\n");

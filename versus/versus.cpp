@@ -98,6 +98,7 @@ public:
             method(p.plus, [this, &p] { scoreDwell(p); });
         }
         script(1, [this] { setup(); });
+        script(2, [this] { showContest(); });
         script(52, [this] { dispatch(); });
         script("chopchop", [this] { chop(); });
         script("boilboil", [this] { boil(); });
@@ -174,6 +175,12 @@ private:
     void startgame() {
         offAll(kSetupButtons, std::size(kSetupButtons));
         gotoAndPlay(2);
+    }
+
+    // The lead-in names the contest the players are about to race in.
+    void showContest() {
+        if (Clip* lead = childClip("leadin"))
+            if (Clip* banner = lead->childClip("contest")) banner->gotoAndStop(iconvar);
     }
 
     // The lead-in's last frame sends the screen to the chosen contest.

@@ -100,22 +100,7 @@ void PointerTool::place(DishScreen& d) const {
 }
 
 bool KeyPair::press(DishScreen& d, int code) const {
-    int& a = d.tmpkey;
-    int& b = d.tmpkey2;
-    if (code == first && a == 0) a = 1;
-    if (code == second && a == 1) a = 2;
-    if (code == second && b == 0) b = 1;
-    if (code == first && b == 1) b = 2;
-    bool counted = false;
-    if (a == 2) {
-        counted = true;
-        a = 0;
-    }
-    if (b == 2) {
-        counted = true;
-        b = 0;
-    }
-    return counted;
+    return keyAlternation(d.tmpkey, d.tmpkey2, first, second, code);
 }
 
 void HintTimer::install(DishScreen& d) const {

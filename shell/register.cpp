@@ -5,6 +5,7 @@
 #include "shell/cook_choice.hpp"
 #include "shell/front_screens.hpp"
 #include "shell/game_root.hpp"
+#include "versus/versus.hpp"
 
 namespace gk {
 
@@ -14,6 +15,7 @@ void registerGame(ClassRegistry& reg) {
     registerCookChoice(reg);
     registerControls(reg);
     registerDishes(reg);
+    registerVersus(reg);
 }
 
 GameHooks gameHooks() {

@@ -20,6 +20,24 @@ struct GameHooks {
     std::function<Clip*(Clip& root)> screen;
 };
 
+// Writes a live session's input as a script the headless runner replays
+// frame for frame: each input line is preceded by the frames run since the
+// one before.
+class SessionRecorder {
+public:
+    explicit SessionRecorder(std::ostream& out) : out_(out) {}
+    // Call once the game root has started and its first frame has run: the
+    // script's `start` runs that frame itself.
+    void started(const Stage& stage, uint64_t seed, const std::string& screen);
+    void line(const Stage& stage, const std::string& text);
+    void finish(const Stage& stage);
+
+private:
+    void catchUp(const Stage& stage);
+    std::ostream& out_;
+    int64_t written_ = 0;
+};
+
 class ScriptRunner {
 public:
     ScriptRunner(const AssetLibrary& lib, const ClassRegistry& reg, GameHooks hooks, std::ostream& out,

@@ -247,6 +247,7 @@ private:
         Vec2 at;
         std::vector<ObjPtr> hover;
         bool primary;
+        ObjPtr begun;  // what the touch began on
     };
     std::map<int, TouchPoint> touches_;
     TouchMode touchMode_ = TouchMode::Gesture;

@@ -3,6 +3,7 @@
 // runner does, with what it printed returned for checking.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -69,5 +70,28 @@ private:
     std::ostringstream out_;
     ScriptRunner runner_;
 };
+
+// Script text: `s` n times.
+inline std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// A key alternation: the arming press of `first`, then n presses of the
+// other key than the one pressed last (`second` first).
+inline std::string alternate(int first, int second, int n) {
+    std::string out = "key " + std::to_string(first) + "\n";
+    for (int i = 0; i < n; ++i) out += "key " + std::to_string(i % 2 == 0 ? second : first) + "\n";
+    return out;
+}
+
+// The bundled demo script of a screen (assets/demos/NAME.script).
+inline std::string demo(const std::string& name) {
+    std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + name + ".script");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 }  // namespace gk::test

@@ -138,10 +138,10 @@ TEST(SomtumDrops, TheKeysOfEachDropAndTheWrongOne) {
 TEST(SomtumDrops, ADraggedDecoyIsAWrongDropAndTheChilliStillGoesIn) {
     Game g;
     g.run(startAs(1) + upTo(3));
-    g.run("moveto ingre_wrong\ndown\nmove 800 440\nframes 1\nmove 460 400\nframes 1\nup\nframes 1\n");
+    g.run("moveto ingre_wrong\ndown\nmove 900 440\nframes 1\nmove 640 400\nframes 1\nup\nframes 1\n");
     EXPECT_EQ(g.run("print screen\nprint child ingre_wrong visible\nprint child wrongg playing\nprint child aa visible\n"),
               "screen game_somtum 3\ningre_wrong.visible false\nwrongg.playing true\naa.visible false\n");
-    g.run("moveto prik\ndown\nmove 700 440\nframes 1\nmove 460 400\nframes 1\n");
+    g.run("moveto prik\ndown\nmove 860 440\nframes 1\nmove 640 400\nframes 1\n");
     EXPECT_EQ(g.run("print child prik visible\nprint child prikmc playing\nprint child bb visible\nprint handlers\n"),
               "prik.visible false\nprikmc.playing true\nbb.visible false\nhandlers frame=0 timers=1 keys=0\n");
 }

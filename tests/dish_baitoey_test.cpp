@@ -30,15 +30,16 @@ TEST(BaitoeySlicing, ThreeRoundsOfSwipesForEachCookEachWithAChop) {
         Game g;
         g.run(startAs(cook));
         for (int round = 0; round < 3; ++round) {
-            g.run(repeat(kSwipe, perRound - 1));
-            EXPECT_EQ(g.ask("print field num"), "field.num " + std::to_string(round)) << cook;
-            g.run("move 568 280\nframes 1\nmove 568 500\n");
-            EXPECT_EQ(g.ask("print child bait frame"), "bait.frame 10") << "cook " << cook << " round " << round;
+            // Every swipe starts the chop again; the round's last one leaves the picture on its last stage.
+            g.run(repeat(kSwipe, perRound - 1) + "move 568 280\nframes 1\nmove 568 500\n");
+            EXPECT_EQ(g.run("print field num\nprint child bait frame\nprint sounds\n"),
+                      "field.num " + std::to_string(round) + "\nbait.frame 10\n" + repeat("sound ef chop_sound\n", perRound))
+                << "cook " << cook << " round " << round;
             g.run("frames 1\n");
         }
-        EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_baitoey 2\nhandlers frame=0 timers=1 keys=0\n") << cook;
-        // Every swipe started the chop again; frame 2 starts the boil.
-        EXPECT_EQ(g.ask("print sounds"), repeat("sound ef chop_sound\n", 3 * perRound) + "sound ef boil_sound") << cook;
+        EXPECT_EQ(g.run("print screen\nprint handlers\nprint sounds\n"),
+                  "screen game_baitoey 2\nhandlers frame=0 timers=1 keys=0\nsound ef boil_sound\n")
+            << cook << ": frame 2 starts the boil";
     }
 }
 
@@ -100,11 +101,7 @@ TEST(BaitoeySounds, BoilInFramesTwoToFourPourAtTheClose) {
 
 TEST(BaitoeyChain, TheDemoPlaysTheDishByGesturesToItsResult) {
     Game g;
-    g.run(gk::test::demo("game_baitoey"));
-    EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child charLose visible\nprint handlers\n"),
-              "screen game_baitoey 8\ncharWin.visible true\ncharLose.visible false\nhandlers frame=0 timers=0 keys=0\n");
-    const std::string score = g.ask("print field timepercent");
-    EXPECT_EQ(g.ask("print child score text"), "score.text " + score.substr(score.find(' ') + 1));
+    gk::test::expectDemoWins(g, "game_baitoey", 8);
 }
 
 TEST(BaitoeyChain, KeysWhereKeysStandInForGesturesAndTheBackControl) {

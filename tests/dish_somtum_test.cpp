@@ -163,11 +163,7 @@ TEST(SomtumTimeUp, InACuttingStepAndInADropStepNothingIsLeft) {
 
 TEST(SomtumChain, TheDemoPlaysTheSaladByGesturesToItsResult) {
     Game g;
-    g.run(gk::test::demo("game_somtum"));
-    EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint handlers\n"),
-              "screen game_somtum 12\ncharWin.visible true\nhandlers frame=0 timers=0 keys=0\n");
-    const std::string score = g.ask("print field timepercent");
-    EXPECT_EQ(g.ask("print child score text"), "score.text " + score.substr(score.find(' ') + 1));
+    gk::test::expectDemoWins(g, "game_somtum", 12);
 }
 
 TEST(SomtumChain, KeysAloneForCook3) {

@@ -146,12 +146,8 @@ TEST(TomyumTimeUp, InTheSlicingAndInADropNothingIsLeft) {
 
 TEST(TomyumChain, TheDemoPlaysTheSoupByGesturesToItsResult) {
     Game g;
-    g.run(gk::test::demo("game_tomyum"));
-    EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint handlers\n"),
-              "screen game_tomyum 12\ncharWin.visible true\nhandlers frame=0 timers=0 keys=0\n");
-    const std::string score = g.ask("print field timepercent");
-    EXPECT_EQ(g.ask("print child score text"), "score.text " + score.substr(score.find(' ') + 1));
-    EXPECT_EQ(g.ask("print child grademt frame"), "grademt.frame 1") << score;
+    gk::test::expectDemoWins(g, "game_tomyum", 12);
+    EXPECT_EQ(g.ask("print child grademt frame"), "grademt.frame 1") << g.ask("print field timepercent");
 }
 
 TEST(TomyumChain, OpenedFromTheDishChoiceAndPlayedByKeysForCook2) {

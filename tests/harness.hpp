@@ -94,4 +94,17 @@ inline std::string demo(const std::string& name) {
     return text.str();
 }
 
+// Plays a dish's bundled demo and checks the dish won: its result frame,
+// the cook's picture for a dish not lost, nothing of the dish left running,
+// and the score on the screen as the dish computed it.
+inline void expectDemoWins(Game& g, const std::string& dish, int resultFrame) {
+    g.run(demo(dish));
+    EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child charLose visible\nprint handlers\n"),
+              "screen " + dish + " " + std::to_string(resultFrame) +
+                  "\ncharWin.visible true\ncharLose.visible false\nhandlers frame=0 timers=0 keys=0\n")
+        << dish;
+    const std::string score = g.ask("print field timepercent");
+    EXPECT_EQ(g.ask("print child score text"), "score.text " + score.substr(score.find(' ') + 1)) << dish;
+}
+
 }  // namespace gk::test

@@ -19,7 +19,7 @@ std::string startAs(int cook) {
 const char* kSliced = "set child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n";
 // The heat step held in its band with S alone.
 std::string heatByKey() {
-    return "keydown 83\nframes 84\n" + repeat("keyup 83\nframes 1\nkeydown 83\nframes 1\n", 20) + "keyup 83\n";
+    return "keydown 83\nframes 60\n" + repeat("keyup 83\nframes 1\nkeydown 83\nframes 1\n", 20) + "keyup 83\n";
 }
 
 }  // namespace

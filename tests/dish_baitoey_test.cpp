@@ -110,7 +110,9 @@ TEST(BaitoeyChain, KeysWhereKeysStandInForGesturesAndTheBackControl) {
     ASSERT_EQ(g.ask("print screen"), "screen game_baitoey 2");
     g.run("frames 150\n" + heatByKey() + "frames 95\nkey 81\nframes 150\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_baitoey 6");
-    g.run("move 1000 300\nframes 1\nmove 560 300\nframes 65\n");
+    g.run("key 80\nkey 80\nkey 80\nframes 1\n");
+    EXPECT_EQ(g.ask("print child pour_takrai frame"), "pour_takrai.frame 15");
+    g.run("key 80\nframes 65\n");  // P tips the pot a stage a press
     EXPECT_EQ(g.run("print screen\nprint child charWin frame\n"), "screen game_baitoey 8\ncharWin.frame 2\n");
     g.run("moveto btback\nclick\nframes 2\n");
     Game fresh;

@@ -160,3 +160,15 @@ TEST(TomyumChain, OpenedFromTheDishChoiceAndPlayedByKeysForCook2) {
     g.run("key 81\nframes 40\nwait 2000\n");
     EXPECT_EQ(g.run("print screen\nprint child charWin frame\nprint handlers\n"), "screen game_tomyum 12\ncharWin.frame 2\nhandlers frame=0 timers=0 keys=0\n");
 }
+
+// The cards of the pandan drink (page 2), the papaya salad (page 4) and the
+// tom yum soup (page 5) open their dishes, which start on their first step.
+TEST(TomyumChain, TheNewDishesOpenFromTheirCards) {
+    const std::pair<int, const char*> cases[] = {{2, "game_baitoey"}, {4, "game_somtum"}, {5, "game_tomyum"}};
+    for (auto [page, dish] : cases) {
+        Game g;
+        g.run("start choose_menu_forone\nframes 2\n" + repeat("moveto nextt\nclick\nframes 12\n", page - 1) + "moveto hit1\nclick\nframes 2\n");
+        EXPECT_EQ(g.run("print screen\nprint field timee\n"), std::string("screen ") + dish + " 1\nfield.timee " +
+                                                                  (page == 2 ? "120" : "180") + "\n");
+    }
+}

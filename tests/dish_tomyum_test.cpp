@@ -1,6 +1,7 @@
 // The tom yum soup, `game_tomyum`: the mushrooms sliced once through, then
 // nine ingredients into the pot, eight of them beside a decoy.
 #include <cstring>
+#include <random>
 
 #include "harness.hpp"
 
@@ -170,5 +171,42 @@ TEST(TomyumChain, TheNewDishesOpenFromTheirCards) {
         g.run("start choose_menu_forone\nframes 2\n" + repeat("moveto nextt\nclick\nframes 12\n", page - 1) + "moveto hit1\nclick\nframes 2\n");
         EXPECT_EQ(g.run("print screen\nprint field timee\n"), std::string("screen ") + dish + " 1\nfield.timee " +
                                                                   (page == 2 ? "120" : "180") + "\n");
+    }
+}
+
+// Random input on the three dishes: pointer strokes, drags, the keys of every
+// step and waits, in any order. The dish only ever moves on, never strands
+// the player, and after the clock runs out it rests on its result with
+// nothing of its steps left running.
+TEST(TomyumChain, SeededMonkeyOnTheNewDishesKeepsTheRules) {
+    const std::pair<const char*, int> dishes[] = {{"game_baitoey", 8}, {"game_somtum", 12}, {"game_tomyum", 12}};
+    const int keys[] = {kKeyA, kKeyD, kKeyE, kKeyR, kKeyQ, kKeyS, kKeyW, kKeyX, 80, 90};
+    for (auto [dish, result] : dishes) {
+        for (uint32_t seed = 1; seed <= 3; ++seed) {
+            std::mt19937 rnd(seed);
+            auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rnd); };
+            Game g(seed);
+            g.run("set root charSelect " + std::to_string(pick(1, 3)) + "\nstart " + dish + "\nframes 1\n");
+            int frame = 1;
+            for (int step = 0; step < 400; ++step) {
+                const std::string at = std::to_string(pick(0, 1279)) + " " + std::to_string(pick(0, 719));
+                switch (pick(0, 5)) {
+                    case 0: g.run("move " + at + "\n"); break;
+                    case 1: g.run("down\nmove " + at + "\nframes 2\nup\n"); break;
+                    case 2: g.run("key " + std::to_string(keys[pick(0, 9)]) + "\n"); break;
+                    case 3: g.run(std::string(pick(0, 1) ? "keydown" : "keyup") + " 83\n"); break;
+                    default: g.run("frames " + std::to_string(pick(1, 30)) + "\n"); break;
+                }
+                const std::string screen = g.ask("print screen");
+                ASSERT_EQ(screen.rfind(std::string("screen ") + dish + " ", 0), 0u) << dish << " seed " << seed << ": " << screen;
+                const int now = std::stoi(screen.substr(screen.rfind(' ') + 1));
+                ASSERT_GE(now, frame) << dish << " seed " << seed << " step " << step << ": a dish never goes back";
+                frame = now;
+            }
+            g.run("keyup 83\nup\nwait 150000\nframes 60\n");
+            EXPECT_EQ(g.run("print screen\nprint handlers\n"),
+                      std::string("screen ") + dish + " " + std::to_string(result) + "\nhandlers frame=0 timers=0 keys=0\n")
+                << dish << " seed " << seed;
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "controls/controls.hpp"
 #include "dishes/dishes.hpp"
+#include "funstuff/funstuff.hpp"
 #include "shell/front_screens.hpp"
 #include "shell/game_root.hpp"
 
@@ -12,6 +13,7 @@ void registerGame(ClassRegistry& reg) {
     registerFrontScreens(reg);
     registerControls(reg);
     registerDishes(reg);
+    registerFunStuff(reg);
 }
 
 GameHooks gameHooks() {

@@ -1,7 +1,9 @@
 // Fun stuff: the deal, the slots and their options, the hand and the drop,
 // done, the three scores and the result graph. Play goes through the headless
 // script vocabulary, the way a player (or an acceptance script) drives it.
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <vector>
 
 #include "funstuff/graph.hpp"
@@ -511,4 +513,17 @@ TEST(FunStuffBack, FromTheResult) {
     f.g.run("print sounds\nmoveto btback2\nclick\nframes 1\n");
     EXPECT_EQ(f.g.run("print screen\nprint handlers\nprint sounds\n"),
               "screen menu 1\nhandlers frame=0 timers=0 keys=0\nsound bg menu_sound.mp3\n");
+}
+
+// The bundled demo copies the first deal with the mouse: every part on its
+// spot, in order, the banana sliced and fried.
+TEST(FunStuffDemo, CopiesTheFirstDealToAFullScore) {
+    std::ifstream in(GK_GAME_ASSETS "/demos/funstuff_random.script");
+    ASSERT_TRUE(in) << "the demo script is bundled with the assets";
+    std::stringstream demo;
+    demo << in.rdbuf();
+    Game g;
+    g.run(demo.str());
+    EXPECT_EQ(g.run("print screen\nprint child txtpercent text\nprint child txtqual text\nprint handlers\n"),
+              "screen funstuff_random 3\ntxtpercent.text 100\ntxtqual.text 100\nhandlers frame=0 timers=0 keys=0\n");
 }

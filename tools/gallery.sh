@@ -25,6 +25,10 @@ for p in 1 2 3 4 5; do
 done
 shoot dish_choice_sliding "start choose_menu_forone" "frames 2" "moveto nextt" "click" "frames 3"
 shoot controls_lab "start controls_lab" "frames 2"
+# Fun stuff: a slot standing open, and an item in hand over the plate.
+shoot funstuff_open "start funstuff_random" "frames 2" "moveto funblock2" "click" "frames 12"
+shoot funstuff_hand "start funstuff_random" "frames 2" "moveto funblock3" "click" "frames 12" \
+  "moveto funblock3.op2" "click" "move 600 330" "frames 2"
 # Each dish with a demo: its first step, the demo half way, its result, and time running out.
 for demo in "$root"/assets/demos/*.script; do
   dish="$(basename "$demo" .script)"

@@ -1,8 +1,10 @@
 // Fun stuff: the deal, the slots and their options, the hand and the drop,
 // done, the three scores and the result graph. Play goes through the headless
 // script vocabulary, the way a player (or an acceptance script) drives it.
+#include <cmath>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -77,6 +79,11 @@ public:
 
     Game g;
 };
+
+double f_number(Game& g, const std::string& field) {
+    std::string s = g.ask("print field " + field);
+    return std::stod(s.substr(s.rfind(' ') + 1));
+}
 
 }  // namespace
 
@@ -526,4 +533,64 @@ TEST(FunStuffDemo, CopiesTheFirstDealToAFullScore) {
     g.run(demo.str());
     EXPECT_EQ(g.run("print screen\nprint child txtpercent text\nprint child txtqual text\nprint handlers\n"),
               "screen funstuff_random 3\ntxtpercent.text 100\ntxtqual.text 100\nhandlers frame=0 timers=0 keys=0\n");
+}
+
+// A seeded monkey: taps, drags and fingers aimed at the slots, options,
+// plates and buttons, with time in between, over many deals. Whatever it
+// does, the screen keeps its rules and nothing is left behind (run it under
+// the sanitizers too).
+TEST(FunStuffMonkey, RandomPlayKeepsTheRules) {
+    const Vec2 targets[] = {{960, 200},  {996, 200}, {1090, 200}, {1184, 200}, {960, 360}, {996, 360},
+                            {1090, 360}, {1184, 360}, {960, 520}, {996, 520}, {1090, 520}, {1184, 520},
+                            {618, 350},  {520, 260}, {700, 440}, {200, 350}, {618, 644}, {72, 64}};
+    int results = 0, backs = 0, takes = 0;
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        Game g(seed);
+        g.run("start funstuff_random\n");
+        bool held = false, scored = false;
+        std::mt19937 rng(static_cast<unsigned>(seed));
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        for (int step = 0; step < 1200; ++step) {
+            const Vec2 t = targets[pick(std::size(targets))];
+            const std::string at = formatNumber(t.x + pick(41) - 20) + " " + formatNumber(t.y + pick(41) - 20);
+            switch (pick(6)) {
+                case 0: g.run("move " + at + "\nclick\n"); break;
+                case 1: g.run("move " + at + "\ndown\nframes 2\nmove " + formatNumber(t.x) + " " +
+                              formatNumber(t.y + 60) + "\nup\n"); break;
+                case 2: g.run("touch begin 0 " + at + "\nframes 1\ntouch end 0 " + at + "\n"); break;
+                case 3: g.run("move " + at + "\n"); break;
+                default: g.run("frames " + std::to_string(1 + pick(12)) + "\n"); break;
+            }
+            Clip* screen = g.screen();
+            ASSERT_TRUE(screen);
+            if (screen->className() != "funstuff_random") {
+                ASSERT_EQ(screen->className(), "menu");
+                EXPECT_EQ(g.ask("print handlers"), "handlers frame=0 timers=0 keys=0");
+                g.run("start funstuff_random\n");
+                ++backs;
+                scored = held = false;
+                continue;
+            }
+            if (screen->currentFrame() == 3 && !scored) ++results;
+            scored = screen->currentFrame() == 3;
+            const double q = f_number(g, "qualscore");
+            EXPECT_LE(q, 5);
+            EXPECT_TRUE(q == 0 || std::fmod(5 - q, 1.5) == 0) << q;  // 0: done found no three items
+            for (const char* sc : {"sc1", "sc2", "sc3"}) {
+                const double v = f_number(g, sc);
+                EXPECT_TRUE(v >= 0 && v <= 5) << sc << " " << v;
+            }
+            if (screen->currentFrame() == 1 && f_number(g, "ondrag") == 1) {
+                EXPECT_FALSE(screen->child("loadfun")->children().empty());
+                if (!held) ++takes;
+                held = true;
+            } else {
+                held = false;
+            }
+        }
+    }
+    // The monkey got about: it took items, reached results and went back.
+    EXPECT_GT(takes, 20);
+    EXPECT_GT(results, 3);
+    EXPECT_GT(backs, 3);
 }

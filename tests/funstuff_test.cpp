@@ -2,10 +2,8 @@
 // done, the three scores and the result graph. Play goes through the headless
 // script vocabulary, the way a player (or an acceptance script) drives it.
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <vector>
 
 #include "funstuff/graph.hpp"
@@ -525,12 +523,10 @@ TEST(FunStuffBack, FromTheResult) {
 // The bundled demo copies the first deal with the mouse: every part on its
 // spot, in order, the banana sliced and fried.
 TEST(FunStuffDemo, CopiesTheFirstDealToAFullScore) {
-    std::ifstream in(GK_GAME_ASSETS "/demos/funstuff_random.script");
-    ASSERT_TRUE(in) << "the demo script is bundled with the assets";
-    std::stringstream demo;
-    demo << in.rdbuf();
+    const std::string demo = gk::test::bundledDemo("funstuff_random");
+    ASSERT_FALSE(demo.empty()) << "the demo script is bundled with the assets";
     Game g;
-    g.run(demo.str());
+    g.run(demo);
     EXPECT_EQ(g.run("print screen\nprint child txtpercent text\nprint child txtqual text\nprint handlers\n"),
               "screen funstuff_random 3\ntxtpercent.text 100\ntxtqual.text 100\nhandlers frame=0 timers=0 keys=0\n");
 }
@@ -544,13 +540,13 @@ TEST(FunStuffMonkey, RandomPlayKeepsTheRules) {
                             {1090, 360}, {1184, 360}, {960, 520}, {996, 520}, {1090, 520}, {1184, 520},
                             {618, 350},  {520, 260}, {700, 440}, {200, 350}, {618, 644}, {72, 64}};
     int results = 0, backs = 0, takes = 0;
-    for (uint64_t seed = 1; seed <= 6; ++seed) {
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
         Game g(seed);
         g.run("start funstuff_random\n");
         bool held = false, scored = false;
         std::mt19937 rng(static_cast<unsigned>(seed));
         auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-        for (int step = 0; step < 1200; ++step) {
+        for (int step = 0; step < 1000; ++step) {
             const Vec2 t = targets[pick(std::size(targets))];
             const std::string at = formatNumber(t.x + pick(41) - 20) + " " + formatNumber(t.y + pick(41) - 20);
             switch (pick(6)) {

@@ -3,6 +3,7 @@
 // runner does, with what it printed returned for checking.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -29,6 +30,14 @@ inline const ClassRegistry& gameClasses() {
         return r;
     }();
     return reg;
+}
+
+// The bundled demo script of a screen ("" when it is missing).
+inline std::string bundledDemo(const std::string& screen) {
+    std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + screen + ".script");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 class Game {

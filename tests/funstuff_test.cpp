@@ -349,6 +349,22 @@ TEST(FunStuffHand, AClickDropsItOnceAndPopsIt) {
     EXPECT_EQ(f.field("sc1"), 5);
 }
 
+TEST(FunStuffHand, AFingerTapsTheSlotTheOptionAndThePlate) {
+    FunPlay f;
+    auto tap = [&](double x, double y) {
+        const std::string at = formatNumber(x) + " " + formatNumber(y);
+        f.g.run("touch begin 1 " + at + "\ntouch end 1 " + at + "\nframes 1\n");
+    };
+    tap(960, 520);  // slot 3
+    f.g.run("frames 11\n");
+    tap(1090, 520);  // its take, in the middle
+    EXPECT_EQ(f.field("ondrag"), 1);
+    const Vec2 at = f.spot(3);
+    tap(at.x + 268 + 30, at.y - 10);  // the item jumps to the finger and drops there
+    EXPECT_EQ(f.g.run("print field ondrag\nprint field sc3\nprint field qualscore\n"),
+              "field.ondrag 0\nfield.sc3 4\nfield.qualscore 3.5\n");
+}
+
 TEST(FunStuffHand, PlacementUsesTheShiftAndTheNewestDropOfAPart) {
     FunPlay f;
     f.take(3);

@@ -132,6 +132,7 @@ private:
         if (DisplayObject* b = child("btdone")) b->on(Ev::Release, "donedo", [this](const Event&) { donedo(); });
         for (int b : {1, 3})
             if (DisplayObject* op = button(3, b)) op->visible = false;
+        showDropHint(false);
 
         const Deal d = deal([](int a, int b) { return game().randomm(a, b); });
         tmp = {d.tmp1, d.tmp2, d.tmp3};
@@ -249,6 +250,16 @@ private:
         item->y = at.y;
         item->startDrag(false);
         p->on(Ev::Click, "gg", [this](const Event&) { gg(); });
+        showDropHint(true);
+    }
+
+    // While an item is in hand a hint says where to put it: with a finger it
+    // waits under the slot until the next tap.
+    void showDropHint(bool on) {
+        if (DisplayObject* h = child("hintdrop")) {
+            h->visible = on;
+            h->mouseEnabled = false;
+        }
     }
 
     // Removes the newest item of the plate, the one in hand.
@@ -268,6 +279,7 @@ private:
         ondrag = 0;
         item->stopDrag();
         p->off(Ev::Click, "gg");
+        showDropHint(false);
         stage().tween(item, TweenProp::Scale, 2, 1, 30);
         acceptArea(item->x, item->y, nowobj);
         const size_t n = p->children().size();
@@ -289,6 +301,7 @@ private:
         for (auto& item : p->children()) item->stopDrag();
         p->off(Ev::Click, "gg");
         p->removeChildren();
+        showDropHint(false);
     }
 
     // ------------------------------------------------------------ done, result, back

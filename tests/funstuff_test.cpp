@@ -334,8 +334,11 @@ TEST(FunStuffHand, TakeFollowsThePointerAndASecondTakeReplacesIt) {
 
 TEST(FunStuffHand, AClickDropsItOnceAndPopsIt) {
     FunPlay f;
+    EXPECT_EQ(f.g.ask("print child hintdrop visible"), "hintdrop.visible false");
     f.take(1);
+    EXPECT_EQ(f.g.ask("print child hintdrop visible"), "hintdrop.visible true") << "says where to put it";
     f.dropOnSpot(1, 10, -10);
+    EXPECT_EQ(f.g.ask("print child hintdrop visible"), "hintdrop.visible false");
     EXPECT_EQ(f.field("ondrag"), 0);
     EXPECT_EQ(f.field("sc1"), 5);
     DisplayObject* item = f.g.screen()->child("loadfun")->children().back().get();

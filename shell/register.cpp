@@ -3,6 +3,7 @@
 #include "controls/controls.hpp"
 #include "dishes/dishes.hpp"
 #include "funstuff/funstuff.hpp"
+#include "shell/cook_choice.hpp"
 #include "shell/front_screens.hpp"
 #include "shell/game_root.hpp"
 
@@ -11,6 +12,7 @@ namespace gk {
 void registerGame(ClassRegistry& reg) {
     reg.add<GameRoot>("GameRoot", {}, {"menu_first", "cursor"});
     registerFrontScreens(reg);
+    registerCookChoice(reg);
     registerControls(reg);
     registerDishes(reg);
     registerFunStuff(reg);

@@ -291,7 +291,7 @@ private:
         const size_t i = static_cast<size_t>(k - 1);
         auto spot = model_[i].lock();
         if (!spot) return;
-        sc[i] = placementScore((x - kPlateShiftX) - spot->x, y - spot->y);
+        sc[i] = placementScore((x - kPlateShiftX) - spot->x, y - spot->y, area);
     }
 
     // Empties the player's plate, the item in hand included.

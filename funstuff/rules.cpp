@@ -53,9 +53,9 @@ Deal deal(const std::function<int(int, int)>& randomm) {
     return d;
 }
 
-int placementScore(double dx, double dy) {
+int placementScore(double dx, double dy, const std::array<int, 5>& zones) {
     int score = 5;
-    for (int half : kZones) {
+    for (int half : zones) {
         if (std::abs(dx) < half && std::abs(dy) < half) return score;
         --score;
     }

@@ -44,7 +44,8 @@ Deal deal(const std::function<int(int, int)>& randomm);
 
 // Placement score 5 (inside the smallest zone) to 0 (outside all five) of a
 // drop that lies dx, dy from its model spot; the zone bounds are strict.
-int placementScore(double dx, double dy);
+// `zones`: the half-widths, smallest first.
+int placementScore(double dx, double dy, const std::array<int, 5>& zones = kZones);
 int speedScore(int timefun);
 int speedPercent(int timefun);                 // floor(timefun / 180 x 100)
 int looksScore(int sc1, int sc2, int sc3);     // the mean, nearest whole number, halves up

@@ -383,6 +383,11 @@ TEST(FunStuffHand, PlacementUsesTheShiftAndTheNewestDropOfAPart) {
     Vec2 at = f.spot(3);
     f.dropAt(at.x, at.y);
     EXPECT_EQ(f.field("sc3"), 0) << "the model's own spot, unshifted, lies 268 px off";
+    // The zones are the screen's AArea fields.
+    f.g.run("set field AArea5 300\n");
+    f.take(3);
+    f.dropOnSpot(3, 0, 200);
+    EXPECT_EQ(f.field("sc3"), 1);
 }
 
 // ---------------------------------------------------------------- done and the scores

@@ -386,7 +386,7 @@ TEST(FunStuffHand, PlacementUsesTheShiftAndTheNewestDropOfAPart) {
     // The zones are the screen's AArea fields.
     f.g.run("set field AArea5 300\n");
     f.take(3);
-    f.dropOnSpot(3, 0, 200);
+    f.dropOnSpot(3, 0, -200);
     EXPECT_EQ(f.field("sc3"), 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/controls.hpp"
 #include "dishes/dishes.hpp"
+#include "funstuff/funstuff.hpp"
 #include "shell/cook_choice.hpp"
 #include "shell/front_screens.hpp"
 #include "shell/game_root.hpp"
@@ -16,6 +17,7 @@ void registerGame(ClassRegistry& reg) {
     registerControls(reg);
     registerDishes(reg);
     registerVersus(reg);
+    registerFunStuff(reg);
 }
 
 GameHooks gameHooks() {

@@ -32,6 +32,14 @@ inline const ClassRegistry& gameClasses() {
     return reg;
 }
 
+// The bundled demo script of a screen ("" when it is missing).
+inline std::string bundledDemo(const std::string& screen) {
+    std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + screen + ".script");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class Game {
 public:
     explicit Game(uint64_t seed = 1)

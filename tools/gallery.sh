@@ -46,6 +46,10 @@ shoot versus_boiling "start vsMode" "frames 2" "moveto btnext1" "click" "moveto 
 vs_win=("start vsMode" "frames 2" "set field numvar 1" "moveto btstart" "click" "frames 51")
 for i in 1 2 3 4 5 6 7 8 9 10; do vs_win+=("touch begin 2 940 296" "touch move 2 940 500" "touch end 2 940 500"); done
 shoot versus_result "${vs_win[@]}" "frames 2"
+# Fun stuff: a slot standing open, and an item in hand over the plate.
+shoot funstuff_open "start funstuff_random" "frames 2" "moveto funblock2" "click" "frames 12"
+shoot funstuff_hand "start funstuff_random" "frames 2" "moveto funblock3" "click" "frames 12" \
+  "moveto funblock3.op2" "click" "move 600 330" "frames 2"
 # Each dish with a demo: its first step, the demo half way, its result, and time running out.
 for demo in "$root"/assets/demos/game_*.script; do
   dish="$(basename "$demo" .script)"

@@ -99,8 +99,27 @@ struct Session {
 
 // One pass from the main menu: the intro, every dish-choice page, then each
 // dish the cards open, through its result and back.
-void onePass(Session& s, const std::vector<gk::DishCard>& cards, bool quick) {
+void onePass(Session& s, const std::vector<gk::DishCard>& cards, bool quick, size_t dishesToPlay) {
     auto add = [&](std::string line, std::string expect = "") { s.steps.push_back({std::move(line), std::move(expect)}); };
+    // The other screens of the main menu, there and back, where they are in the game.
+    struct Other {
+        const char *button, *screen, *leave;
+    };
+    const Other others[] = {{"btfun", "funstuff_random", "moveto btback\nclick\nframes 30"},
+                            {"btvs", "vsMode", "moveto btback\nclick\nframes 30"},
+                            // the name entry's buttons press by the pointer resting on them
+                            {"btcook", "login", "moveto btback\nframes 110"}};
+    for (const Other& o : others) {
+        if (!classes().find(o.screen)) continue;
+        add(std::string("moveto ") + o.button);
+        add("click");
+        add("frames 45", o.screen);
+        add("wait 700");
+        std::istringstream leave(o.leave);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(leave, l);) lines.push_back(l);
+        for (size_t i = 0; i < lines.size(); ++i) add(lines[i], i + 1 == lines.size() ? "menu" : "");
+    }
     add("moveto btintro");
     add("click");
     add("frames 45", "introoo_12");
@@ -125,7 +144,8 @@ void onePass(Session& s, const std::vector<gk::DishCard>& cards, bool quick) {
     add("click");
     add("frames 30", "menu");
     if (quick) return;
-    for (auto& dish : s.dishes) {
+    for (size_t d = 0; d < std::min(dishesToPlay, s.dishes.size()); ++d) {
+        const std::string& dish = s.dishes[d];
         const gk::DishCard* card = nullptr;
         for (auto& c : cards)
             if (c.dish == dish) card = &c;
@@ -163,9 +183,11 @@ Session makeSession(bool quick) {
         (open && demo ? s.dishes : s.skipped).push_back(c.dish + (open && demo ? "" : open ? " (no demo)" : ""));
     }
     s.steps = {{"wait 700", "menu_first"}, {"moveto btplay", ""}, {"click", ""}, {"frames 30", "menu"}};
-    onePass(s, cards, quick);
+    onePass(s, cards, quick, s.dishes.size());
     s.secondPass = s.steps.size();
-    onePass(s, cards, quick);
+    // The later visits: every screen and page again, and the first dish again
+    // (every dish again would double a session that is mostly dishes).
+    onePass(s, cards, quick, 1);
     return s;
 }
 

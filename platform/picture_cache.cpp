@@ -22,11 +22,29 @@ constexpr size_t kInflightBytes = 16u << 20;
 size_t bytesOf(int pw, int ph) { return static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4; }
 }  // namespace
 
+namespace {
+// Marks a raster with no transparent pixel (its userdata), so it can be
+// copied without blending: a full-screen background then costs a plain copy.
+void markOpaque(SDL_Surface* s) {
+    if (!s || s->format->BytesPerPixel != 4 || !s->format->Amask) return;
+    const Uint32 amask = s->format->Amask;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & amask) != amask) return;
+    }
+    s->userdata = s;
+}
+}  // namespace
+
+bool isOpaque(SDL_Texture* t) { return t && SDL_GetTextureUserData(t) != nullptr; }
+
 SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph) {
     SDL_RWops* rw = SDL_RWFromFile(lib.fullPath(path).c_str(), "rb");
     if (!rw) return nullptr;
     SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, std::clamp(pw, 1, 4096), std::clamp(ph, 1, 4096));
     SDL_RWclose(rw);
+    markOpaque(surf);
     return surf;
 }
 
@@ -175,6 +193,7 @@ void PictureCache::adopt(std::vector<RasterJob>& jobs) {
             if (small) {
                 SDL_SetSurfaceBlendMode(j.surface, SDL_BLENDMODE_NONE);
                 SDL_BlitScaled(j.surface, nullptr, small, nullptr);
+                markOpaque(small);
                 if (Entry* e = insert(j.path, cw, ch, small, true)) e->used = frame_;
             }
             std::lock_guard lock(mu_);
@@ -191,6 +210,7 @@ void PictureCache::adopt(std::vector<RasterJob>& jobs) {
 PictureCache::Entry* PictureCache::insert(const std::string& path, int pw, int ph, SDL_Surface* s, bool coarse) {
     ++rasterised_;
     SDL_Texture* tex = s ? textureOf(s) : nullptr;
+    if (tex && s->userdata) SDL_SetTextureUserData(tex, tex);
     if (s) SDL_FreeSurface(s);
     auto& list = pics_[path];
     if (!tex) {

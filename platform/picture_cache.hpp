@@ -36,6 +36,9 @@ SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, 
 // Rasterises jobs on worker threads, biggest first (SDL_image's SVG loader keeps no shared state).
 void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs);
 
+// Whether a picture's texture has no transparent pixel (drawn unblended when not faded).
+bool isOpaque(SDL_Texture* t);
+
 class PictureCache {
 public:
     // Pictures of at most this many pixels are made at once when missing.

@@ -123,7 +123,7 @@ void Renderer::drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h
                       static_cast<float>(std::fabs(x1 - x0)), static_cast<float>(std::fabs(y1 - y0))};
         int flip = (m.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.d < 0 ? SDL_FLIP_VERTICAL : 0);
         Uint8 a = static_cast<Uint8>(std::clamp(alpha * 255.0, 0.0, 255.0));
-        if (record_) record_->push_back({tex, {}, {}, dst, flip, a});
+        SDL_SetTextureBlendMode(tex, a == 255 && isOpaque(tex) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetTextureAlphaMod(tex, a);
         if (flip) SDL_RenderCopyExF(r_, tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
         else SDL_RenderCopyF(r_, tex, nullptr, &dst);
@@ -133,25 +133,9 @@ void Renderer::drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h
     SDL_Vertex v[4] = {vert(m.apply({0, 0}), white, alpha, 0, 0), vert(m.apply({w, 0}), white, alpha, 1, 0),
                        vert(m.apply({w, h}), white, alpha, 1, 1), vert(m.apply({0, h}), white, alpha, 0, 1)};
     SDL_SetTextureAlphaMod(tex, 255);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     const int idx[6] = {0, 1, 2, 0, 2, 3};
-    if (record_) record_->push_back({tex, {v[0], v[1], v[2], v[3]}, {0, 1, 2, 0, 2, 3}});
     SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
-}
-
-void replayDrawList(SDL_Renderer* r, const std::vector<DrawCall>& calls) {
-    SDL_SetRenderDrawColor(r, 24, 16, 12, 255);
-    SDL_RenderClear(r);
-    for (auto& c : calls) {
-        if (c.v.empty()) {
-            SDL_SetTextureAlphaMod(c.tex, c.alpha);
-            if (c.flip) SDL_RenderCopyExF(r, c.tex, nullptr, &c.dst, 0, nullptr, static_cast<SDL_RendererFlip>(c.flip));
-            else SDL_RenderCopyF(r, c.tex, nullptr, &c.dst);
-        } else {
-            if (c.tex) SDL_SetTextureAlphaMod(c.tex, 255);
-            SDL_RenderGeometry(r, c.tex, c.v.data(), static_cast<int>(c.v.size()), c.idx.empty() ? nullptr : c.idx.data(),
-                               static_cast<int>(c.idx.size()));
-        }
-    }
 }
 
 TTF_Font* Renderer::font(const std::string& name, int px) {
@@ -219,7 +203,6 @@ void Renderer::drawRect(const RectShape& r, const Matrix& m, double alpha) {
     for (auto& p : pts) v.push_back(vert(m.apply(p), r.fill, alpha));
     std::vector<int> idx;
     for (int i = 1; i + 1 < static_cast<int>(v.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
-    if (record_) record_->push_back({nullptr, v, idx});
     SDL_RenderGeometry(r_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
@@ -250,7 +233,6 @@ void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) 
                 SDL_Vertex v[3] = {vert(m.apply(t.p[0]), t.color, alpha), vert(m.apply(t.p[1]), t.color, alpha),
                                    vert(m.apply(t.p[2]), t.color, alpha)};
                 SDL_RenderGeometry(r_, nullptr, v, 3, nullptr, 0);
-                if (record_) record_->push_back({nullptr, {v[0], v[1], v[2]}, {}});
             }
             break;
         default: break;

@@ -17,18 +17,6 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace gk {
 
-// One draw call, as the renderer issued it (for the bare-loop benchmark).
-struct DrawCall {
-    SDL_Texture* tex = nullptr;
-    std::vector<SDL_Vertex> v;  // geometry; empty for a plain copy
-    std::vector<int> idx;
-    SDL_FRect dst{};            // plain copy
-    int flip = 0;
-    Uint8 alpha = 255;
-};
-// Draws recorded calls with no display tree: the limit our drawing is measured against.
-void replayDrawList(SDL_Renderer* r, const std::vector<DrawCall>& calls);
-
 // The pictures a tree will draw at an output scale (visible ones only), at the
 // pixel sizes the renderer asks for on a first frame.
 std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale);
@@ -57,8 +45,6 @@ public:
     // Draws a texture into a transformed rectangle of size w×h.
     // pw×ph: the texture's pixel size when it was made for exactly this draw (0: unknown).
     void drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h, double alpha, int pw = 0, int ph = 0);
-    // While set, every draw call is also appended here.
-    void record(std::vector<DrawCall>* out) { record_ = out; }
     // Pictures the last frame drew with nothing to show (never, unless broken).
     int holes() const { return holes_; }
     size_t cachedTextures() const { return texts_.size() + cache_.entries(); }
@@ -72,7 +58,6 @@ private:
 
     SDL_Renderer* r_;
     const AssetLibrary& lib_;
-    std::vector<DrawCall>* record_ = nullptr;
     double scale_ = 1;
     PictureCache cache_;
     int holes_ = 0;

@@ -500,13 +500,15 @@ int main(int argc, char** argv) {
             if (rend != "default") env.push_back("SDL_RENDER_DRIVER=" + rend);
             std::fprintf(stderr, "gk-bench: %s ...\n", label.c_str());
             // First presented frame: the floor and the game started in turns.
-            std::vector<double> floorFirst, gameFirst;
+            std::vector<double> floorFirst, gameFirst, floorFrames;
             long floorPeak = 0;
             std::string rendererName = "?";
             for (int i = 0; i < starts; ++i) {
                 std::string fl = dir + "/floor.log", gl = dir + "/first.log";
-                Proc f = run(floorBin, {"--fullscreen", "--frames", "60", "--frame-log", fl}, env);
+                Proc f = run(floorBin, {"--fullscreen", "--frames", "150", "--frame-log", fl}, env);
                 auto flog = readLog(fl);
+                if (flog)
+                    for (size_t k = 1; k < flog->frames.size(); ++k) floorFrames.push_back(flog->frames[k].workMs);
                 Proc g = run(game, {"--fullscreen", "--frames", "3", "--seed", "1", "--frame-log", gl}, env);
                 auto glog = readLog(gl);
                 if (!flog || !glog || f.status != 0 || g.status != 0) {
@@ -552,7 +554,8 @@ int main(int argc, char** argv) {
                 maxOf(later) <= 50, def);
             bool swTarget = rend == "software" && w == 1920 && h == 1080;
             double p99 = pct(later, 99);
-            row(tag + ": frame time p50 / p99, later visits", fmt2("%.2f / %.2f ms", pct(later, 50), p99),
+            row(tag + ": frame time p50 / p99, later visits (floor's)",
+                fmt2("%.2f / %.2f ms", pct(later, 50), p99) + fmt2(" (%.2f / %.2f)", pct(floorFrames, 50), pct(floorFrames, 99)),
                 def ? "p99 <= 8 ms" : swTarget ? "p99 <= 16.7 ms" : "-",
                 def ? p99 <= 8 : p99 <= 16.7, def || swTarget);
             row(tag + ": peak RSS, game / floor", fmt2("%.0f / %.0f MB", g.peakKb / 1024.0, floorPeak / 1024.0),

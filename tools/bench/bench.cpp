@@ -282,21 +282,28 @@ std::vector<char*> envWith(std::vector<std::string>& store, const std::vector<st
     return out;
 }
 
-Proc run(const std::string& bin, std::vector<std::string> args, const std::vector<std::string>& env) {
-    Proc p;
-    std::vector<std::string> store;
-    auto envp = envWith(store, env);
+// Starts a program with one of its output streams going nowhere; 0 when it cannot start.
+pid_t spawnQuiet(const std::string& bin, std::vector<std::string> args, char* const* envp, int quietFd) {
     args.insert(args.begin(), bin);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, quietFd, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    p.spawnNs = nowNs();
-    if (posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) return p;
+    if (posix_spawnp(&pid, bin.c_str(), &fa, nullptr, argv.data(), envp) != 0) pid = 0;
     posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+Proc run(const std::string& bin, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    Proc p;
+    std::vector<std::string> store;
+    auto envp = envWith(store, env);
+    p.spawnNs = nowNs();
+    pid_t pid = spawnQuiet(bin, args, envp.data(), 1);
+    if (!pid) return p;
     struct rusage ru {};
     wait4(pid, &p.status, 0, &ru);
     p.peakKb = ru.ru_maxrss;
@@ -314,15 +321,7 @@ public:
                 std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
                 continue;
             std::string size = std::to_string(w) + "x" + std::to_string(h) + "x24";
-            std::vector<std::string> args = {"Xvfb", ":" + std::to_string(n), "-screen", "0", size, "-nolisten", "tcp"};
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t fa;
-            posix_spawn_file_actions_init(&fa);
-            posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-            if (posix_spawnp(&pid_, "Xvfb", &fa, nullptr, argv.data(), environ) != 0) pid_ = 0;
-            posix_spawn_file_actions_destroy(&fa);
+            pid_ = spawnQuiet("Xvfb", {":" + std::to_string(n), "-screen", "0", size, "-nolisten", "tcp"}, environ, 2);
             if (!pid_) return;
             // Ready once its socket is there.
             for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)

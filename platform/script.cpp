@@ -375,7 +375,7 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
         return false;
     }
     const std::string& what = w[1];
-    for (const char* one : {"sounds", "tilt", "pointer", "time", "screen"})
+    for (const char* one : {"sounds", "feedback", "tilt", "pointer", "time", "screen"})
         if (what == one && w.size() != 2) {
             error = "usage: print " + what;
             return false;
@@ -387,6 +387,11 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
     if (what == "sounds") {
         for (; soundsPrinted_ < sound_.log.size(); ++soundsPrinted_)
             out_ << "sound " << sound_.log[soundsPrinted_].role << " " << sound_.log[soundsPrinted_].name << "\n";
+        return true;
+    }
+    if (what == "feedback") {
+        for (; feedbackPrinted_ < sound_.feedback.size(); ++feedbackPrinted_)
+            out_ << "feedback " << sound_.feedback[feedbackPrinted_].name << "\n";
         return true;
     }
     if (what == "handlers") {

@@ -91,6 +91,7 @@ private:
     std::shared_ptr<Clip> root_;
     int64_t target_ = 0;  // the script's own clock, in stage clock units
     size_t soundsPrinted_ = 0;
+    size_t feedbackPrinted_ = 0;
     std::ostream* trace_ = nullptr;
     void watchTrace();
 };

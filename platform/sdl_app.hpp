@@ -33,8 +33,10 @@ public:
     bool open() const { return open_; }
 
 private:
+    static constexpr int kFeedbackChannels = 2;
     const AssetLibrary& lib_;
     bool open_ = false;
+    int nextFeedback_ = 0;
     struct Playing {
         int channel;
         void* chunk;

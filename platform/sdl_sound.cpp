@@ -16,7 +16,11 @@ MixerSound::MixerSound(const AssetLibrary& lib) : lib_(lib) {
         std::cerr << "gesture-kitchen: no audio device (" << Mix_GetError() << "); playing silent\n";
         return;
     }
-    Mix_AllocateChannels(8);
+    // Channels 0 and 1 are the feedback sounds' own: the game's effects
+    // (played on any free channel) never take them.
+    Mix_AllocateChannels(8 + kFeedbackChannels);
+    Mix_ReserveChannels(kFeedbackChannels);
+    for (int ch = 0; ch < kFeedbackChannels; ++ch) Mix_Volume(ch, MIX_MAX_VOLUME * 3 / 5);
     open_ = true;
 }
 
@@ -59,7 +63,15 @@ int MixerSound::play(const std::string& name, int times, const std::string& role
         it = chunks_.emplace(name, c).first;
     }
     if (!it->second) return handle;
-    int ch = Mix_PlayChannel(-1, static_cast<Mix_Chunk*>(it->second), std::max(0, times - 1));
+    int ch = -1;
+    if (role == "fb") {
+        // A free feedback channel, else the one that started first.
+        ch = nextFeedback_;
+        for (int c = 0; c < kFeedbackChannels; ++c)
+            if (!Mix_Playing(c)) ch = c;
+        nextFeedback_ = (ch + 1) % kFeedbackChannels;
+    }
+    ch = Mix_PlayChannel(ch, static_cast<Mix_Chunk*>(it->second), std::max(0, times - 1));
     if (ch >= 0) handles_[handle] = {ch, it->second};
     return handle;
 }

@@ -69,7 +69,9 @@ class SoundSink {
 public:
     virtual ~SoundSink() = default;
     // Plays a named sound from its start `times` times in a row on a new
-    // channel. `role` says what the game uses it for ("bg" or "ef").
+    // channel. `role` says what the game uses it for: "bg" (music), "ef"
+    // (effects) or "fb" (feedback: channels of their own, which neither of
+    // the other two ever takes or stops).
     // Returns a channel handle (0 when nothing plays).
     virtual int play(const std::string& name, int times, const std::string& role) = 0;
     virtual void stop(int channel) = 0;
@@ -84,13 +86,15 @@ public:
         int times;
     };
     int play(const std::string& name, int times, const std::string& role) override {
-        log.push_back({role, name, times});
+        // Feedback sounds are kept apart from the game's two channels.
+        (role == "fb" ? feedback : log).push_back({role, name, times});
         playing.insert(next);
         return next++;
     }
     void stop(int channel) override { playing.erase(channel); }
     void pause(bool p) override { paused = p; }
     std::vector<Entry> log;
+    std::vector<Entry> feedback;
     std::set<int> playing;
     bool paused = false;
 

@@ -26,6 +26,7 @@ GameRoot::GameRoot() {
     field("latetime", &latetime);
     field("soundBG", &soundBG);
     field("soundEF", &soundEF);
+    field("feedbackOn", &feedbackOn);
     field("lastScreenAsked", &lastScreenAsked);
     method("latetimefn", [this] { latetimefn(); });
     method("charFinish", [this] { charFinish(); });
@@ -40,6 +41,7 @@ void GameRoot::begin() {
     roundSlide = {1, 1.5, 0.5};
     roundStir = {0.5, 1, 1.5};
     win = 1;
+    feedbackOn = feedbackAtStart;
     if (Clip* c = cur()) {
         c->gotoAndStop(1);
         c->mouseEnabled = false;
@@ -109,6 +111,15 @@ void GameRoot::playEF(const std::string& name) {
     if (name.empty()) return;
     if (soundEF) stage().sound().stop(soundEF);
     soundEF = stage().sound().play(name, 1, "ef");
+}
+
+int GameRoot::feedback(const std::string& name, int times) {
+    if (!feedbackOn || name.empty()) return 0;
+    return stage().sound().play("fb_" + name, times, "fb");
+}
+
+void GameRoot::stopFeedback(int channel) {
+    if (channel) stage().sound().stop(channel);
 }
 
 void GameRoot::latetimefn() {

@@ -28,6 +28,14 @@ public:
     int randomm(int a, int b);
     void playBG(const std::string& name);
     void playEF(const std::string& name);
+    // Feedback sounds: the answer to a counted action ("tick", "chop",
+    // "stir", "sizzle", "pop", "pour", "click", "win", "lose"), played as
+    // asset "fb_" + name on the feedback channels, which the two game
+    // channels (`soundBG`, `soundEF`) never hear of. Nothing plays while
+    // `feedbackOn` is 0. Returns the channel handle (0 when nothing plays),
+    // which `stopFeedback` stops.
+    int feedback(const std::string& name, int times = 1);
+    void stopFeedback(int channel);
     void latetimefn();
     // The input-delay guard: clears cangovar and (re)starts latetime.
     void startGuard(double ms);
@@ -51,6 +59,9 @@ public:
     int latetime = 0;  // timer handle, 0 when none runs
     int soundBG = 0;   // channel handles, 0 when none
     int soundEF = 0;
+    // The feedback sounds' switch: 1 on, 0 off (`--no-feedback` starts a run with 0).
+    int feedbackOn = 1;
+    static inline int feedbackAtStart = 1;
     // The class name most recently asked of callMC (also when no such screen exists).
     std::string lastScreenAsked;
 

@@ -5,6 +5,7 @@
 //   gk-synth --stats         print the level of every instrument in every track
 //   gk-synth --score TRACK VOICE   list the notes one instrument plays in a track
 #include "effects.hpp"
+#include "feedback.hpp"
 #include "master.hpp"
 #include "tracks.hpp"
 #include "wav.hpp"
@@ -58,6 +59,16 @@ std::vector<Sound> renderAll(bool stats) {
     jobs.emplace_back([] { return Sound{"chop.wav", quantise(renderChop()), false, false, 0.2, 0.35}; });
     jobs.emplace_back([] { return Sound{"boil.wav", quantise(renderBoil()), false, true, 2.0, 3.0}; });
     jobs.emplace_back([] { return Sound{"pour.wav", quantise(renderPour()), false, false, 1.5, 2.5}; });
+    // The feedback sounds.
+    jobs.emplace_back([] { return Sound{"fb_tick.wav", quantise(renderTick()), false, false, 0.03, 0.1}; });
+    jobs.emplace_back([] { return Sound{"fb_chop.wav", quantise(renderSnip()), false, false, 0.1, 0.2}; });
+    jobs.emplace_back([] { return Sound{"fb_stir.wav", quantise(renderSwirl()), false, false, 0.2, 0.4}; });
+    jobs.emplace_back([] { return Sound{"fb_sizzle.wav", quantise(renderSizzle()), false, true, 0.4, 0.6}; });
+    jobs.emplace_back([] { return Sound{"fb_pop.wav", quantise(renderPop()), false, false, 0.1, 0.2}; });
+    jobs.emplace_back([] { return Sound{"fb_pour.wav", quantise(renderTrickle()), false, false, 0.4, 0.6}; });
+    jobs.emplace_back([] { return Sound{"fb_click.wav", quantise(renderClick()), false, false, 0.03, 0.1}; });
+    jobs.emplace_back([] { return Sound{"fb_win.wav", quantise(renderFanfare()), false, false, 1.0, 1.5}; });
+    jobs.emplace_back([] { return Sound{"fb_lose.wav", quantise(renderFall()), false, false, 0.9, 1.3}; });
     std::vector<Sound> out;
     if (stats) {
         for (auto& job : jobs) out.push_back(job());

@@ -61,6 +61,7 @@ void adoptHeatControl(DishScreen& d, const char* control) {
         ctl->offKeyUp("boil_keybroadup");
         ctl->stopTimer(ctl->t);
         ctl->ontime = 0;
+        ctl->quiet();
     });
 }
 

@@ -201,6 +201,7 @@ void DishScreen::route(const std::string& callback) {
 
 void DishScreen::fntimer() {
     if (auto* t = as<TextField>(child("timer"))) t->text = clockText(timee);
+    if (timee <= kClockWarnFrom) warnClock(true);
     const int minutes = static_cast<int>(std::floor(timee / 60));
     const int seconds = static_cast<int>(std::floor(std::fmod(timee, 60)));
     if (minutes != 0 || seconds != 0) {
@@ -215,13 +216,49 @@ void DishScreen::fntimer() {
     game().win = 0;
 }
 
+void DishScreen::addOverlay(const std::shared_ptr<DisplayObject>& picture) {
+    const auto& kids = children();
+    for (size_t i = 0; i < kids.size(); ++i)
+        if (kids[i]->name == "tu") {
+            addChildAt(picture, i);
+            return;
+        }
+    addChild(picture);
+}
+
+void DishScreen::warnClock(bool on) {
+    auto* t = as<TextField>(child("timer"));
+    DisplayObject* warn = child(kClockWarnName);
+    if (!on) {
+        if (warn) removeChild(warn);
+        return;
+    }
+    if (!t) return;
+    if (!warn) {
+        auto made = stage().create("dish_clock_warn");
+        if (!made) return;
+        made->name = kClockWarnName;
+        made->mouseEnabled = false;
+        // The warning ring stands round the clock face, whose text box starts 70 px into it.
+        made->x = t->x - 70;
+        made->y = t->y - 8;
+        addOverlay(made);
+        warn = made.get();
+        t->color = kClockWarnColor;
+    }
+    // One red pulse a tick.
+    stage().tween(warn, TweenProp::Alpha, 1, 0.15, 20);
+}
+
 void DishScreen::nn() {
+    warnClock(false);
     step_->clear();
     screen_.remove("fntimer");
     gotoAndStop(info.resultFrame());
 }
 
 void DishScreen::closing() {
+    warnClock(false);
     step_->clear();
     stop();
     screen_.remove("fntimer");
@@ -235,6 +272,7 @@ void DishScreen::closing() {
 }
 
 void DishScreen::result() {
+    warnClock(false);
     step_->clear();
     stop();
     screen_.remove("fntimer");
@@ -243,6 +281,7 @@ void DishScreen::result() {
     show("WinLose", false);
     Clip* winPic = clip("charWin");
     Clip* losePic = clip("charLose");
+    g.feedback(g.win == 0 ? "lose" : "win");
     if (g.win == 0) {
         g.timee = 0;
         if (losePic) losePic->gotoAndStop(g.charSelect);

@@ -84,6 +84,10 @@ struct Closing {
 };
 
 constexpr double kClockTickMs = 800;
+// From this count on the clock warns: its digits turn red and a red ring pulses round it every tick.
+constexpr double kClockWarnFrom = 10;
+constexpr const char* kClockWarnName = "clockwarn";
+constexpr Color kClockWarnColor{176, 50, 30, 255};  // chili red's shade
 constexpr double kClosingWaitMs = 2000;
 
 // The per-dish constants of the frame and the dish's step table.
@@ -141,6 +145,11 @@ public:
     void fntimer();
     void nn();
     void backdo();
+    // A picture added over the dish (the counter of a step, the clock's
+    // warning): above the dish's own art, under the time-up clip.
+    void addOverlay(const std::shared_ptr<DisplayObject>& picture);
+    // The clock's last seconds: the warning ring and red digits, or none.
+    void warnClock(bool on);
 
 private:
     void common();

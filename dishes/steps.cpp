@@ -69,6 +69,48 @@ void adoptHeatControl(DishScreen& d, const char* control) {
 
 // ---------------------------------------------------------------- pieces
 
+void Tally::show(DishScreen& d, const char* control, double count, double need, const std::string& what) const {
+    auto* t = dynamic_cast<Clip*>(d.child(kTallyName));
+    if (!t) {
+        auto made = d.stage().create("dish_tally");
+        if (!made) return;
+        made->name = kTallyName;
+        made->mouseEnabled = false;
+        d.addOverlay(made);
+        t = made.get();
+        place(d, *t, control);
+        std::weak_ptr<DisplayObject> weak = made;
+        d.step().adopt(kTallyName, [weak] {
+            if (auto o = weak.lock())
+                if (o->parent()) o->parent()->removeChild(o.get());
+        });
+    }
+    auto text = [t](const char* name, const std::string& v) {
+        if (auto* f = as<TextField>(t->child(name))) f->text = v;
+    };
+    text("count", std::to_string(static_cast<long long>(std::floor(count))) + " / " +
+                      std::to_string(static_cast<long long>(need)));
+    text("what", what);
+}
+
+void Tally::place(DishScreen& d, DisplayObject& t, const char* control) const {
+    constexpr double kGap = 16, kW = 200, kH = 96, kStageW = 1280, kStageH = 720, kEdge = 8;
+    if (at) {
+        t.x = at->x;
+        t.y = at->y;
+        return;
+    }
+    DisplayObject* c = d.child(control);
+    if (!c) return;
+    const Rect b = c->boundsIn(&d);
+    // Beside the control at its lower corner (the hints' keys stand level
+    // with its middle), on the right where it fits, else on the left.
+    double x = b.x + b.w + kGap;
+    if (x + kW > kStageW - kEdge) x = b.x - kGap - kW;
+    t.x = std::clamp(x, kEdge, kStageW - kEdge - kW);
+    t.y = std::clamp(b.y + b.h - kH / 4, kEdge, kStageH - kEdge - kH);
+}
+
 void PointerTool::install(DishScreen& d) const {
     if (DisplayObject* t = d.child(tool)) t->mouseEnabled = false;
     d.step().onFrame(handler, [this, &d] { place(d); });
@@ -161,6 +203,7 @@ public:
         if (p_.keys)
             d.step().onKeyDown(p_.keys->handler, [this, &d](int code) { key(d, code); });
         if (m_) adoptSlideControl(d, p_.control, *m_);
+        showTally(d);
     }
 
     void call(DishScreen& d, const std::string& name) const override {
@@ -183,6 +226,15 @@ private:
         setCounter(d, counter(d) + 1);
         p_.progress.show(d, counter(d));
         if (p_.sound) d.game().playEF(p_.sound);
+        else d.game().feedback("chop");  // a step with a chop effect of its own has no second one
+        showTally(d);
+    }
+
+    void showTally(DishScreen& d) const {
+        if (!m_) return;
+        std::string what = "slices";
+        if (p_.rounds > 1) what += ", round " + std::to_string(std::min(d.num + 1, p_.rounds)) + "/" + std::to_string(p_.rounds);
+        p_.tally.show(d, p_.control, counter(d), required(d), what);
     }
 
     bool toolShown(DishScreen& d) const {
@@ -197,8 +249,11 @@ private:
             if (code == p_.keys->first || code == p_.keys->second) d.show(p_.progress.hint, false);
         }
         if (p_.keys->press(d, code)) {
-            setCounter(d, counter(d) + p_.keys->increment);
+            const double before = counter(d);
+            setCounter(d, before + p_.keys->increment);
             p_.progress.show(d, counter(d));
+            if (std::floor(counter(d)) > std::floor(before) && !p_.sound) d.game().feedback("chop");
+            showTally(d);
         }
         if (counter(d) >= required(d)) {
             setCounter(d, 0);
@@ -211,6 +266,7 @@ private:
             d.num += 1;
             if (d.num < p_.rounds) {
                 setCounter(d, 0);  // another round; the progress picture keeps its frame
+                showTally(d);
                 return;
             }
         }
@@ -254,26 +310,45 @@ public:
             d.tmpkey = d.tmpkey2 = 0;
             d.step().onKeyDown(p_.keys->handler, [this, &d](int code) { key(d, code); });
         }
+        showTally(d, 0);
     }
 
     void call(DishScreen& d, const std::string& name) const override {
-        if (m_ && name == m_->step) stepDone(d);
-        // The per-circle callback: these dishes show nothing more per circle.
+        if (!m_) return;
+        if (name == m_->step) {
+            stepDone(d);
+        } else if (name == m_->circle) {
+            // `stir` calls before it counts the circle, the others after.
+            const double counted = numberOf(d.child(p_.control), m_->counter).value_or(0) + (m_->circleFirst ? 1 : 0);
+            d.game().feedback("stir");
+            showTally(d, counted);
+        }
     }
 
 private:
+    double required(DishScreen& d) const {
+        // The count the control checks: its own base count, set at the step's start.
+        const double base = numberOf(d.child(p_.control), m_->base).value_or(p_.base);
+        return std::floor(base * d.game().stirFactor());
+    }
+
+    void showTally(DishScreen& d, double counted) const {
+        if (m_) p_.tally.show(d, p_.control, counted, required(d), "circles");
+    }
+
     void key(DishScreen& d, int code) const {
         if (!m_) return;
         DisplayObject* c = d.child(p_.control);
         double counter = numberOf(c, m_->counter).value_or(0);
         if (p_.keys->press(d, code)) {
             if (Clip* pic = d.clip(p_.keyPicture)) pic->gotoAndPlay(2);
+            const double before = counter;
             counter += p_.keys->increment;
             setNumber(c, m_->counter, counter);
+            if (std::floor(counter) > std::floor(before)) d.game().feedback("stir");
+            showTally(d, counter);
         }
-        // The count the control checks: its own base count, set at the step's start.
-        const double base = numberOf(c, m_->base).value_or(p_.base);
-        if (counter >= std::floor(base * d.game().stirFactor())) {
+        if (counter >= required(d)) {
             setNumber(c, m_->counter, 0);
             d.step().remove(m_->check);
             stepDone(d);
@@ -398,6 +473,7 @@ private:
             }
         }
         d.show(p_.ingredient, false);
+        d.game().feedback("pop");
         if (Clip* s = d.clip(p_.starter)) {
             if (p_.starterFrom > 1) s->gotoAndPlay(p_.starterFrom);
             else s->play();
@@ -451,7 +527,10 @@ public:
 private:
     void pick(DishScreen& d, int frame) const {
         d.show(p_.hint, frame != p_.frames[4]);
-        if (Clip* c = d.clip(p_.clip)) c->gotoAndStop(frame);
+        Clip* c = d.clip(p_.clip);
+        if (!c) return;
+        if (frame > c->currentFrame()) d.game().feedback("pour");  // a trickle for every stage tipped further
+        c->gotoAndStop(frame);
     }
 
     PourParams p_;

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "dishes/dish_frame.hpp"
 
@@ -74,6 +75,18 @@ struct SliceProgress {
     void show(DishScreen& d, double counter) const;
 };
 
+// The counter beside a slicing or stirring control ("2 / 3" over what it
+// counts), a child `tally` of the dish that lives as long as its step.
+struct Tally {
+    static constexpr const char* kTallyName = "tally";
+    std::optional<Vec2> at;  // where it stands; none: beside the control
+
+    void show(DishScreen& d, const char* control, double count, double need, const std::string& what) const;
+
+private:
+    void place(DishScreen& d, DisplayObject& t, const char* control) const;
+};
+
 // ---------------------------------------------------------------- steps
 
 // A slicing step with a slicing control (`slide_20` and its family).
@@ -90,6 +103,7 @@ struct SliceParams {
     // keys count (swipes while the tool is hidden are refused), and the
     // hint goes at the first key of the pair.
     bool keysTakeOver = false;
+    Tally tally;
 };
 StepPtr slicing(SliceParams p);
 
@@ -105,6 +119,7 @@ struct StirParams {
     // A per-frame update of the dish's own that lives with the step.
     const char* extraHandler = nullptr;
     std::function<void(DishScreen&)> extra;
+    Tally tally;
 };
 StepPtr stirring(StirParams p);
 

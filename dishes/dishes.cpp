@@ -10,7 +10,12 @@ namespace {
 // cooks (alone, or beside each drink) for a dish won and lost.
 constexpr const char* kStills[] = {"dish_grade",         "dish_cook_win",       "dish_cook_lose",
                                    "takrai_result_win",  "takrai_result_lose",  "matoom_result_win",
-                                   "matoom_result_lose"};
+                                   "matoom_result_lose", "masman_result_win",   "masman_result_lose",
+                                   "mamuang_result_win", "mamuang_result_lose", "ingre_ran",
+                                   "ingre_wrongm",       "mamuang_cut",         "mamuang_slices"};
+// Clips that rest on frame 1 and, once played, run once back to it: the
+// keyboard stirring pictures and the wrong-drop feedback.
+constexpr const char* kPlayOnce[] = {"matoom_keystir", "masman_stir", "wrong_drop"};
 
 void addDish(ClassRegistry& reg, const dish::DishInfo& info) {
     reg.add(ClassInfo{info.cls, [&info] { return std::make_shared<dish::DishScreen>(info); }, {}, {}});
@@ -21,8 +26,10 @@ void addDish(ClassRegistry& reg, const dish::DishInfo& info) {
 void registerDishes(ClassRegistry& reg) {
     addDish(reg, dish::takraiInfo());
     addDish(reg, dish::matoomInfo());
+    addDish(reg, dish::masmanInfo());
+    addDish(reg, dish::mamuangInfo());
     reg.add<dish::TimeUp>("timeup_24", {"nn"});
-    reg.add<dish::PlayOnce>("matoom_keystir");
+    for (const char* s : kPlayOnce) reg.add<dish::PlayOnce>(s);
     for (const char* s : kStills) reg.add<dish::Still>(s);
 }
 

@@ -1,5 +1,8 @@
 // The massaman curry, `game_masman`: the drops beside their decoys, the
 // heat, the pause and the stirring, by gestures and by keys for each cook.
+#include <fstream>
+#include <sstream>
+
 #include "dish_play.hpp"
 
 using namespace gk;
@@ -248,4 +251,15 @@ TEST(MasmanChain, ByKeysAloneFromDishChoiceForEachCook) {
         EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen choose_menu_forone 1\nhandlers frame=1 timers=1 keys=0\n")
             << "back on dish choice, only its own handlers run";
     }
+}
+
+TEST(MasmanChain, TheDemoPlaysTheDishByGesturesToItsResult) {
+    std::ifstream in(GK_GAME_ASSETS "/demos/game_masman.script");
+    ASSERT_TRUE(in) << "the demo script is bundled with the assets";
+    std::stringstream demo;
+    demo << in.rdbuf();
+    Game g;
+    g.run(demo.str());
+    EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child grademt frame\nprint handlers\n"),
+              "screen game_masman 13\ncharWin.visible true\ngrademt.frame 1\nhandlers frame=0 timers=0 keys=0\n");
 }

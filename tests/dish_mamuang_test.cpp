@@ -15,7 +15,7 @@ using gk::test::untilFrame;
 
 namespace {
 
-constexpr int kW = 87, kX = 88, kE = 69, kR = 82, kQ = 81;
+constexpr int kW = 87, kX = 88, kE = 69, kR = 82, kQ = 81, kP = 80;
 std::string key(int code) { return "key " + std::to_string(code) + "\n"; }
 
 std::string startAs(int cook) {
@@ -244,19 +244,30 @@ TEST(MamuangChain, ByGesturesFromDishChoiceForEachCook) {
     }
 }
 
-TEST(MamuangChain, ByKeysForEachCook) {
+TEST(MamuangChain, ByKeysAloneFromDishChoiceForEachCook) {
     const int first[] = {121, 181, 61}, second[] = {101, 141, 40};
     for (int cook : {1, 2, 3}) {
         Game g;
-        g.run(startAs(cook) + "move 20 700\n" + key(kE) + "frames 112\n" + key(kQ) + "frames 146\n");
+        // Dish choice, page 2, the second dish; then the pointer rests in the
+        // pour's upright zone and only keys play.
+        g.run("set root charSelect " + std::to_string(cook) +
+              "\nstart choose_menu_forone\nframes 1\nmoveto nextt\nclick\nframes 10\nmoveto hit2\nclick\nframes 2\n"
+              "move 1200 700\nframes 1\n");
+        ASSERT_EQ(g.ask("print screen"), "screen game_mamuang 1") << cook;
+        g.run(key(kE) + "frames 112\n" + key(kQ) + "frames 146\n");
         ASSERT_EQ(g.ask("print screen"), "screen game_mamuang 3") << cook;
-        // The pour: the pointer tips the bowl (its key comes with the shared pour).
-        g.run("move 1000 300\nframes 1\nmove 300 300\nframes 1\nframes 56\n");
+        // The pour by P, one stage a press.
+        g.run(repeat(key(kP) + "frames 1\n", 3));
+        EXPECT_EQ(g.run("print screen\nprint child pour_kratiii frame\n"), "screen game_mamuang 3\npour_kratiii.frame 15\n");
+        g.run(key(kP));
+        ASSERT_TRUE(untilFrame(g, 5, 60)) << cook;
         g.run(alternations(kW, kX, first[cook - 1]) + alternations(kW, kX, second[cook - 1]));
         ASSERT_EQ(g.ask("print screen"), "screen game_mamuang 7") << cook;
         g.run("wait 2000\n");
         EXPECT_EQ(g.run("print screen\nprint child charWin frame\nprint root win\n"),
                   "screen game_mamuang 8\ncharWin.frame " + std::to_string(cook) + "\nroot.win 1\n");
+        g.run("moveto btback\nclick\nframes 1\n");
+        EXPECT_EQ(g.ask("print screen"), "screen choose_menu_forone 1");
     }
 }
 

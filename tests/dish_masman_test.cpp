@@ -9,10 +9,12 @@ using namespace gk;
 using gk::test::Game;
 using gk::test::alternations;
 using gk::test::dragOnto;
-using gk::test::holdHeat;
 using gk::test::repeat;
 
 namespace {
+
+// The heat step played by its hints `m3`, with the S key or the touch area.
+bool heatByItsHints(Game& g, bool byKey) { return gk::test::heatByHints(g, byKey, 600, "t", "m3") > 0; }
 
 constexpr int kA = 65, kD = 68, kE = 69, kR = 82, kQ = 81;
 std::string key(int code) { return "key " + std::to_string(code) + "\n"; }
@@ -42,7 +44,7 @@ const char* kMiddle = "move 640 354\nframes 1\n";
 void toStirring(Game& g, int cook) {
     g.run(toHeat(cook));
     ASSERT_EQ(g.ask("print screen"), "screen game_masman 4");
-    ASSERT_TRUE(holdHeat(g, true));
+    ASSERT_TRUE(heatByItsHints(g, true));
     g.run(afterHeat());
     ASSERT_TRUE(gk::test::untilFrame(g, 11));
 }
@@ -100,7 +102,7 @@ TEST(MasmanStirring, TheHintGoes2000MsAfterTheStepStartsOrAtTheFirstAlternation)
 TEST(MasmanPause, TheDishWaits2500MsWithTheClockRunning) {
     Game g;
     g.run(toHeat(1));
-    ASSERT_TRUE(holdHeat(g, false));
+    ASSERT_TRUE(heatByItsHints(g, false));
     g.run(afterHeat());
     ASSERT_TRUE(gk::test::untilFrame(g, 10));
     const double timee = std::stod(g.ask("print field timee").substr(12));
@@ -136,7 +138,7 @@ TEST(MasmanDrops, EBringsTheIngredientAndRDoesTheWrongDropExceptForTheCurryPaste
     g.run(startAs(1) + kOpening);
     for (const Case& c : cases) {
         if (c.frame == 6) {
-            ASSERT_TRUE(holdHeat(g, true));
+            ASSERT_TRUE(heatByItsHints(g, true));
             g.run("frames 1\n" + key(kQ) + kStarter);
         }
         const std::string at = "screen game_masman " + std::to_string(c.frame);
@@ -190,7 +192,7 @@ TEST(MasmanTimeUp, NnLeavesNothingOfTheStepItFinds) {
             if (frame == 11) toStirring(g, 2);
             if (frame == 10) {
                 g.run(toHeat(2));
-                ASSERT_TRUE(holdHeat(g, true));
+                ASSERT_TRUE(heatByItsHints(g, true));
                 g.run(afterHeat());
                 ASSERT_TRUE(gk::test::untilFrame(g, 10));
             }
@@ -214,7 +216,7 @@ TEST(MasmanChain, ByGesturesForEachCook) {
         g.run(dragOnto("chick", "krati") + kStarter);
         g.run(dragOnto("namprik", "krati") + kStarter);
         ASSERT_EQ(g.ask("print screen"), "screen game_masman 4") << cook;
-        ASSERT_TRUE(holdHeat(g, false)) << cook;
+        ASSERT_TRUE(heatByItsHints(g, false)) << cook;
         g.run("frames 1\n" + dragOnto("sugar", "krati") + kStarter);
         for (const char* item : {"nampla", "makarm", "lemon"}) g.run(dragOnto(item, "krati") + kStarter);
         ASSERT_TRUE(gk::test::untilFrame(g, 11)) << cook;
@@ -239,7 +241,7 @@ TEST(MasmanChain, ByKeysAloneFromDishChoiceForEachCook) {
               "moveto nextt\nclick\nframes 10\nmoveto hit2\nclick\nframes 2\n");
         ASSERT_EQ(g.ask("print screen"), "screen game_masman 1") << cook;
         g.run("move 20 700\nframes 91\n" + key(kE) + kStarter + key(kR) + kStarter);
-        ASSERT_TRUE(holdHeat(g, true)) << cook;
+        ASSERT_TRUE(heatByItsHints(g, true)) << cook;
         g.run(afterHeat());
         ASSERT_TRUE(gk::test::untilFrame(g, 11)) << cook;
         g.run(alternations(kA, kD, stirKeys[cook - 1]));

@@ -1,9 +1,6 @@
 // Mango with sticky rice, `game_mamuang`: salt beside a decoy, sugar, the
 // pour and the two slicing steps whose knives the keys put away, by
 // gestures and by keys for each cook.
-#include <fstream>
-#include <sstream>
-
 #include "dish_play.hpp"
 
 using namespace gk;
@@ -272,12 +269,7 @@ TEST(MamuangChain, ByKeysAloneFromDishChoiceForEachCook) {
 }
 
 TEST(MamuangChain, TheDemoPlaysTheDishByGesturesToItsResult) {
-    std::ifstream in(GK_GAME_ASSETS "/demos/game_mamuang.script");
-    ASSERT_TRUE(in) << "the demo script is bundled with the assets";
-    std::stringstream demo;
-    demo << in.rdbuf();
     Game g;
-    g.run(demo.str());
-    EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child grademt frame\nprint handlers\n"),
+    EXPECT_EQ(gk::test::playDemo(g, "game_mamuang"),
               "screen game_mamuang 8\ncharWin.visible true\ngrademt.frame 1\nhandlers frame=0 timers=0 keys=0\n");
 }

@@ -1,8 +1,5 @@
 // The massaman curry, `game_masman`: the drops beside their decoys, the
 // heat, the pause and the stirring, by gestures and by keys for each cook.
-#include <fstream>
-#include <sstream>
-
 #include "dish_play.hpp"
 
 using namespace gk;
@@ -256,12 +253,7 @@ TEST(MasmanChain, ByKeysAloneFromDishChoiceForEachCook) {
 }
 
 TEST(MasmanChain, TheDemoPlaysTheDishByGesturesToItsResult) {
-    std::ifstream in(GK_GAME_ASSETS "/demos/game_masman.script");
-    ASSERT_TRUE(in) << "the demo script is bundled with the assets";
-    std::stringstream demo;
-    demo << in.rdbuf();
     Game g;
-    g.run(demo.str());
-    EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child grademt frame\nprint handlers\n"),
+    EXPECT_EQ(gk::test::playDemo(g, "game_masman"),
               "screen game_masman 13\ncharWin.visible true\ngrademt.frame 1\nhandlers frame=0 timers=0 keys=0\n");
 }

@@ -2,6 +2,8 @@
 // Playing a dish the way a player does, for the dish tests: key
 // alternations, waiting for a frame, and drags onto a target (the heat step
 // by its hints is `heatByHints` of the harness).
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "harness.hpp"
@@ -37,6 +39,17 @@ inline bool untilFrame(Game& g, int frame, int maxFrames = 400) {
 // Drags a child of the screen onto another child, frame by frame.
 inline std::string dragOnto(const std::string& item, const std::string& target) {
     return "moveto " + item + "\ndown\nframes 1\nmoveto " + target + "\nframes 1\nup\nframes 1\n";
+}
+
+// Plays the dish's bundled demo script and tells how it ended: the screen,
+// the cook of a won dish, the grade and what handlers are left.
+inline std::string playDemo(Game& g, const std::string& dish) {
+    std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + dish + ".script");
+    if (!in) return "no demo bundled for " + dish;
+    std::stringstream demo;
+    demo << in.rdbuf();
+    g.run(demo.str());
+    return g.run("print screen\nprint child charWin visible\nprint child grademt frame\nprint handlers\n");
 }
 
 }  // namespace gk::test

@@ -2,6 +2,7 @@
 // The stage runs the game: the fixed-step game clock, frame actions,
 // per-frame updates, interval timers, tweens, input routing, tilt, sound and
 // the random source. One stage exists at a time; display objects find it.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -169,7 +170,9 @@ public:
     int startTilt(DisplayObject* owner, double intervalMs, std::function<void(double, double)> fn);
     void stopTilt(int handle);
     int tiltCount() const;
-    void setTilt(double ax, double ay) { tilt_ = {ax, ay}; }
+    void setTilt(double ax, double ay) {
+        if (std::isfinite(ax) && std::isfinite(ay)) tilt_ = {ax, ay};
+    }
     Vec2 tilt() const { return tilt_; }
 
     // --- random ---

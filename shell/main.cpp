@@ -94,6 +94,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (!assets.empty() && !std::filesystem::is_directory(assets)) {
+        std::cerr << "gesture-kitchen: no asset library folder " << assets << "\n";
+        return 2;
+    }
+
     gk::ClassRegistry reg;
     gk::registerGame(reg);
     gk::AssetLibrary lib;
@@ -127,8 +132,13 @@ int main(int argc, char** argv) {
 
     // --demo NAME plays the bundled demo of a screen; --demo FILE any script.
     if (!demo.empty() && !std::filesystem::exists(demo)) {
+        std::string bundled = lib.fullPath("demos/" + demo + ".script");
+        if (!std::filesystem::exists(bundled)) {
+            std::cerr << "gesture-kitchen: no demo " << demo << " (neither a file nor a bundled demo)\n";
+            return 2;
+        }
         if (start.empty()) start = demo;
-        demo = lib.fullPath("demos/" + demo + ".script");
+        demo = bundled;
     }
     gk::WindowOptions opt;
     opt.seed = static_cast<uint64_t>(seed);

@@ -1,6 +1,8 @@
 // Mango with sticky rice, `game_mamuang`: salt beside a decoy, sugar, the
 // pour and the two slicing steps whose knives the keys put away, by
 // gestures and by keys for each cook.
+#include <set>
+
 #include "dish_play.hpp"
 
 using namespace gk;
@@ -147,6 +149,18 @@ TEST(MamuangSalt, TheDecoyDraggedOntoThePotIsParkedAndTheSaltStillCounts) {
     EXPECT_EQ(g.run("print child salt visible\nprint child saltmc playing\nprint child m1 visible\nprint handlers\n"),
               "salt.visible false\nsaltmc.playing true\nm1.visible false\nhandlers frame=0 timers=1 keys=0\n");
     EXPECT_TRUE(untilFrame(g, 2, 112));
+}
+
+TEST(MamuangSalt, TheDecoyPictureIsDrawnAnewFrom12To16EachTimeTheDishStarts) {
+    std::set<int> seen;
+    for (uint64_t seed = 1; seed <= 30; ++seed) {
+        Game g(seed);
+        g.run(startAs(1));
+        const int pic = g.screen()->childClip("ingre_wrong")->currentFrame();
+        EXPECT_TRUE(pic >= 12 && pic <= 16) << pic;
+        seen.insert(pic);
+    }
+    EXPECT_EQ(seen.size(), 5u) << "every picture of the range comes up";
 }
 
 TEST(MamuangSalt, EIsTheSaltAndRTheWrongDrop) {

@@ -123,13 +123,14 @@ TEST(MasmanDrops, EBringsTheIngredientAndRDoesTheWrongDropExceptForTheCurryPaste
         const char* otherLabel;
         const char* hint;
         const char* starter;
+        int from, to;  // the decoy's pictures
     };
     const Case cases[] = {
-        {2, "chick", "ingre_wrongm", kE, kR, "bb", "aa", "m1", "chickmc"},
-        {3, "namprik", "ingre_wrong2", kR, kE, "aa2", "bb2", "m2", "namprikmc"},
-        {6, "nampla", "ingre_wrong3", kE, kR, "bb3", "aa3", "m5", "namplamc"},
-        {7, "makarm", "ingre_wrong34", kE, kR, "bb4", "aa4", "m6", "makarmmc"},
-        {8, "lemon", "ingre_wrong4", kE, kR, "bb5", "aa5", "m7", "lemonmc"},
+        {2, "chick", "ingre_wrongm", kE, kR, "bb", "aa", "m1", "chickmc", 1, 4},
+        {3, "namprik", "ingre_wrong2", kR, kE, "aa2", "bb2", "m2", "namprikmc", 2, 4},
+        {6, "nampla", "ingre_wrong3", kE, kR, "bb3", "aa3", "m5", "namplamc", 1, 3},
+        {7, "makarm", "ingre_wrong34", kE, kR, "bb4", "aa4", "m6", "makarmmc", 1, 3},
+        {8, "lemon", "ingre_wrong4", kE, kR, "bb5", "aa5", "m7", "lemonmc", 3, 5},
     };
     Game g;
     g.run(startAs(1) + kOpening);
@@ -141,6 +142,8 @@ TEST(MasmanDrops, EBringsTheIngredientAndRDoesTheWrongDropExceptForTheCurryPaste
         const std::string at = "screen game_masman " + std::to_string(c.frame);
         ASSERT_EQ(g.ask("print screen"), at);
         const std::string d = c.decoy;
+        const int pic = g.screen()->childClip(d)->currentFrame();
+        EXPECT_TRUE(pic >= c.from && pic <= c.to) << d << " shows picture " << pic;
         EXPECT_EQ(g.run("print child wrongg visible\nprint child wrongg frame\nprint child " + d + " visible\n"),
                   "wrongg.visible true\nwrongg.frame 1\n" + d + ".visible true\n");
         g.run(key(c.wrong));

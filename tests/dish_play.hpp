@@ -2,7 +2,9 @@
 // Playing a dish the way a player does, for the dish tests: key
 // alternations, waiting for a frame, and drags onto a target (the heat step
 // by its hints is `heatByHints` of the harness).
+#include <cstdint>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -50,6 +52,31 @@ inline std::string playDemo(Game& g, const std::string& dish) {
     demo << in.rdbuf();
     g.run(demo.str());
     return g.run("print screen\nprint child charWin visible\nprint child grademt frame\nprint handlers\n");
+}
+
+// A seeded monkey: up to `frames` frames of random pointer moves, presses,
+// releases, swipes and the game's keys, a few inputs a frame, until the
+// screen shows frame `stopAt`; false if it never did.
+inline bool monkey(Game& g, uint32_t seed, int frames, int stopAt) {
+    std::mt19937 rnd(seed);
+    const int keys[] = {65, 68, 69, 80, 81, 82, 83, 87, 88, 90};
+    auto pick = [&rnd](int n) { return static_cast<int>(rnd() % static_cast<uint32_t>(n)); };
+    for (int f = 0; f < frames; ++f) {
+        std::string lines;
+        for (int i = pick(4); i > 0; --i) {
+            switch (pick(7)) {
+                case 0: case 1: lines += "move " + std::to_string(pick(1280)) + " " + std::to_string(pick(720)) + "\n"; break;
+                case 2: lines += "down\n"; break;
+                case 3: lines += "up\n"; break;
+                case 4: lines += "key " + std::to_string(keys[pick(10)]) + "\n"; break;
+                case 5: lines += (pick(2) ? "keydown 83\n" : "keyup 83\n"); break;
+                default: lines += "swipe " + std::to_string(pick(3) - 1) + " " + std::to_string(pick(3) - 1) + "\n"; break;
+            }
+        }
+        g.run(lines + "frames 1\n");
+        if (g.screen() && g.screen()->currentFrame() == stopAt) return true;
+    }
+    return false;
 }
 
 }  // namespace gk::test

@@ -75,12 +75,6 @@ void PointerTool::install(DishScreen& d) const {
 
 void PointerTool::place(DishScreen& d) const {
     DisplayObject* t = d.child(tool);
-    if (t && awayOnKeys && d.extra("k").value_or(1) == 0) {
-        t->visible = false;
-        t = nullptr;
-    } else if (t && awayOnKeys) {
-        t->visible = true;
-    }
     if (t && restsWith) {
         Clip* pic = d.clip(restsWith);
         t->visible = !pic || pic->currentFrame() == 1;
@@ -105,27 +99,13 @@ void PointerTool::place(DishScreen& d) const {
                 t->y = py;
                 break;
         }
+        if (showTool) t->visible = true;
     }
     if (hideCur) dish::hideCur(d);
 }
 
 bool KeyPair::press(DishScreen& d, int code) const {
-    int& a = d.tmpkey;
-    int& b = d.tmpkey2;
-    if (code == first && a == 0) a = 1;
-    if (code == second && a == 1) a = 2;
-    if (code == second && b == 0) b = 1;
-    if (code == first && b == 1) b = 2;
-    bool counted = false;
-    if (a == 2) {
-        counted = true;
-        a = 0;
-    }
-    if (b == 2) {
-        counted = true;
-        b = 0;
-    }
-    return counted;
+    return keyAlternation(d.tmpkey, d.tmpkey2, first, second, code);
 }
 
 void HintTimer::install(DishScreen& d) const {
@@ -185,7 +165,6 @@ public:
         d.ss = 0;
         if (p_.rounds > 1) d.num = 0;
         if (p_.keys) d.tmpkey = d.tmpkey2 = 0;
-        if (p_.tool.awayOnKeys) d.extra("k") = 1;
         d.game().def = p_.base;
         p_.tool.install(d);
         if (p_.keys)
@@ -209,15 +188,23 @@ private:
     }
 
     void slice(DishScreen& d) const {
-        // A knife put away by the keys takes no swipes.
-        if (DisplayObject* t = d.child(p_.tool.tool); p_.tool.awayOnKeys && t && !t->visible) return;
+        if (p_.keysTakeOver && !toolShown(d)) return;
         setCounter(d, counter(d) + 1);
         p_.progress.show(d, counter(d));
+        if (p_.sound) d.game().playEF(p_.sound);
+    }
+
+    bool toolShown(DishScreen& d) const {
+        DisplayObject* t = d.child(p_.tool.tool);
+        return t && t->visible;
     }
 
     void key(DishScreen& d, int code) const {
         if (!m_) return;
-        if (p_.tool.awayOnKeys) d.extra("k") = 0;
+        if (p_.keysTakeOver) {
+            d.show(p_.tool.tool, false);
+            if (code == p_.keys->first || code == p_.keys->second) d.show(p_.progress.hint, false);
+        }
         if (p_.keys->press(d, code)) {
             setCounter(d, counter(d) + p_.keys->increment);
             if (!p_.everyKeyShowsProgress) p_.progress.show(d, counter(d));
@@ -352,6 +339,7 @@ public:
 
     void begin(DishScreen& d) const override {
         Registrations& r = d.step();
+        if (p_.showCur) showCur(d);
         DisplayObject* ing = d.child(p_.ingredient);
         r.onFrame(p_.test, [this, &d] { test(d); });
         r.on(ing, Ev::Press, p_.press, [ing](const Event&) { ing->startDrag(); });
@@ -389,7 +377,9 @@ private:
         DisplayObject* target = d.child(p_.target);
         if (!ing || !target) return;
         DisplayObject* hit = p_.hit ? ing->child(p_.hit) : ing;
-        if (hit && hit->hitTestObject(*target)) {
+        const Clip* starter = d.clip(p_.starter);
+        const bool counts = !p_.whileStarterRests || (starter && starter->currentFrame() == 1);
+        if (counts && hit && hit->hitTestObject(*target)) {
             done(d, false);
         } else if (p_.decoy) {
             DisplayObject* decoy = d.child(p_.decoy->decoy);
@@ -439,7 +429,10 @@ private:
             }
         }
         d.show(p_.ingredient, false);
-        if (Clip* s = d.clip(p_.starter)) s->play();
+        if (Clip* s = d.clip(p_.starter)) {
+            if (p_.starterFrom > 1) s->gotoAndPlay(p_.starterFrom);
+            else s->play();
+        }
         d.show(p_.hint, false);
         if (p_.decoy) {
             d.show(p_.decoy->decoy, false);
@@ -533,6 +526,21 @@ private:
     PauseParams p_;
 };
 
+class SoundStep : public Step {
+public:
+    SoundStep(const char* sound, StepPtr step) : sound_(sound), step_(std::move(step)) {}
+    void begin(DishScreen& d) const override {
+        d.game().playEF(sound_);
+        step_->begin(d);
+    }
+    std::vector<std::string> callbacks() const override { return step_->callbacks(); }
+    void call(DishScreen& d, const std::string& name) const override { step_->call(d, name); }
+
+private:
+    const char* sound_;
+    StepPtr step_;
+};
+
 }  // namespace
 
 std::optional<int> pourFrame(const PourParams& p, double x) {
@@ -553,5 +561,6 @@ StepPtr pouring(PourParams p) { return std::make_shared<PourStep>(std::move(p));
 StepPtr animation(AnimParams p) { return std::make_shared<AnimationStep>(p); }
 StepPtr animation(bool showCur) { return animation(AnimParams{.showCur = showCur}); }
 StepPtr pausing(PauseParams p) { return std::make_shared<PauseStep>(p); }
+StepPtr withSound(const char* sound, StepPtr step) { return std::make_shared<SoundStep>(sound, std::move(step)); }
 
 }  // namespace gk::dish

@@ -29,9 +29,7 @@ struct PointerTool {
     // A picture clip the tool hides behind: the tool shows only while that
     // clip rests on its frame 1 (the ladle while a stirring picture plays).
     const char* restsWith = nullptr;
-    // The tool is put away once a key is pressed in its step: hidden while
-    // the dish field `k` is 0 (a slicing step's knife).
-    bool awayOnKeys = false;
+    bool showTool = false;          // shown every frame (a tool the frame's art starts hidden)
 
     void install(DishScreen& d) const;
     void place(DishScreen& d) const;
@@ -101,6 +99,11 @@ struct SliceParams {
     // Every key press, not only an alternation, shows the progress again
     // and hides the hint.
     bool everyKeyShowsProgress = false;
+    const char* sound = nullptr;  // effect played on every counted swipe
+    // The first key press hides the tool for good: from then on only the
+    // keys count (swipes while the tool is hidden are refused), and the
+    // hint goes at the first key of the pair.
+    bool keysTakeOver = false;
 };
 StepPtr slicing(SliceParams p);
 
@@ -160,6 +163,9 @@ struct DropParams {
     const char* release = "dragUpsugar";
     const char* key = "Q";
     std::optional<Decoy> decoy;
+    bool showCur = false;
+    int starterFrom = 1;           // the starter plays on from this frame
+    bool whileStarterRests = false;  // a dragged drop counts only while the starter shows its frame 1
 };
 StepPtr dropping(DropParams p);
 
@@ -197,5 +203,8 @@ struct PauseParams {
     const char* field = "timerrr";  // the dish field holding its handle
 };
 StepPtr pausing(PauseParams p);
+
+// A step whose frame also starts a sound effect (through `playEF`).
+StepPtr withSound(const char* sound, StepPtr step);
 
 }  // namespace gk::dish

@@ -37,6 +37,18 @@ void SessionRecorder::finish(const Stage& stage) {
 }
 
 
+std::string stateLine(const Stage& stage, Clip* root, Clip* screen) {
+    std::string out = "frame " + std::to_string(stage.frameCount()) + " time " + formatNumber(stage.timeMs());
+    out += screen ? " screen " + screen->className() + " " + std::to_string(screen->currentFrame()) : " screen none";
+    auto fields = [&](const char* who, Clip* o) {
+        if (!o) return;
+        for (auto& [name, ref] : o->fields()) out += std::string(" ") + who + "." + name + "=" + formatField(ref);
+    };
+    fields("root", root);
+    fields("screen", screen);
+    return out;
+}
+
 namespace {
 std::vector<std::string> words(const std::string& s) {
     std::vector<std::string> out;
@@ -112,6 +124,16 @@ ScriptRunner::~ScriptRunner() {
     ownStage_.reset();
 }
 
+void ScriptRunner::traceTo(std::ostream* out) {
+    trace_ = out;
+    watchTrace();
+}
+
+void ScriptRunner::watchTrace() {
+    if (!trace_) return;
+    stage_->onTicked([this] { *trace_ << stateLine(*stage_, root_.get(), screen()) << "\n"; });
+}
+
 bool ScriptRunner::waiting() const { return paced_ && stage_->clock() + kClockPerFrame <= target_; }
 
 Clip* ScriptRunner::screen() { return root_ && hooks_.screen ? hooks_.screen(*root_) : nullptr; }
@@ -137,7 +159,8 @@ bool ScriptRunner::line(const std::string& text, std::string& error) {
     if (auto hash = t.find('#'); hash != std::string::npos) t = t.substr(0, hash);
     auto w = words(t);
     if (w.empty()) return true;
-    static const char* inputs[] = {"move", "moveto", "down", "up", "click", "key", "keydown", "keyup", "swipe", "touch", "tilt", "set"};
+    static const char* inputs[] = {"move",  "moveto", "down", "up",   "click", "key",        "keydown",
+                                   "keyup", "swipe",  "touch", "tilt", "set",   "background", "foreground"};
     bool input = std::find(std::begin(inputs), std::end(inputs), w[0]) != std::end(inputs);
     if (paced_ && (w[0] == "start" || w[0] == "seed" || w[0] == "shot" || w[0] == "print")) return true;
     bool ok = command(w, error);
@@ -146,6 +169,7 @@ bool ScriptRunner::line(const std::string& text, std::string& error) {
 }
 
 void ScriptRunner::advanceTo(int64_t clockTarget) {
+    if (stage_->away()) return;  // away, no game time passes
     target_ = clockTarget;
     if (paced_) return;  // the window's loop runs the frames
     while (stage_->clock() + kClockPerFrame <= target_) stage_->tick();
@@ -182,6 +206,7 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
             ownStage_.reset();
             ownStage_ = std::make_unique<Stage>(lib_, reg_, sound_, seed_);
             stage_ = ownStage_.get();
+            watchTrace();
         }
         root_ = hooks_.start(*stage_);
         if (!root_) {
@@ -251,7 +276,7 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
             target_ = stage_->clock() + n * kClockPerFrame;
             return true;
         }
-        for (long long i = 0; i < n; ++i) stage_->tick();
+        for (long long i = 0; i < n && !stage_->away(); ++i) stage_->tick();
         target_ = stage_->clock();
         return true;
     }
@@ -323,6 +348,11 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
             !within(b, -kMaxTilt, kMaxTilt))
             return error.empty() ? (error = "tilt needs two numbers from -1000 to 1000", false) : false;
         stage_->setTilt(a, b);
+        return true;
+    }
+    if (c == "background" || c == "foreground") {
+        if (!need(1, c.c_str()) || !started()) return false;
+        stage_->setAway(c == "background");
         return true;
     }
     if (c == "shot") {

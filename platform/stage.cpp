@@ -77,7 +77,14 @@ std::shared_ptr<Clip> Stage::create(const std::string& className) {
 
 // ---------------------------------------------------------------- clock
 
+void Stage::setAway(bool away) {
+    if (away == away_) return;
+    away_ = away;
+    sound_.pause(away);
+}
+
 void Stage::tick() {
+    if (away_) return;
     inTick_ = true;
     ++frames_;
     clock_ += kClockPerFrame;
@@ -92,6 +99,7 @@ void Stage::tick() {
     keySubs_.erase(std::remove_if(keySubs_.begin(), keySubs_.end(), dead), keySubs_.end());
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(), dead), timers_.end());
     inTick_ = false;
+    for (auto& w : tickWatchers_) w();
 }
 
 void Stage::visitPlayheads(DisplayObject* obj) {
@@ -237,24 +245,28 @@ int Stage::keyHandlerCount() const {
                                           [](const KeySub& s) { return s.alive; }));
 }
 
-std::vector<std::string> Stage::describeHandlers() const {
+std::vector<std::string> Stage::describeHandlers(bool offStageOnly) const {
     auto ownerName = [](const ObjPtr& o) {
         if (!o) return std::string("stage");
         if (auto* c = dynamic_cast<Clip*>(o.get()); c && !c->className().empty())
             return c->className() + (o->name.empty() ? "" : " '" + o->name + "'");
         return o->name.empty() ? std::string("object") : o->name;
     };
+    auto wanted = [&](bool alive, const ObjPtr& o) { return alive && (!offStageOnly || (o && !o->onStage())); };
     std::vector<std::string> out;
     for (auto& s : frameSubs_)
-        if (s.alive) out.push_back("frame " + ownerName(s.owner) + " " + s.name);
+        if (wanted(s.alive, s.owner)) out.push_back("frame " + ownerName(s.owner) + " " + s.name);
     for (auto& t : timers_)
-        if (t.alive)
+        if (wanted(t.alive, t.owner))
             out.push_back(std::string(t.tilt ? "tilt " : "timer ") + ownerName(t.owner) + " " +
                           formatNumber(static_cast<double>(t.period) / kClockPerMs) + "ms");
     for (auto& s : keySubs_)
-        if (s.alive) out.push_back(std::string(s.down ? "keydown " : "keyup ") + ownerName(s.owner) + " " + s.name);
+        if (wanted(s.alive, s.owner))
+            out.push_back(std::string(s.down ? "keydown " : "keyup ") + ownerName(s.owner) + " " + s.name);
     return out;
 }
+
+std::vector<std::string> Stage::offStageHandlers() const { return describeHandlers(true); }
 
 // ---------------------------------------------------------------- tweens
 
@@ -384,10 +396,13 @@ void Stage::updateHover(std::vector<ObjPtr>& chain, Vec2 p, Ev over, Ev out, int
             e.type = over;
             (*it)->dispatch(e);
         }
-        if (over == Ev::TouchRollOver && (*it)->listensFor(Ev::TouchOver)) {
-            e.type = Ev::TouchOver;
-            (*it)->dispatch(e);
-        }
+    }
+    // A touch point that moves onto a new innermost object reports "over"
+    // there, and the report bubbles to every ancestor that listens.
+    if (over == Ev::TouchRollOver && !next.empty() && (old.empty() || old.front() != next.front())) {
+        e.type = Ev::TouchOver;
+        for (auto& o : next)
+            if (o->listensFor(Ev::TouchOver)) o->dispatch(e);
     }
 }
 

@@ -89,8 +89,10 @@ public:
         return next++;
     }
     void stop(int channel) override { playing.erase(channel); }
+    void pause(bool p) override { paused = p; }
     std::vector<Entry> log;
     std::set<int> playing;
+    bool paused = false;
 
 private:
     int next = 1;
@@ -120,7 +122,14 @@ public:
     std::shared_ptr<Clip> create(const std::string& className);
 
     // --- clock ---
-    void tick();  // one frame
+    void tick();  // one frame (none while the game is away)
+    // The game in the background (minimised, another app in front): no frame
+    // runs, so the clock and its timers lose no time and do not fire, and the
+    // sound pauses until the game is back.
+    void setAway(bool away);
+    bool away() const { return away_; }
+    // Told after every frame (traces).
+    void onTicked(std::function<void()> fn) { tickWatchers_.push_back(std::move(fn)); }
     int64_t frameCount() const { return frames_; }
     int64_t clock() const { return clock_; }
     double timeMs() const { return static_cast<double>(clock_) / kClockPerMs; }
@@ -140,7 +149,10 @@ public:
     int frameHandlerCount() const;
     int timerCount() const;
     int keyHandlerCount() const;
-    std::vector<std::string> describeHandlers() const;
+    std::vector<std::string> describeHandlers(bool offStageOnly = false) const;
+    // The live handlers whose owner is no longer on the stage: a screen or
+    // control left without removing what it registered.
+    std::vector<std::string> offStageHandlers() const;
 
     // --- tweens ---
     void tween(DisplayObject* target, TweenProp prop, double from, double to, int frames);
@@ -201,7 +213,8 @@ private:
     Stage* previous_;
 
     int64_t frames_ = 0, clock_ = 0;
-    bool inTick_ = false, inPlayheads_ = false;
+    bool inTick_ = false, inPlayheads_ = false, away_ = false;
+    std::vector<std::function<void()>> tickWatchers_;
     int createDepth_ = 0;
 
     struct FrameSub {

@@ -7,7 +7,7 @@
 
 using namespace gk;
 using gk::test::Game;
-using gk::test::alternations;
+using gk::test::alternate;
 using gk::test::dragOnto;
 using gk::test::repeat;
 using gk::test::untilFrame;
@@ -71,13 +71,13 @@ TEST(MamuangSlicing, KeysAloneForEachCookInBothSteps) {
     };
     for (const Case& c : {Case{1, 121, 101}, Case{2, 181, 141}, Case{3, 61, 40}}) {
         Game g;
-        g.run(toSlicing(c.cook) + alternations(kW, kX, c.first - 1));
+        g.run(toSlicing(c.cook) + alternate(kW, kX, c.first - 1));
         EXPECT_EQ(g.run("print screen\nprint child m4 visible\n"), "screen game_mamuang 5\nm4.visible false\n") << c.cook;
         g.run(key(c.first % 2 == 0 ? kW : kX));
         ASSERT_EQ(g.ask("print screen"), "screen game_mamuang 6") << c.cook;
-        EXPECT_EQ(g.run("print field k\nframes 1\nprint child knife2 visible\n"), "field.k 1\nknife2.visible true\n")
+        EXPECT_EQ(g.run("frames 1\nprint child knife2 visible\n"), "knife2.visible true\n")
             << "the next step starts with its knife";
-        g.run(alternations(kW, kX, c.second - 1));
+        g.run(alternate(kW, kX, c.second - 1));
         EXPECT_EQ(g.ask("print screen"), "screen game_mamuang 6") << c.cook;
         g.run(key(c.second % 2 == 0 ? kW : kX));
         EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_mamuang 7\nhandlers frame=0 timers=1 keys=0\n")
@@ -96,8 +96,8 @@ TEST(MamuangSlicing, AnyKeyPutsTheKnifeAwayAndSwipesStopCounting) {
         const std::string swipe = step == 5 ? kSwipe : kSwipe2;
         g.run(swipe);
         EXPECT_EQ(g.ask("print child " + control), (step == 5 ? "slide.chround 1" : "slide2.chround2 1"));
-        g.run(key(65) + "frames 1\n");  // A: not one of the step's keys
-        EXPECT_EQ(g.run("print field k\nprint child " + knife + " visible\n"), "field.k 0\n" + knife + ".visible false\n");
+        g.run(key(65));  // A: not one of the step's keys
+        EXPECT_EQ(g.ask("print child " + knife + " visible"), knife + ".visible false");
         g.run(repeat(swipe, 6));
         EXPECT_EQ(g.run("print screen\nprint child " + control + "\n"),
                   "screen game_mamuang " + std::to_string(step) + "\n" + (step == 5 ? "slide.chround 1" : "slide2.chround2 1") +
@@ -106,16 +106,17 @@ TEST(MamuangSlicing, AnyKeyPutsTheKnifeAwayAndSwipesStopCounting) {
     }
 }
 
-TEST(MamuangSlicing, EveryKeyOfTheFirstStepHidesTheHintAndTheSecondNeedsAnAlternation) {
+TEST(MamuangSlicing, EveryKeyOfTheFirstStepHidesTheHintAndTheSecondsFirstKeyDoes) {
     Game g;
     g.run(toSlicing(1) + key(kW));
     EXPECT_EQ(g.run("print child m4 visible\nprint child slide chround\n"), "m4.visible false\nslide.chround 0\n");
-    g.run(alternations(kW, kX, 120) + key(kX));
+    g.run(alternate(kW, kX, 120) + key(kX));
     ASSERT_EQ(g.ask("print screen"), "screen game_mamuang 6");
     g.run(key(kW));
-    EXPECT_EQ(g.ask("print child m5 visible"), "m5.visible true") << "the arming press counts nothing here";
+    EXPECT_EQ(g.run("print child m5 visible\nprint child slide2 chround2\n"), "m5.visible false\nslide2.chround2 0\n")
+        << "the first key of the pair hides the hint and counts nothing";
     g.run(key(kX));
-    EXPECT_EQ(g.run("print child m5 visible\nprint child slide2 chround2\n"), "m5.visible false\nslide2.chround2 0.05\n");
+    EXPECT_EQ(g.ask("print child slide2 chround2"), "slide2.chround2 0.05");
 }
 
 TEST(MamuangSlicing, SecondStepSwipesForEachCook) {
@@ -272,7 +273,7 @@ TEST(MamuangChain, ByKeysAloneFromDishChoiceForEachCook) {
         EXPECT_EQ(g.run("print screen\nprint child pour_kratiii frame\n"), "screen game_mamuang 3\npour_kratiii.frame 15\n");
         g.run(key(kP));
         ASSERT_TRUE(untilFrame(g, 5, 60)) << cook;
-        g.run(alternations(kW, kX, first[cook - 1]) + alternations(kW, kX, second[cook - 1]));
+        g.run(alternate(kW, kX, first[cook - 1]) + alternate(kW, kX, second[cook - 1]));
         ASSERT_EQ(g.ask("print screen"), "screen game_mamuang 7") << cook;
         g.run("wait 2000\n");
         EXPECT_EQ(g.run("print screen\nprint child charWin frame\nprint root win\n"),
@@ -284,8 +285,7 @@ TEST(MamuangChain, ByKeysAloneFromDishChoiceForEachCook) {
 
 TEST(MamuangChain, TheDemoPlaysTheDishByGesturesToItsResult) {
     Game g;
-    EXPECT_EQ(gk::test::playDemo(g, "game_mamuang"),
-              "screen game_mamuang 8\ncharWin.visible true\ngrademt.frame 1\nhandlers frame=0 timers=0 keys=0\n");
+    gk::test::expectDemoWins(g, "game_mamuang", 8);
 }
 
 // Random play to the end of the clock never strands the dish: it ends on its

@@ -4,7 +4,7 @@
 
 using namespace gk;
 using gk::test::Game;
-using gk::test::alternations;
+using gk::test::alternate;
 using gk::test::dragOnto;
 using gk::test::repeat;
 
@@ -71,7 +71,7 @@ TEST(MasmanStirring, KeysAloneForEachCook) {
     for (auto [cook, needed] : cases) {
         Game g;
         toStirring(g, cook);
-        g.run("move 20 700\nframes 1\n" + alternations(kA, kD, needed - 1));
+        g.run("move 20 700\nframes 1\n" + alternate(kA, kD, needed - 1));
         EXPECT_EQ(g.run("print screen\nprint child m8 visible\nprint child cir playing\n"),
                   "screen game_masman 11\nm8.visible false\ncir.playing true\n")
             << cook;
@@ -244,7 +244,7 @@ TEST(MasmanChain, ByKeysAloneFromDishChoiceForEachCook) {
         ASSERT_TRUE(heatByItsHints(g, true)) << cook;
         g.run(afterHeat());
         ASSERT_TRUE(gk::test::untilFrame(g, 11)) << cook;
-        g.run(alternations(kA, kD, stirKeys[cook - 1]));
+        g.run(alternate(kA, kD, stirKeys[cook - 1]));
         ASSERT_EQ(g.ask("print screen"), "screen game_masman 12") << cook;
         g.run("wait 2000\n");
         EXPECT_EQ(g.run("print screen\nprint child charWin frame\nprint child charLose visible\nprint root win\n"),
@@ -257,8 +257,7 @@ TEST(MasmanChain, ByKeysAloneFromDishChoiceForEachCook) {
 
 TEST(MasmanChain, TheDemoPlaysTheDishByGesturesToItsResult) {
     Game g;
-    EXPECT_EQ(gk::test::playDemo(g, "game_masman"),
-              "screen game_masman 13\ncharWin.visible true\ngrademt.frame 1\nhandlers frame=0 timers=0 keys=0\n");
+    gk::test::expectDemoWins(g, "game_masman", 13);
 }
 
 // Random play to the end of the clock never strands the dish: it ends on its

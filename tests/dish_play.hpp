@@ -1,33 +1,18 @@
 #pragma once
-// Playing a dish the way a player does, for the dish tests: key
-// alternations, waiting for a frame, and drags onto a target (the heat step
-// by its hints is `heatByHints` of the harness).
+// Playing a dish the way a player does, for the dish tests: waiting for a
+// frame, drags onto a target and a seeded monkey (key alternations, the
+// heat step by its hints and the demos are the harness's).
 #include <cstdint>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "harness.hpp"
 
 namespace gk::test {
 
-inline std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
-// n alternations of a key pair, after the press that arms the latches.
-inline std::string alternations(int first, int second, int n) {
-    std::string out = "key " + std::to_string(first) + "\n";
-    for (int i = 0; i < n; ++i) out += "key " + std::to_string(i % 2 == 0 ? second : first) + "\n";
-    return out;
-}
-
+// Runs frames until the screen shows frame `frame` (at most `maxFrames`).
 inline std::string screenOf(Game& g) { return g.ask("print screen"); }
 
-// Runs frames until the screen shows frame `frame` (at most `maxFrames`).
 inline bool untilFrame(Game& g, int frame, int maxFrames = 400) {
     const std::string want = " " + std::to_string(frame);
     for (int f = 0; f < maxFrames; ++f) {
@@ -41,17 +26,6 @@ inline bool untilFrame(Game& g, int frame, int maxFrames = 400) {
 // Drags a child of the screen onto another child, frame by frame.
 inline std::string dragOnto(const std::string& item, const std::string& target) {
     return "moveto " + item + "\ndown\nframes 1\nmoveto " + target + "\nframes 1\nup\nframes 1\n";
-}
-
-// Plays the dish's bundled demo script and tells how it ended: the screen,
-// the cook of a won dish, the grade and what handlers are left.
-inline std::string playDemo(Game& g, const std::string& dish) {
-    std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + dish + ".script");
-    if (!in) return "no demo bundled for " + dish;
-    std::stringstream demo;
-    demo << in.rdbuf();
-    g.run(demo.str());
-    return g.run("print screen\nprint child charWin visible\nprint child grademt frame\nprint handlers\n");
 }
 
 // A seeded monkey: up to `frames` frames of random pointer moves, presses,

@@ -288,17 +288,5 @@ TEST(MamuangChain, TheDemoPlaysTheDishByGesturesToItsResult) {
     gk::test::expectDemoWins(g, "game_mamuang", 8);
 }
 
-// Random play to the end of the clock never strands the dish: it ends on its
-// result frame with nothing of its steps left, and back leads to dish choice.
-TEST(MamuangChain, RandomPlayEndsOnTheResultWithNothingLeft) {
-    for (uint32_t seed : {1u, 2u, 3u}) {
-        Game g(seed);
-        g.run("set root charSelect " + std::to_string(seed) + "\nstart game_mamuang\nframes 1\n");
-        ASSERT_TRUE(gk::test::monkey(g, seed, 4500, 8)) << "seed " << seed;
-        g.run("up\nkeyup 83\n");
-        EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_mamuang 8\nhandlers frame=0 timers=0 keys=0\n")
-            << "seed " << seed;
-        g.run("moveto btback\nclick\nframes 1\n");
-        EXPECT_EQ(g.ask("print screen"), "screen choose_menu_forone 1") << "seed " << seed;
-    }
-}
+// Random play to the end of the clock never strands the dish.
+TEST(MamuangChain, RandomPlayEndsOnTheResultWithNothingLeft) { gk::test::expectRandomPlayEnds("game_mamuang", 8); }

@@ -260,17 +260,5 @@ TEST(MasmanChain, TheDemoPlaysTheDishByGesturesToItsResult) {
     gk::test::expectDemoWins(g, "game_masman", 13);
 }
 
-// Random play to the end of the clock never strands the dish: it ends on its
-// result frame with nothing of its steps left, and back leads to dish choice.
-TEST(MasmanChain, RandomPlayEndsOnTheResultWithNothingLeft) {
-    for (uint32_t seed : {1u, 2u, 3u}) {
-        Game g(seed);
-        g.run("set root charSelect " + std::to_string(seed) + "\nstart game_masman\nframes 1\n");
-        ASSERT_TRUE(gk::test::monkey(g, seed, 4500, 13)) << "seed " << seed;
-        g.run("up\nkeyup 83\n");
-        EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_masman 13\nhandlers frame=0 timers=0 keys=0\n")
-            << "seed " << seed;
-        g.run("moveto btback\nclick\nframes 1\n");
-        EXPECT_EQ(g.ask("print screen"), "screen choose_menu_forone 1") << "seed " << seed;
-    }
-}
+// Random play to the end of the clock never strands the dish.
+TEST(MasmanChain, RandomPlayEndsOnTheResultWithNothingLeft) { gk::test::expectRandomPlayEnds("game_masman", 13); }

@@ -53,4 +53,21 @@ inline bool monkey(Game& g, uint32_t seed, int frames, int stopAt) {
     return false;
 }
 
+// Random play of one dish, one cook per seed, until its clock runs out or
+// its steps are done: it must end on its result frame with nothing of its
+// steps left, and back must lead to the dish choice.
+inline void expectRandomPlayEnds(const std::string& dish, int resultFrame) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        Game g(seed);
+        g.run("set root charSelect " + std::to_string(seed) + "\nstart " + dish + "\nframes 1\n");
+        ASSERT_TRUE(monkey(g, seed, 4500, resultFrame)) << dish << " seed " << seed;
+        g.run("up\nkeyup 83\n");
+        EXPECT_EQ(g.run("print screen\nprint handlers\n"),
+                  "screen " + dish + " " + std::to_string(resultFrame) + "\nhandlers frame=0 timers=0 keys=0\n")
+            << "seed " << seed;
+        g.run("moveto btback\nclick\nframes 1\n");
+        EXPECT_EQ(g.ask("print screen"), "screen choose_menu_forone 1") << dish << " seed " << seed;
+    }
+}
+
 }  // namespace gk::test

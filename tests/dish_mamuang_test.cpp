@@ -290,3 +290,18 @@ TEST(MamuangChain, TheDemoPlaysTheDishByGesturesToItsResult) {
 
 // Random play to the end of the clock never strands the dish.
 TEST(MamuangChain, RandomPlayEndsOnTheResultWithNothingLeft) { gk::test::expectRandomPlayEnds("game_mamuang", 8); }
+
+// A stroke anywhere across the drawn mango (and its cheek) counts: the
+// guide lines lie over the whole fruit.
+TEST(MamuangSlicing, StrokesOverEitherEndOfTheFruitCount) {
+    Game g;
+    g.run(toSlicing(2));  // nine swipes: room for three strokes
+    for (int x : {630, 818, 1005}) g.run(swipeAt(x));
+    EXPECT_EQ(g.run("print screen\nprint child slide chround\n"), "screen game_mamuang 5\nslide.chround 3\n");
+    g.run("set child slide chround 99\nframes 2\n");
+    ASSERT_EQ(g.ask("print screen"), "screen game_mamuang 6");
+    for (int x : {350, 520}) g.run(swipeAt(x));
+    EXPECT_EQ(g.run("print screen\nprint child slide2 chround2\n"), "screen game_mamuang 6\nslide2.chround2 2\n");
+    g.run(swipeAt(690));
+    EXPECT_EQ(g.run("print screen\nprint child slide2 chround2\n"), "screen game_mamuang 6\nslide2.chround2 3\n");
+}

@@ -36,7 +36,8 @@ private:
     static constexpr int kFeedbackChannels = 2;
     const AssetLibrary& lib_;
     bool open_ = false;
-    int nextFeedback_ = 0;
+    int nextFeedback_ = 0;        // the feedback channel to take when both play
+    int nextFeedbackHandle_ = -1;
     struct Playing {
         int channel;
         void* chunk;

@@ -35,7 +35,8 @@ MixerSound::~MixerSound() {
 }
 
 int MixerSound::play(const std::string& name, int times, const std::string& role) {
-    int handle = next_++;
+    // Feedback sounds count their handles apart (negative), as the headless sink does.
+    int handle = role == "fb" ? nextFeedbackHandle_-- : next_++;
     if (!open_) return handle;
     if (role == "bg") {
         // Background music streams from its file: no long decode when a screen opens.

@@ -86,8 +86,14 @@ public:
         int times;
     };
     int play(const std::string& name, int times, const std::string& role) override {
-        // Feedback sounds are kept apart from the game's two channels.
-        (role == "fb" ? feedback : log).push_back({role, name, times});
+        // Feedback sounds are kept apart from the game's two channels: a log
+        // and handles (negative) of their own, so the game's are as without them.
+        if (role == "fb") {
+            feedback.push_back({role, name, times});
+            playing.insert(nextFeedback);
+            return nextFeedback--;
+        }
+        log.push_back({role, name, times});
         playing.insert(next);
         return next++;
     }
@@ -100,6 +106,7 @@ public:
 
 private:
     int next = 1;
+    int nextFeedback = -1;
 };
 
 enum class TouchMode { Gesture, TouchPoint };

@@ -3,6 +3,7 @@
 // runner does, with what it printed returned for checking.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -91,6 +92,22 @@ inline std::string repeat(const std::string& s, int n) {
 inline std::string alternate(int first, int second, int n) {
     std::string out = "key " + std::to_string(first) + "\n";
     for (int i = 0; i < n; ++i) out += "key " + std::to_string(i % 2 == 0 ? second : first) + "\n";
+    return out;
+}
+
+// A clockwise circle drawn round `centre` the way the stirring hints show it:
+// one pointer move a frame, `framesPerTurn` frames a turn (15 is two circles
+// a second), from `startDeg` (clockwise from 12 o'clock) on for `degrees`.
+inline std::string circleAround(double cx, double cy, double radius, double startDeg, double degrees,
+                                int framesPerTurn) {
+    const double pi = 3.14159265358979323846;
+    std::string out;
+    const int steps = static_cast<int>(std::lround(degrees / 360.0 * framesPerTurn));
+    for (int i = 0; i <= steps; ++i) {
+        const double a = (startDeg + 360.0 * i / framesPerTurn) * pi / 180.0;
+        out += "move " + formatNumber(cx + radius * std::sin(a)) + " " + formatNumber(cy - radius * std::cos(a)) +
+               "\nframes 1\n";
+    }
     return out;
 }
 

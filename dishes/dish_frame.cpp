@@ -216,6 +216,7 @@ void DishScreen::fntimer() {
 }
 
 void DishScreen::nn() {
+    if (const Step* s = stepAt(currentFrame())) s->timeUp(*this);
     step_->clear();
     screen_.remove("fntimer");
     gotoAndStop(info.resultFrame());
@@ -282,6 +283,18 @@ PlayOnce::PlayOnce() {
     script(1, [this] {
         stop();
         if (totalFrames() > 1) script(totalFrames(), [this] { gotoAndStop(1); });
+    });
+}
+
+OwnAnimation::OwnAnimation(bool starter) {
+    script(1, [this, starter] {
+        if (starter) stop();
+        const int last = totalFrames();
+        if (last > 1)
+            script(last, [this] {
+                stop();
+                if (auto* p = dynamic_cast<Clip*>(parent())) p->nextFrame();
+            });
     });
 }
 

@@ -71,6 +71,9 @@ public:
     virtual std::vector<std::string> callbacks() const { return {}; }
     // One of those callbacks, while the dish shows this step's frame.
     virtual void call(DishScreen&, const std::string&) const {}
+    // Time-up on this step's frame, before its registrations are removed:
+    // what else the step stops then.
+    virtual void timeUp(DishScreen&) const {}
 };
 using StepPtr = std::shared_ptr<const Step>;
 
@@ -167,6 +170,14 @@ public:
 class PlayOnce : public Clip {
 public:
     PlayOnce();
+};
+
+// A dish's own step animation, beside the shared ones: a starter rests on
+// frame 1 until its dish plays it, a running one plays as soon as it is
+// shown; at its last frame it stops and advances its dish.
+class OwnAnimation : public Clip {
+public:
+    explicit OwnAnimation(bool starter);
 };
 
 // A picture clip that shows whatever frame it is sent to and never plays

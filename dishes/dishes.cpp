@@ -10,7 +10,18 @@ namespace {
 // cooks (alone, or beside each drink) for a dish won and lost.
 constexpr const char* kStills[] = {"dish_grade",         "dish_cook_win",       "dish_cook_lose",
                                    "takrai_result_win",  "takrai_result_lose",  "matoom_result_win",
-                                   "matoom_result_lose"};
+                                   "matoom_result_lose", "sarim_result_win",    "sarim_result_lose",
+                                   "kanomtom_result_win", "kanomtom_result_lose", "kanomtom_beeb",
+                                   "ingre_ran",           "dish_wrong"};
+
+// Pictures that rest on frame 1 and run once when played: the sarim's
+// stirring pictures and its mould press.
+constexpr const char* kOnce[] = {"sarim_cir", "sarim_sr", "sarim_god"};
+
+// The dishes' own step animations that move them on: running ones, and
+// starters that their dish plays.
+constexpr const char* kRunning[] = {"sarim_settle", "sarim_light", "sarim_thicken"};
+constexpr const char* kStarters[] = {"kanomtom_peep_in"};
 
 void addDish(ClassRegistry& reg, const dish::DishInfo& info) {
     reg.add(ClassInfo{info.cls, [&info] { return std::make_shared<dish::DishScreen>(info); }, {}, {}});
@@ -21,8 +32,13 @@ void addDish(ClassRegistry& reg, const dish::DishInfo& info) {
 void registerDishes(ClassRegistry& reg) {
     addDish(reg, dish::takraiInfo());
     addDish(reg, dish::matoomInfo());
+    addDish(reg, dish::sarimInfo());
+    addDish(reg, dish::kanomtomInfo());
     reg.add<dish::TimeUp>("timeup_24", {"nn"});
     reg.add<dish::PlayOnce>("matoom_keystir");
+    for (const char* p : kOnce) reg.add<dish::PlayOnce>(p);
+    for (const char* r : kRunning) reg.add(ClassInfo{r, [] { return std::make_shared<dish::OwnAnimation>(false); }, {}, {}});
+    for (const char* r : kStarters) reg.add(ClassInfo{r, [] { return std::make_shared<dish::OwnAnimation>(true); }, {}, {}});
     for (const char* s : kStills) reg.add<dish::Still>(s);
 }
 

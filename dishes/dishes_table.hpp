@@ -6,6 +6,8 @@ namespace gk::dish {
 
 const DishInfo& takraiInfo();
 const DishInfo& matoomInfo();
+const DishInfo& sarimInfo();
+const DishInfo& kanomtomInfo();
 
 // The bael drink's tilt steering of one sample (ax, ay); exposed for its checks.
 void matoomTilt(DishScreen& d, double ax, double ay);

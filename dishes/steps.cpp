@@ -68,6 +68,7 @@ void adoptHeatControl(DishScreen& d, const char* control) {
 // ---------------------------------------------------------------- pieces
 
 void PointerTool::install(DishScreen& d) const {
+    if (!tool) return;  // a step without a tool
     if (DisplayObject* t = d.child(tool)) t->mouseEnabled = false;
     d.step().onFrame(handler, [this, &d] { place(d); });
 }
@@ -96,6 +97,10 @@ void PointerTool::place(DishScreen& d) const {
         }
     }
     if (hideCur) dish::hideCur(d);
+    if (t && showsWhileRests) {
+        Clip* pic = d.clip(showsWhileRests);
+        t->visible = !pic || pic->currentFrame() == 1;
+    }
 }
 
 bool KeyPair::press(DishScreen& d, int code) const {
@@ -130,6 +135,25 @@ void HintTimer::install(DishScreen& d) const {
         &d.handle(field));
 }
 
+void ThenPlay::play(DishScreen& d) const {
+    for (const char* name : clips)
+        if (Clip* c = d.clip(name)) c->gotoAndPlay(from);
+}
+
+void LadlePieces::follow(DishScreen& d, const char* ladle) const {
+    DisplayObject* l = d.child(ladle);
+    DisplayObject* p = d.child(pan);
+    if (!l || !p) return;
+    for (const char* name : pieces) {
+        DisplayObject* piece = d.child(name);
+        if (piece && piece->hitTestObject(*l) && piece->hitTestObject(*p)) {
+            piece->x = l->x;
+            piece->y = l->y;
+            return;
+        }
+    }
+}
+
 void HeatHints::update(DishScreen& d) const {
     DisplayObject* ctl = d.child(control);
     DisplayObject* m = ctl ? ctl->child(marker) : nullptr;
@@ -146,8 +170,10 @@ void HeatHints::update(DishScreen& d) const {
 }
 
 void SliceProgress::show(DishScreen& d, double counter) const {
-    d.ss = static_cast<int>(std::floor(counter / d.game().slideFactor()));
-    if (Clip* p = d.clip(picture)) p->gotoAndStop(d.ss);
+    const int frame = static_cast<int>(std::floor(counter / (stirring ? d.game().stirFactor() : d.game().slideFactor())));
+    if (stage) d.extra(stage) = frame;
+    else d.ss = frame;
+    if (Clip* p = d.clip(picture)) p->gotoAndStop(frame);
     d.show(hint, false);
 }
 
@@ -197,8 +223,13 @@ private:
 
     void key(DishScreen& d, int code) const {
         if (!m_) return;
-        if (p_.keys->press(d, code)) {
+        if (p_.keys && p_.keys->press(d, code)) {
             setCounter(d, counter(d) + p_.keys->increment);
+            if (p_.keysShowProgress) p_.progress.show(d, counter(d));
+            else d.show(p_.progress.hint, false);
+        }
+        if (p_.tap && code == p_.tap->key) {
+            setCounter(d, counter(d) + p_.tap->increment);
             p_.progress.show(d, counter(d));
         }
         if (counter(d) >= required(d)) {
@@ -216,7 +247,8 @@ private:
             }
         }
         d.step().clear();
-        d.advance();
+        if (p_.then.any()) p_.then.play(d);
+        else d.advance();
     }
 
     SliceParams p_;
@@ -240,14 +272,27 @@ public:
             setNumber(c, m_->base, p_.base);
             setNumber(c, "mk", 0);
         }
+        if (p_.progress) {
+            if (p_.progress->stage) d.extra(p_.progress->stage) = 0;
+            else d.ss = 0;
+        }
         p_.tool.install(d);
+        if (!p_.pieces.pieces.empty())
+            d.step().onFrame(p_.pieces.handler, [this, &d] { p_.pieces.follow(d, p_.tool.tool); });
         if (p_.extra) d.step().onFrame(p_.extraHandler, [this, &d] { p_.extra(d); });
         if (m_ && c) {
             c->call(m_->start);
             std::weak_ptr<DisplayObject> weak = c->shared_from_this();
-            const char* check = m_->check;
-            d.step().adopt(check, [weak, check] {
-                if (auto ctl = weak.lock()) ctl->offFrame(check);
+            const StirMember* m = m_;
+            // Its check, and the line handlers of the member that the pointer rolls over.
+            d.step().adopt(m->check, [weak, m] {
+                auto ctl = weak.lock();
+                if (!ctl) return;
+                ctl->offFrame(m->check);
+                if (!m->ladle)
+                    for (size_t i = 0; i < 4; ++i)
+                        if (DisplayObject* line = ctl->child("line" + std::to_string(i + 1)))
+                            line->off(Ev::RollOver, m->handlers[i]);
             });
         }
         if (p_.hintTimer) p_.hintTimer->install(d);
@@ -258,19 +303,39 @@ public:
     }
 
     void call(DishScreen& d, const std::string& name) const override {
-        if (m_ && name == m_->step) stepDone(d);
-        // The per-circle callback: these dishes show nothing more per circle.
+        if (!m_) return;
+        if (name == m_->step) stepDone(d);
+        else if (name == m_->circle) circle(d);
+    }
+
+    void timeUp(DishScreen& d) const override {
+        if (p_.hintTimer && p_.hintTimer->stopsAtTimeUp) d.screen().remove(p_.hintTimer->handler);
     }
 
 private:
+    void playPicture(DishScreen& d, const char* name) const {
+        if (Clip* pic = d.clip(name)) pic->gotoAndPlay(2);
+    }
+
+    void circle(DishScreen& d) const {
+        DisplayObject* c = d.child(p_.control);
+        if (p_.circleBonus != 0) setNumber(c, m_->counter, numberOf(c, m_->counter).value_or(0) + p_.circleBonus);
+        d.show(p_.circleHint, false);
+        playPicture(d, p_.circlePicture);
+        if (p_.progress) p_.progress->show(d, numberOf(c, m_->counter).value_or(0));
+    }
+
     void key(DishScreen& d, int code) const {
         if (!m_) return;
+        if (p_.keysHideTool) d.show(p_.tool.tool, false);
         DisplayObject* c = d.child(p_.control);
         double counter = numberOf(c, m_->counter).value_or(0);
         if (p_.keys->press(d, code)) {
-            if (Clip* pic = d.clip(p_.keyPicture)) pic->gotoAndPlay(2);
+            d.show(p_.keyHint, false);
             counter += p_.keys->increment;
             setNumber(c, m_->counter, counter);
+            playPicture(d, p_.keyPicture);
+            if (p_.progress) p_.progress->show(d, counter);
         }
         // The count the control checks: its own base count, set at the step's start.
         const double base = numberOf(c, m_->base).value_or(p_.base);
@@ -318,6 +383,16 @@ private:
 class DropStep : public Step {
 public:
     explicit DropStep(DropParams p) : p_(std::move(p)) {}
+
+    std::vector<std::string> callbacks() const override {
+        if (!p_.starterCalls) return {};
+        return {p_.starterCalls};
+    }
+
+    // The starter's call back at its end advances the dish.
+    void call(DishScreen& d, const std::string& name) const override {
+        if (p_.starterCalls && name == p_.starterCalls) d.advance();
+    }
 
     void begin(DishScreen& d) const override {
         Registrations& r = d.step();
@@ -396,8 +471,12 @@ private:
             }
         }
         d.show(p_.ingredient, false);
-        if (Clip* s = d.clip(p_.starter)) s->play();
+        if (Clip* s = d.clip(p_.starter)) {
+            if (p_.starterFrom > 1) s->gotoAndPlay(p_.starterFrom);
+            else s->play();
+        }
         d.show(p_.hint, false);
+        if (p_.hidesTarget) d.show(p_.target, false);
         if (p_.decoy) {
             d.show(p_.decoy->decoy, false);
             d.show(p_.decoy->labelE, false);
@@ -446,6 +525,21 @@ private:
     bool cur_;
 };
 
+class CurStep : public Step {
+public:
+    explicit CurStep(StepPtr s) : s_(std::move(s)) {}
+    void begin(DishScreen& d) const override {
+        showCur(d);
+        s_->begin(d);
+    }
+    std::vector<std::string> callbacks() const override { return s_->callbacks(); }
+    void call(DishScreen& d, const std::string& name) const override { s_->call(d, name); }
+    void timeUp(DishScreen& d) const override { s_->timeUp(d); }
+
+private:
+    StepPtr s_;
+};
+
 }  // namespace
 
 std::optional<int> pourFrame(const PourParams& p, double x) {
@@ -464,5 +558,6 @@ StepPtr heating(HeatParams p) { return std::make_shared<HeatStep>(std::move(p));
 StepPtr dropping(DropParams p) { return std::make_shared<DropStep>(std::move(p)); }
 StepPtr pouring(PourParams p) { return std::make_shared<PourStep>(std::move(p)); }
 StepPtr animation(bool showCur) { return std::make_shared<AnimationStep>(showCur); }
+StepPtr showingCur(StepPtr step) { return std::make_shared<CurStep>(std::move(step)); }
 
 }  // namespace gk::dish

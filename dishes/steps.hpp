@@ -26,6 +26,9 @@ struct PointerTool {
     double fixed = 0;               // the fixed coordinate
     double lo = 0, hi = 0;          // the x bounds
     bool hideCur = true;
+    // The tool shows only while this picture rests on its frame 1 (a
+    // stirring picture that plays over it); hidden, it still follows.
+    const char* showsWhileRests = nullptr;
 
     void install(DishScreen& d) const;
     void place(DishScreen& d) const;
@@ -48,6 +51,7 @@ struct HintTimer {
     double ms = 2000;
     const char* handler = "re";
     const char* field = "ti";  // the dish field holding its handle
+    bool stopsAtTimeUp = false;  // time-up stops it (otherwise it runs its course)
 
     void install(DishScreen& d) const;
 };
@@ -65,12 +69,42 @@ struct HeatHints {
     void update(DishScreen& d) const;
 };
 
-// The progress picture of a slicing step: frame floor(counter / slicing multiplier).
+// The progress picture of a gesture step: frame floor(counter / the cook's
+// slicing multiplier, or stirring multiplier for a stirring step).
 struct SliceProgress {
     const char* picture = nullptr;
     const char* hint = nullptr;  // hidden at the first swipe or alternation
+    const char* stage = nullptr; // the dish field that keeps the frame (nullptr: `ss`)
+    bool stirring = false;       // divides by the stirring multiplier
 
     void show(DishScreen& d, double counter) const;
+};
+
+// A key that counts on every press (not in alternation), by a fixed increment.
+struct KeyTap {
+    int key = kKeyZ;
+    double increment = 0.05;
+};
+
+// Starter animations a step plays when it is done, instead of advancing the
+// dish: one of them advances it when it ends.
+struct ThenPlay {
+    std::vector<const char*> clips;
+    int from = 1;  // played on from this frame
+
+    bool any() const { return !clips.empty(); }
+    void play(DishScreen& d) const;
+};
+
+// Pieces in a pan that follow the ladle: every frame the first of them (in
+// this order) that the ladle touches while it lies in the pan moves to the
+// ladle, one piece a frame.
+struct LadlePieces {
+    std::vector<const char*> pieces;
+    const char* pan = "stage_pan";
+    const char* handler = nullptr;  // its per-frame update
+
+    void follow(DishScreen& d, const char* ladle) const;
 };
 
 // ---------------------------------------------------------------- steps
@@ -84,6 +118,9 @@ struct SliceParams {
     PointerTool tool;
     std::optional<KeyPair> keys;
     SliceProgress progress;
+    bool keysShowProgress = true;  // false: alternations count without moving the progress picture
+    std::optional<KeyTap> tap;     // a key of its own beside the pair (the Z key)
+    ThenPlay then;                 // played when done; the dish then waits for them
 };
 StepPtr slicing(SliceParams p);
 
@@ -95,6 +132,14 @@ struct StirParams {
     PointerTool tool;                   // the ladle
     std::optional<KeyPair> keys;
     const char* keyPicture = nullptr;   // played once per alternation
+    const char* keyHint = nullptr;      // hidden at each alternation
+    bool keysHideTool = false;          // a key press hides the ladle for the rest of the step
+    // What the control's per-circle callback does on the dish.
+    const char* circlePicture = nullptr;  // played once per circle
+    const char* circleHint = nullptr;     // hidden at each circle
+    double circleBonus = 0;               // added to the control's count at each circle
+    std::optional<SliceProgress> progress;  // moved at each circle and alternation
+    LadlePieces pieces;
     std::optional<HintTimer> hintTimer;
     // A per-frame update of the dish's own that lives with the step.
     const char* extraHandler = nullptr;
@@ -130,6 +175,9 @@ struct DropParams {
     const char* hit = "hitsugar";  // nullptr: the ingredient itself is tested
     const char* target = nullptr;
     const char* starter = "sugarmc";
+    int starterFrom = 1;                   // the starter plays on from this frame
+    const char* starterCalls = nullptr;    // the callback by which the starter advances the dish, if not by itself
+    bool hidesTarget = false;              // the drop hides the target too
     const char* hint = "m3";
     const char* test = "dragsugar";
     const char* press = "dragDownsugar";
@@ -154,5 +202,8 @@ std::optional<int> pourFrame(const PourParams& p, double x);
 
 // A frame in which a step animation runs and advances the dish.
 StepPtr animation(bool showCur = false);
+
+// The step, with the dwell cursor shown when it starts.
+StepPtr showingCur(StepPtr step);
 
 }  // namespace gk::dish

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "controls/gesture.hpp"
 #include "shell/game_root.hpp"
@@ -496,11 +497,23 @@ public:
     std::vector<std::string> callbacks() const override { return {p_.callback}; }
 
     void begin(DishScreen& d) const override {
-        d.step().onFrame(p_.handler, [this, &d] {
-            auto frame = pourFrame(p_, d.mouseX());
-            if (!frame) return;
-            d.show(p_.hint, *frame != p_.frames[4]);
-            if (Clip* c = d.clip(p_.clip)) c->gotoAndStop(*frame);
+        auto keyedAt = std::make_shared<std::optional<double>>();  // the pointer's x at the last P
+        d.step().onFrame(p_.handler, [this, &d, keyedAt] {
+            const double x = d.mouseX();
+            if (*keyedAt && **keyedAt == x) return;  // the keys hold the clip until the pointer moves
+            keyedAt->reset();
+            if (auto frame = pourFrame(p_, x)) pick(d, *frame);
+        });
+        d.step().onKeyDown(p_.keyHandler, [this, &d, keyedAt](int code) {
+            if (code != kKeyP) return;
+            Clip* c = d.clip(p_.clip);
+            if (!c) return;
+            *keyedAt = d.mouseX();
+            for (int f : p_.frames)
+                if (f > c->currentFrame()) {
+                    pick(d, f);
+                    return;
+                }
         });
     }
 
@@ -511,6 +524,11 @@ public:
     }
 
 private:
+    void pick(DishScreen& d, int frame) const {
+        d.show(p_.hint, frame != p_.frames[4]);
+        if (Clip* c = d.clip(p_.clip)) c->gotoAndStop(frame);
+    }
+
     PourParams p_;
 };
 

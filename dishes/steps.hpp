@@ -195,6 +195,9 @@ struct PourParams {
     const char* hint = nullptr;
     const char* handler = "pour2";
     const char* callback = "fnnext2";  // the pour clip's pour-end callback
+    // The keyboard path: each press of P tips the clip one stage on; the
+    // pointer takes over again once it moves.
+    const char* keyHandler = "pourkey";
 };
 StepPtr pouring(PourParams p);
 // The pour clip frame for a pointer x, or none (on a bound, or left of the last zone).

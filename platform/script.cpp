@@ -12,6 +12,30 @@
 
 namespace gk {
 
+void SessionRecorder::catchUp(const Stage& stage) {
+    int64_t now = stage.frameCount();
+    if (now > written_) out_ << "frames " << (now - written_) << "\n";
+    written_ = now;
+}
+
+void SessionRecorder::started(const Stage& stage, uint64_t seed, const std::string& screen) {
+    out_ << "# Gesture Kitchen session, replay with: gesture-kitchen --headless --script FILE\n";
+    out_ << "seed " << seed << "\n" << (screen.empty() ? "start" : "start " + screen) << "\n";
+    written_ = stage.frameCount();
+}
+
+void SessionRecorder::line(const Stage& stage, const std::string& text) {
+    catchUp(stage);
+    out_ << text << "\n";
+}
+
+void SessionRecorder::finish(const Stage& stage) {
+    catchUp(stage);
+    out_ << "print screen\n";
+    out_.flush();
+}
+
+
 namespace {
 std::vector<std::string> words(const std::string& s) {
     std::vector<std::string> out;

@@ -18,6 +18,27 @@ struct GameHooks {
     std::function<void(Clip& root, const std::string& screen)> open;
     // The screen now shown, or nullptr.
     std::function<Clip*(Clip& root)> screen;
+    // Whether the game draws its own mark at the pointer now (a window then
+    // hides the system pointer).
+    std::function<bool(Clip& root)> drawsPointer;
+};
+
+// Writes a live session's input as a script the headless runner replays
+// frame for frame: each input line is preceded by the frames run since the
+// one before.
+class SessionRecorder {
+public:
+    explicit SessionRecorder(std::ostream& out) : out_(out) {}
+    // Call once the game root has started and its first frame has run: the
+    // script's `start` runs that frame itself.
+    void started(const Stage& stage, uint64_t seed, const std::string& screen);
+    void line(const Stage& stage, const std::string& text);
+    void finish(const Stage& stage);
+
+private:
+    void catchUp(const Stage& stage);
+    std::ostream& out_;
+    int64_t written_ = 0;
 };
 
 class ScriptRunner {

@@ -27,7 +27,7 @@ int gameKeyCode(SDL_Keycode k) {
     return 0;
 }
 
-// Writes the session's input as a script the headless runner replays.
+// The session's input as a replayable script, when asked for.
 class Recorder {
 public:
     explicit Recorder(const std::string& file) {
@@ -36,28 +36,18 @@ public:
     }
     bool on() const { return out_.is_open(); }
     void line(Stage& stage, const std::string& text) {
-        if (!on()) return;
-        int64_t now = stage.frameCount();
-        if (now > written_) out_ << "frames " << (now - written_) << "\n";
-        written_ = now;
-        out_ << text << "\n";
+        if (on()) rec_.line(stage, text);
     }
     void started(Stage& stage, uint64_t seed, const std::string& screen) {
-        if (!on()) return;
-        out_ << "# Gesture Kitchen session, replay with: gesture-kitchen --headless --script FILE\n";
-        out_ << "seed " << seed << "\n" << (screen.empty() ? "start" : "start " + screen) << "\n";
-        written_ = stage.frameCount();
+        if (on()) rec_.started(stage, seed, screen);
     }
     void finish(Stage& stage) {
-        if (!on()) return;
-        int64_t now = stage.frameCount();
-        if (now > written_) out_ << "frames " << (now - written_) << "\n";
-        out_ << "print screen\n";
+        if (on()) rec_.finish(stage);
     }
 
 private:
     std::ofstream out_;
-    int64_t written_ = 0;
+    SessionRecorder rec_{out_};
 };
 
 }  // namespace
@@ -87,8 +77,8 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
         auto root = hooks.start(stage);
         if (root) {
             if (!opt.startScreen.empty()) hooks.open(*root, opt.startScreen);
-            rec.started(stage, seed, opt.startScreen);
             stage.tick();
+            rec.started(stage, seed, opt.startScreen);
         }
         // The first screen's pictures are rasterised while the window opens.
         std::vector<RasterJob> warmJobs = root ? picturesOf(stage.root(), 1.0) : std::vector<RasterJob>{};
@@ -155,7 +145,7 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
                     std::cerr << "gesture-kitchen: cannot read " << opt.demoScript << "\n";
                 }
             }
-            bool running = true, paused = false;
+            bool running = true, paused = false, systemPointerHidden = false;
             bool keyL = false, keyR = false, keyU = false, keyD = false;
             Vec2 lastTilt{0, 0};
             const auto period = std::chrono::nanoseconds(1000000000LL / kFrameRate);
@@ -289,6 +279,12 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
                 }
                 if (now - nextFrame > period * 8) nextFrame = now;  // after a stall, do not race to catch up
                 if (steps > 0) {
+                    // One mark at the pointer: the game's own, or the system's.
+                    const bool gameMark = hooks.drawsPointer && hooks.drawsPointer(*root);
+                    if (gameMark != systemPointerHidden) {
+                        SDL_ShowCursor(gameMark ? SDL_DISABLE : SDL_ENABLE);
+                        systemPointerHidden = gameMark;
+                    }
                     renderer.drawFrame(stage.root());
                     SDL_RenderPresent(sr);
                 } else {

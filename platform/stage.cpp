@@ -348,8 +348,10 @@ void Stage::bubble(Ev ev, DisplayObject* target, Vec2 p, int touchId, int sx, in
     e.swipeX = sx;
     e.swipeY = sy;
     e.target = target;
+    // A handler may take objects of the chain off the stage (a screen change):
+    // what has left the stage hears no more of this event.
     for (auto& o : chain)
-        if (o->listensFor(ev)) o->dispatch(e);
+        if (o->listensFor(ev) && o->onStage()) o->dispatch(e);
 }
 
 void Stage::updateHover(std::vector<ObjPtr>& chain, Vec2 p, Ev over, Ev out, int touchId) {
@@ -364,12 +366,12 @@ void Stage::updateHover(std::vector<ObjPtr>& chain, Vec2 p, Ev over, Ev out, int
     e.touchId = touchId;
     e.target = next.empty() ? nullptr : next.front().get();
     for (auto& o : old)  // deepest first
-        if (!contains(next, o.get()) && o->listensFor(out)) {
+        if (!contains(next, o.get()) && o->listensFor(out) && o->onStage()) {
             e.type = out;
             o->dispatch(e);
         }
     for (auto it = next.rbegin(); it != next.rend(); ++it) {  // outermost first
-        if (contains(old, it->get())) continue;
+        if (contains(old, it->get()) || !(*it)->onStage()) continue;
         if ((*it)->listensFor(over)) {
             e.type = over;
             (*it)->dispatch(e);
@@ -424,9 +426,11 @@ void Stage::pointerDown() {
     DisplayObject* t = hitTest(pointer_);
     pressTarget_ = t ? t->shared_from_this() : nullptr;
     bubble(Ev::Press, t, pointer_);
+    if (pressTarget_ && !pressTarget_->onStage()) return;  // the press changed the screen
     if (mouse && touchMode_ == TouchMode::TouchPoint && !touches_.count(0)) {
-        touches_[0] = {pointer_, {}, false};
-        bubble(Ev::TouchBegin, hitTest(pointer_), pointer_, 0);
+        DisplayObject* b = hitTest(pointer_);
+        touches_[0] = {pointer_, {}, false, b ? b->shared_from_this() : nullptr};
+        bubble(Ev::TouchBegin, b, pointer_, 0);
         updateHover(touches_[0].hover, pointer_, Ev::TouchRollOver, Ev::TouchRollOut, 0);
     }
 }
@@ -434,21 +438,25 @@ void Stage::pointerDown() {
 void Stage::pointerUp() {
     if (!pointerDown_) return;
     pointerDown_ = false;
+    // A press whose object left the stage before the release (it changed the
+    // screen) keeps its release: the new screen never hears half a tap.
+    const bool pressLeft = pressTarget_ && !pressTarget_->onStage();
     auto pressChain = chainOf(pressTarget_.get());
     pressTarget_.reset();
     if (touches_.count(0) && !touches_[0].primary) {
-        bubble(Ev::TouchEnd, hitTest(pointer_), pointer_, 0);
+        auto begun = touches_[0].begun;
         auto hover = touches_[0].hover;
         touches_.erase(0);
-        std::vector<ObjPtr> none;
+        if (!begun || begun->onStage()) bubble(Ev::TouchEnd, hitTest(pointer_), pointer_, 0);
         for (auto& o : hover)
-            if (o->listensFor(Ev::TouchRollOut)) {
+            if (o->listensFor(Ev::TouchRollOut) && o->onStage()) {
                 Event e;
                 e.type = Ev::TouchRollOut;
                 e.stage = pointer_;
                 o->dispatch(e);
             }
     }
+    if (pressLeft) return;
     // In gesture mode a drag over an object that takes swipes is a swipe, not a tap.
     if (touchMode_ == TouchMode::Gesture && !pressChain.empty()) {
         double dx = pointer_.x - pressAt_.x, dy = pointer_.y - pressAt_.y;
@@ -460,10 +468,12 @@ void Stage::pointerUp() {
             return;
         }
     }
-    DisplayObject* t = hitTest(pointer_);
+    // Both chains are held before any handler runs: a release handler may free
+    // the object under the pointer.
+    auto releaseChain = chainOf(hitTest(pointer_));
+    DisplayObject* t = releaseChain.empty() ? nullptr : releaseChain.front().get();
     bubble(Ev::Release, t, pointer_);
     if (!t || pressChain.empty()) return;
-    auto releaseChain = chainOf(t);
     Event e;
     e.type = Ev::Click;
     e.stage = pointer_;
@@ -471,7 +481,7 @@ void Stage::pointerUp() {
     for (auto& o : releaseChain) {
         bool pressed = std::any_of(pressChain.begin(), pressChain.end(),
                                    [&](const ObjPtr& q) { return q.get() == o.get(); });
-        if (pressed && o->listensFor(Ev::Click)) o->dispatch(e);
+        if (pressed && o->listensFor(Ev::Click) && o->onStage()) o->dispatch(e);
     }
 }
 
@@ -484,7 +494,7 @@ void Stage::touchBegin(int id, double x, double y) {
     bool primary = std::none_of(touches_.begin(), touches_.end(),
                                 [](const auto& kv) { return kv.second.primary; }) &&
                    !pointerDown_;
-    touches_[id] = {{x, y}, {}, primary};
+    touches_[id] = {{x, y}, {}, primary, nullptr};
     if (primary) {
         fingerDriving_ = true;
         pointerMove(x, y);
@@ -492,8 +502,11 @@ void Stage::touchBegin(int id, double x, double y) {
         fingerDriving_ = false;
     }
     if (touchMode_ == TouchMode::TouchPoint) {
-        bubble(Ev::TouchBegin, hitTest({x, y}), {x, y}, id);
-        updateHover(touches_[id].hover, {x, y}, Ev::TouchRollOver, Ev::TouchRollOut, id);
+        DisplayObject* t = hitTest({x, y});
+        if (auto tp = touches_.find(id); tp != touches_.end()) tp->second.begun = t ? t->shared_from_this() : nullptr;
+        bubble(Ev::TouchBegin, t, {x, y}, id);
+        if (auto tp = touches_.find(id); tp != touches_.end())
+            updateHover(tp->second.hover, {x, y}, Ev::TouchRollOver, Ev::TouchRollOut, id);
     }
 }
 
@@ -528,15 +541,17 @@ void Stage::touchEnd(int id, double x, double y) {
     if (it == touches_.end()) return;
     bool primary = it->second.primary;
     auto hover = it->second.hover;
+    auto begun = it->second.begun;
     touches_.erase(it);
     if (touchMode_ == TouchMode::TouchPoint) {
-        bubble(Ev::TouchEnd, hitTest({x, y}), {x, y}, id);
+        // As with a tap: a touch whose first object left the stage ends unheard.
+        if (!begun || begun->onStage()) bubble(Ev::TouchEnd, hitTest({x, y}), {x, y}, id);
         Event e;
         e.type = Ev::TouchRollOut;
         e.stage = {x, y};
         e.touchId = id;
         for (auto& o : hover)
-            if (o->listensFor(Ev::TouchRollOut)) o->dispatch(e);
+            if (o->listensFor(Ev::TouchRollOut) && o->onStage()) o->dispatch(e);
     }
     if (primary) pointerUp();
 }

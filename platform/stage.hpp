@@ -27,7 +27,7 @@ constexpr double kStageWidth = 1280;
 constexpr double kStageHeight = 720;
 
 // Key codes the game uses: A = 65 ... Z = 90.
-constexpr int kKeyA = 65, kKeyD = 68, kKeyE = 69, kKeyQ = 81, kKeyR = 82, kKeyS = 83,
+constexpr int kKeyA = 65, kKeyD = 68, kKeyE = 69, kKeyP = 80, kKeyQ = 81, kKeyR = 82, kKeyS = 83,
               kKeyW = 87, kKeyX = 88, kKeyZ = 90;
 
 // --- code-bound classes ---
@@ -247,6 +247,7 @@ private:
         Vec2 at;
         std::vector<ObjPtr> hover;
         bool primary;
+        ObjPtr begun;  // what the touch began on
     };
     std::map<int, TouchPoint> touches_;
     TouchMode touchMode_ = TouchMode::Gesture;

@@ -31,6 +31,10 @@ GameHooks gameHooks() {
         auto* r = dynamic_cast<GameRoot*>(&root);
         return r ? r->screen() : nullptr;
     };
+    h.drawsPointer = [](Clip& root) {
+        auto* r = dynamic_cast<GameRoot*>(&root);
+        return r && r->drawsPointer();
+    };
     return h;
 }
 

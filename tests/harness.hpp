@@ -70,4 +70,35 @@ private:
     ScriptRunner runner_;
 };
 
+// Plays the heat step in front of it as a player who reads only its hint:
+// holds the touch area while the hint says hold (frame 1), lets go while it
+// says let go (frame 2), and keeps doing the last thing while it is hidden.
+// With byKey it holds and lets go of the S key instead of the touch area.
+// Returns the frames it took the dish to move on, or -1 after maxFrames.
+inline int heatByHints(Game& g, bool byKey = false, int maxFrames = 600, const std::string& control = "t",
+                       const std::string& hint = "m2") {
+    Clip* dish = g.screen();
+    if (!dish || !dish->find(control + ".mctouch")) return -1;
+    const int frame = dish->currentFrame();
+    if (!byKey) g.run("moveto " + control + ".mctouch\n");
+    const std::string hold = byKey ? "keydown 83\n" : "down\n", letGo = byKey ? "keyup 83\n" : "up\n";
+    bool holding = false;
+    for (int n = 1; n <= maxFrames; ++n) {
+        auto* h = dynamic_cast<Clip*>(dish->find(hint));
+        if (h && h->visible && h->currentFrame() == 1 && !holding) {
+            g.run(hold);
+            holding = true;
+        } else if (h && h->visible && h->currentFrame() == 2 && holding) {
+            g.run(letGo);
+            holding = false;
+        }
+        g.run("frames 1\n");
+        if (g.screen() != dish || dish->currentFrame() != frame) {
+            if (holding) g.run(letGo);
+            return n;
+        }
+    }
+    return -1;
+}
+
 }  // namespace gk::test

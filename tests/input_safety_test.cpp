@@ -1,0 +1,112 @@
+// Taps, touches and recordings that once crashed the game or fooled it: a
+// press that changes the screen, objects freed between press and release,
+// and a recorded session that must replay frame for frame.
+#include <sstream>
+
+#include "harness.hpp"
+
+using namespace gk;
+using gk::test::Game;
+
+namespace {
+
+// The centre of a child of the current screen, as "X Y".
+std::string centreOf(Game& g, const std::string& child) {
+    Rect r = g.screen()->find(child)->boundsIn(nullptr);
+    std::ostringstream s;
+    s << r.x + r.w / 2 << " " << r.y + r.h / 2;
+    return s.str();
+}
+
+}  // namespace
+
+// Skip opens the main menu on its press; the menu's intro button lies under
+// Skip, so the release of the same tap must not reach the new screen (nor the
+// freed button under the pointer).
+TEST(TapThatChangesTheScreen, TheReleaseStaysWithTheOldScreen) {
+    struct Case {
+        const char* name;
+        const char* input;  // after "start introoo_12" with the pointer on Skip
+    };
+    const Case cases[] = {
+        {"press, a frame, release", "down\nframes 1\nup\n"},
+        {"press, a frame, click", "down\nframes 1\nclick\n"},
+        {"click in one go", "click\n"},
+        {"press, release, no frame between", "down\nup\n"},
+        {"press, move on the spot, release", "down\nmove 0 0\nup\n"},
+    };
+    for (const auto& c : cases) {
+        Game g;
+        g.run("start introoo_12\nmoveto btskip\n");
+        g.run(c.input);
+        g.run("frames 2\n");
+        EXPECT_EQ(g.ask("print screen"), "screen menu 1") << c.name;
+    }
+}
+
+TEST(TapThatChangesTheScreen, AFingerOnSkipIsOneTapToo) {
+    for (const char* between : {"", "frames 1\n"}) {
+        Game g;
+        g.run("start introoo_12\n");
+        std::string at = centreOf(g, "btskip");
+        g.run("touch begin 1 " + at + "\n" + between + "touch end 1 " + at + "\nframes 2\n");
+        EXPECT_EQ(g.ask("print screen"), "screen menu 1") << "frames between: " << between;
+    }
+}
+
+TEST(TapThatChangesTheScreen, InTouchPointModeTheNewScreenGetsNoTouchOfIt) {
+    // The same tap in touch-point mode: begin and end go to the screen they began on.
+    Game g;
+    g.run("start introoo_12\n");
+    g.stage().setTouchMode(TouchMode::TouchPoint);
+    std::string at = centreOf(g, "btskip");
+    g.run("touch begin 3 " + at + "\nframes 1\ntouch move 3 " + at + "\ntouch end 3 " + at + "\nframes 2\n");
+    EXPECT_EQ(g.ask("print screen"), "screen menu 1");
+
+    Game m;  // the mouse, which is touch point 0 in this mode
+    m.run("start introoo_12\n");
+    m.stage().setTouchMode(TouchMode::TouchPoint);
+    m.run("moveto btskip\ndown\nframes 1\nup\nframes 2\n");
+    EXPECT_EQ(m.ask("print screen"), "screen menu 1");
+}
+
+// A live session recorded with the window's recorder replays headless to the
+// same screen, whatever frame the tap fell on: a tap just before the title's
+// input delay ends is ignored both live and in the replay.
+TEST(Recording, ReplaysTheSameFrames) {
+    const auto& lib = gk::test::gameAssets();
+    const auto& reg = gk::test::gameClasses();
+    for (int tapFrame = 14; tapFrame <= 22; ++tapFrame) {
+        std::ostringstream script;
+        std::string live;
+        {
+            RecordingSound sound;
+            Stage stage(lib, reg, sound, 7);
+            SessionRecorder rec(script);
+            auto hooks = gameHooks();
+            auto root = hooks.start(stage);
+            ASSERT_TRUE(root);
+            stage.tick();
+            rec.started(stage, 7, "");
+            while (stage.frameCount() < tapFrame) stage.tick();
+            Rect r = hooks.screen(*root)->find("btplay")->boundsIn(nullptr);
+            std::ostringstream mv;
+            mv << "move " << r.x + r.w / 2 << " " << r.y + r.h / 2;
+            stage.pointerMove(r.x + r.w / 2, r.y + r.h / 2);
+            rec.line(stage, mv.str());
+            stage.pointerDown();
+            rec.line(stage, "down");
+            stage.pointerUp();
+            rec.line(stage, "up");
+            for (int i = 0; i < 3; ++i) stage.tick();
+            rec.finish(stage);
+            Clip* s = hooks.screen(*root);
+            live = "screen " + s->className() + " " + std::to_string(s->currentFrame()) + "\n";
+        }
+        std::istringstream in(script.str());
+        std::ostringstream out;
+        ScriptRunner replay(lib, reg, gameHooks(), out);
+        ASSERT_EQ(replay.run(in), 0) << script.str();
+        EXPECT_EQ(out.str(), live) << "tap at frame " << tapFrame << "\n" << script.str();
+    }
+}

@@ -35,10 +35,6 @@ bool until(Game& g, int n, int limit = 400) {
     for (int i = 0; i < limit && screen(g) != want; ++i) g.run("frames 1\n");
     return screen(g) == want;
 }
-double number(Game& g, const std::string& printLine) {
-    const std::string s = g.ask(printLine);
-    return std::stod(s.substr(s.rfind(' ') + 1));
-}
 std::string startAs(int cook) {
     return "set root charSelect " + std::to_string(cook) + "\nstart game_kanomtom\nmove 20 700\nframes 1\n";
 }
@@ -72,22 +68,6 @@ void keysTo(Game& g, int cook, int n) {
     if (n == 11) return;
     g.run(alternations(kThird[c]));
     ASSERT_TRUE(until(g, 13));
-}
-
-// Holds the heat with S alone: held while the marker is left of the band's
-// middle, let go right of it.
-void heatBySKey(Game& g) {
-    bool held = false;
-    for (int i = 0; i < 900 && screen(g) == "screen game_kanomtom 13"; ++i) {
-        const double marker = number(g, "print child t.tabb x");
-        const double band = number(g, "print child t.medd x");
-        if ((marker < band) != held) {
-            held = !held;
-            g.run(held ? "keydown 83\n" : "keyup 83\n");
-        }
-        g.run("frames 1\n");
-    }
-    if (held) g.run("keyup 83\n");
 }
 
 }  // namespace
@@ -226,7 +206,7 @@ TEST(KanomtomChain, EveryCookByKeysAloneFromTheDishChoiceToTheResult) {
         g.run("move 950 360\nclick\nframes 2\nmove 20 700\nframes 1\n");
         ASSERT_EQ(screen(g), "screen game_kanomtom 1") << "page 3's second card opens the coconut dumplings";
         keysTo(g, cook, 13);
-        heatBySKey(g);
+        EXPECT_GT(gk::test::heatByHints(g, /*byKey=*/true, 600, "t", "m9"), 0) << cook;
         ASSERT_EQ(screen(g), "screen game_kanomtom 14") << cook;
         ASSERT_TRUE(until(g, 16, 340));
         g.run("wait 1900\n");
@@ -257,17 +237,7 @@ TEST(KanomtomChain, Cook2ByGesturesWithEightKneadingRounds) {
     ASSERT_TRUE(until(g, 11, 120));
     g.run("move 640 420\nframes 1\n" + repeat(kRound, 8) + "frames 1\n");
     ASSERT_TRUE(until(g, 13, 80));
-    // Hold the heat area while the marker is left of the band's middle.
-    bool held = false;
-    for (int i = 0; i < 900 && screen(g) == "screen game_kanomtom 13"; ++i) {
-        const double marker = number(g, "print child t.tabb x");
-        const double band = number(g, "print child t.medd x");
-        if ((marker < band) != held) {
-            held = !held;
-            g.run(held ? "moveto t.mctouch\ndown\n" : "up\n");
-        }
-        g.run("frames 1\n");
-    }
+    EXPECT_GT(gk::test::heatByHints(g, /*byKey=*/false, 600, "t", "m9"), 0) << "holding the heat area as its hints say";
     ASSERT_TRUE(until(g, 17, 500));
     EXPECT_EQ(g.ask("print child charWin frame"), "charWin.frame 2");
 }

@@ -2,6 +2,9 @@
 // stirring steps (the third by rolling the pointer over its lines, each round
 // counting twice), three drops and the boil, by gestures and by keys, for
 // each cook.
+#include <fstream>
+#include <sstream>
+
 #include "harness.hpp"
 
 using namespace gk;
@@ -257,4 +260,15 @@ TEST(KanomtomTimeUp, EachKindOfStepEndsLostWithNothingLeft) {
                   "screen game_kanomtom 17\nhandlers frame=0 timers=0 keys=0\ncharLose.frame 1\nscore.text 0\n")
             << "time-up on frame " << f;
     }
+}
+
+TEST(KanomtomChain, TheDemoPlaysTheDishByGesturesToItsResult) {
+    std::ifstream in(GK_GAME_ASSETS "/demos/game_kanomtom.script");
+    ASSERT_TRUE(in) << "the demo script is bundled with the assets";
+    std::stringstream demo;
+    demo << in.rdbuf();
+    Game g;
+    g.run(demo.str());
+    EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child grademt frame\nprint handlers\n"),
+              "screen game_kanomtom 17\ncharWin.visible true\ngrademt.frame 2\nhandlers frame=0 timers=0 keys=0\n");
 }

@@ -1,6 +1,9 @@
 // The sarim dessert, `game_sarim`: the pour that plays by itself, two
 // stirring steps with two controls, one cut, and four drops, by gestures and
 // by keys, for each cook.
+#include <fstream>
+#include <sstream>
+
 #include "harness.hpp"
 
 using namespace gk;
@@ -273,4 +276,15 @@ TEST(SarimTimeUp, EachKindOfStepEndsLostWithNothingLeft) {
                       "\nscore.text 0\n")
             << step;
     }
+}
+
+TEST(SarimChain, TheDemoPlaysTheDishByGesturesToItsResult) {
+    std::ifstream in(GK_GAME_ASSETS "/demos/game_sarim.script");
+    ASSERT_TRUE(in) << "the demo script is bundled with the assets";
+    std::stringstream demo;
+    demo << in.rdbuf();
+    Game g;
+    g.run(demo.str());
+    EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child grademt frame\nprint handlers\n"),
+              "screen game_sarim 14\ncharWin.visible true\ngrademt.frame 1\nhandlers frame=0 timers=0 keys=0\n");
 }

@@ -2,9 +2,6 @@
 // stirring steps (the third by rolling the pointer over its lines, each round
 // counting twice), three drops and the boil, by gestures and by keys, for
 // each cook.
-#include <fstream>
-#include <sstream>
-
 #include "harness.hpp"
 
 using namespace gk;
@@ -20,17 +17,9 @@ const char* kMiddle = "move 606 330\nframes 1\n";
 // One round of the pointer over the kneading lines round the dough (640, 420).
 const char* kRound = "move 640 310\nframes 1\nmove 740 420\nframes 1\nmove 640 520\nframes 1\nmove 540 420\nframes 1\n";
 
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-// n alternations of a key pair after the arming press.
-std::string alternations(int n, int first = 65, int second = 68) {
-    std::string out = "key " + std::to_string(first) + "\n";
-    for (int i = 0; i < n; ++i) out += "key " + std::to_string(i % 2 == 0 ? second : first) + "\n";
-    return out;
-}
+std::string repeat(const std::string& s, int n) { return gk::test::repeatLines(s, n); }
+// n alternations of a key pair (A and D unless told) after the arming press.
+std::string alternations(int n, int first = 65, int second = 68) { return gk::test::keyAlternations(n, first, second); }
 std::string screen(Game& g) { return g.ask("print screen"); }
 // Runs frames until the dish shows frame n (at most `limit` frames).
 bool until(Game& g, int n, int limit = 400) {
@@ -263,12 +252,10 @@ TEST(KanomtomTimeUp, EachKindOfStepEndsLostWithNothingLeft) {
 }
 
 TEST(KanomtomChain, TheDemoPlaysTheDishByGesturesToItsResult) {
-    std::ifstream in(GK_GAME_ASSETS "/demos/game_kanomtom.script");
-    ASSERT_TRUE(in) << "the demo script is bundled with the assets";
-    std::stringstream demo;
-    demo << in.rdbuf();
+    const std::string demo = gk::test::bundledDemo("game_kanomtom");
+    ASSERT_FALSE(demo.empty()) << "the demo script is bundled with the assets";
     Game g;
-    g.run(demo.str());
+    g.run(demo);
     EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child grademt frame\nprint handlers\n"),
               "screen game_kanomtom 17\ncharWin.visible true\ngrademt.frame 2\nhandlers frame=0 timers=0 keys=0\n");
 }

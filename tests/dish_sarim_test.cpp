@@ -1,9 +1,6 @@
 // The sarim dessert, `game_sarim`: the pour that plays by itself, two
 // stirring steps with two controls, one cut, and four drops, by gestures and
 // by keys, for each cook.
-#include <fstream>
-#include <sstream>
-
 #include "harness.hpp"
 
 using namespace gk;
@@ -18,17 +15,9 @@ const char* kMiddle = "move 606 330\nframes 1\n";
 // A stroke down over the three guide lines of the cut.
 const char* kCut = "move 640 120\nframes 1\nmove 640 330\nframes 1\n";
 
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-// n alternations of a key pair after the arming press.
-std::string alternations(int n, int first = 65, int second = 68) {
-    std::string out = "key " + std::to_string(first) + "\n";
-    for (int i = 0; i < n; ++i) out += "key " + std::to_string(i % 2 == 0 ? second : first) + "\n";
-    return out;
-}
+std::string repeat(const std::string& s, int n) { return gk::test::repeatLines(s, n); }
+// n alternations of a key pair (A and D unless told) after the arming press.
+std::string alternations(int n, int first = 65, int second = 68) { return gk::test::keyAlternations(n, first, second); }
 int required(int base, double factor) { return static_cast<int>(base * factor); }
 
 // The dish with a cook, the pointer left of the pour zones so that the jug
@@ -279,12 +268,10 @@ TEST(SarimTimeUp, EachKindOfStepEndsLostWithNothingLeft) {
 }
 
 TEST(SarimChain, TheDemoPlaysTheDishByGesturesToItsResult) {
-    std::ifstream in(GK_GAME_ASSETS "/demos/game_sarim.script");
-    ASSERT_TRUE(in) << "the demo script is bundled with the assets";
-    std::stringstream demo;
-    demo << in.rdbuf();
+    const std::string demo = gk::test::bundledDemo("game_sarim");
+    ASSERT_FALSE(demo.empty()) << "the demo script is bundled with the assets";
     Game g;
-    g.run(demo.str());
+    g.run(demo);
     EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child grademt frame\nprint handlers\n"),
               "screen game_sarim 14\ncharWin.visible true\ngrademt.frame 1\nhandlers frame=0 timers=0 keys=0\n");
 }

@@ -3,6 +3,7 @@
 // runner does, with what it printed returned for checking.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -99,6 +100,29 @@ inline int heatByHints(Game& g, bool byKey = false, int maxFrames = 600, const s
         }
     }
     return -1;
+}
+
+// Script lines: `lines` n times over.
+inline std::string repeatLines(const std::string& lines, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += lines;
+    return out;
+}
+
+// Key presses that count n alternations of a key pair: the arming press of
+// `first`, then n presses, each the other key than the one before.
+inline std::string keyAlternations(int n, int first, int second) {
+    std::string out = "key " + std::to_string(first) + "\n";
+    for (int i = 0; i < n; ++i) out += "key " + std::to_string(i % 2 == 0 ? second : first) + "\n";
+    return out;
+}
+
+// The demo script bundled with the assets for a screen, or "" when there is none.
+inline std::string bundledDemo(const std::string& screen) {
+    std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + screen + ".script");
+    std::stringstream demo;
+    demo << in.rdbuf();
+    return demo.str();
 }
 
 }  // namespace gk::test

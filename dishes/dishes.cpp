@@ -20,8 +20,8 @@ constexpr const char* kOnce[] = {"sarim_cir", "sarim_sr", "sarim_god"};
 
 // The dishes' own step animations that move them on: running ones, and
 // starters that their dish plays.
-constexpr const char* kRunning[] = {"sarim_settle", "sarim_light", "sarim_thicken"};
-constexpr const char* kStarters[] = {"kanomtom_peep_in"};
+constexpr const char* kRunning[] = {"sarim_settle", "sarim_light", "sarim_thicken", "kanomtom_klug"};
+constexpr const char* kStarters[] = {"sarim_milk_in", "kanomtom_peep_in"};
 
 void addDish(ClassRegistry& reg, const dish::DishInfo& info) {
     reg.add(ClassInfo{info.cls, [&info] { return std::make_shared<dish::DishScreen>(info); }, {}, {}});

@@ -69,7 +69,6 @@ const DishInfo& sarimInfo() {
                           .hit = "hitkrati",
                           .target = "nam",
                           .starter = "kratimc",
-                          .starterCalls = "fnnext",
                           .hint = "m6",
                           .test = "dragkrati",
                           .press = "kratiDOWNfn",

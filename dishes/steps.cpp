@@ -385,16 +385,6 @@ class DropStep : public Step {
 public:
     explicit DropStep(DropParams p) : p_(std::move(p)) {}
 
-    std::vector<std::string> callbacks() const override {
-        if (!p_.starterCalls) return {};
-        return {p_.starterCalls};
-    }
-
-    // The starter's call back at its end advances the dish.
-    void call(DishScreen& d, const std::string& name) const override {
-        if (p_.starterCalls && name == p_.starterCalls) d.advance();
-    }
-
     void begin(DishScreen& d) const override {
         Registrations& r = d.step();
         DisplayObject* ing = d.child(p_.ingredient);

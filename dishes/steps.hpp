@@ -176,7 +176,6 @@ struct DropParams {
     const char* target = nullptr;
     const char* starter = "sugarmc";
     int starterFrom = 1;                   // the starter plays on from this frame
-    const char* starterCalls = nullptr;    // the callback by which the starter advances the dish, if not by itself
     bool hidesTarget = false;              // the drop hides the target too
     const char* hint = "m3";
     const char* test = "dragsugar";

@@ -196,7 +196,7 @@ TEST(SarimDrops, EAndRPerDecoyStepAndTheWrongDrop) {
     g.run("frames 53\n");
     EXPECT_EQ(screen(g), "screen game_sarim 9");
     g.run("frames 1\n");
-    EXPECT_EQ(screen(g), "screen game_sarim 10") << "the coconut milk calls fnnext at its frame 55";
+    EXPECT_EQ(screen(g), "screen game_sarim 10") << "the coconut milk moves the dish on at its last frame, 55";
     g.run("key 69\nframes 1\n");
     EXPECT_EQ(g.run("print child ingre_wrong2 visible\nprint child aa2 visible\nprint child bb2 visible\n"),
               "ingre_wrong2.visible false\naa2.visible false\nbb2.visible true\n")

@@ -41,6 +41,11 @@ private:
     int64_t written_ = 0;
 };
 
+// One line of the game's state after a frame, for comparing a session with
+// its replay: the frame, the clock, the screen and its frame, and every field
+// of the game root and of the screen.
+std::string stateLine(const Stage& stage, Clip* root, Clip* screen);
+
 class ScriptRunner {
 public:
     ScriptRunner(const AssetLibrary& lib, const ClassRegistry& reg, GameHooks hooks, std::ostream& out,
@@ -54,6 +59,9 @@ public:
     bool waiting() const;
     // Told of every input command run (the window's recorder).
     std::function<void(const std::string&)> onInput;
+
+    // Writes stateLine after every frame to `out` (nullptr: no trace).
+    void traceTo(std::ostream* out);
 
     // Runs every line; returns the exit code (0, or 2 on the first bad line).
     int run(std::istream& in);
@@ -83,6 +91,8 @@ private:
     std::shared_ptr<Clip> root_;
     int64_t target_ = 0;  // the script's own clock, in stage clock units
     size_t soundsPrinted_ = 0;
+    std::ostream* trace_ = nullptr;
+    void watchTrace();
 };
 
 }  // namespace gk

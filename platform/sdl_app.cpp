@@ -75,6 +75,10 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
         Stage stage(lib, reg, sound, seed);
         Recorder rec(opt.record);
         auto root = hooks.start(stage);
+        std::ofstream traceFile;
+        if (!opt.trace.empty()) traceFile.open(opt.trace);
+        if (traceFile && root)
+            stage.onTicked([&] { traceFile << stateLine(stage, root.get(), hooks.screen(*root)) << "\n"; });
         if (root) {
             if (!opt.startScreen.empty()) hooks.open(*root, opt.startScreen);
             stage.tick();
@@ -155,25 +159,29 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
                 while (SDL_PollEvent(&e)) {
                     switch (e.type) {
                         case SDL_QUIT: running = false; break;
+                        // Away (in the background, minimised, out of focus) no
+                        // frame runs: the clock loses no time and the sound pauses.
                         case SDL_APP_WILLENTERBACKGROUND:
                             paused = true;
-                            sound.pause(true);
+                            stage.setAway(true);
                             break;
                         case SDL_APP_DIDENTERFOREGROUND:
                             paused = false;
-                            sound.pause(false);
+                            stage.setAway(false);
                             nextFrame = std::chrono::steady_clock::now();
                             break;
                         case SDL_WINDOWEVENT:
-                            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                                e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                                 paused = true;
-                                sound.pause(true);
+                                stage.setAway(true);
                             } else if (e.window.event == SDL_WINDOWEVENT_RESTORED ||
                                        e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
-                                       e.window.event == SDL_WINDOWEVENT_SHOWN) {
+                                       e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                                       e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                                 if (paused) nextFrame = std::chrono::steady_clock::now();
                                 paused = false;
-                                sound.pause(false);
+                                stage.setAway(false);
                             } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                                 updateScale();
                             }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 
 namespace gk {
 
@@ -76,7 +77,14 @@ std::shared_ptr<Clip> Stage::create(const std::string& className) {
 
 // ---------------------------------------------------------------- clock
 
+void Stage::setAway(bool away) {
+    if (away == away_) return;
+    away_ = away;
+    sound_.pause(away);
+}
+
 void Stage::tick() {
+    if (away_) return;
     inTick_ = true;
     ++frames_;
     clock_ += kClockPerFrame;
@@ -91,6 +99,7 @@ void Stage::tick() {
     keySubs_.erase(std::remove_if(keySubs_.begin(), keySubs_.end(), dead), keySubs_.end());
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(), dead), timers_.end());
     inTick_ = false;
+    for (auto& w : tickWatchers_) w();
 }
 
 void Stage::visitPlayheads(DisplayObject* obj) {
@@ -236,24 +245,28 @@ int Stage::keyHandlerCount() const {
                                           [](const KeySub& s) { return s.alive; }));
 }
 
-std::vector<std::string> Stage::describeHandlers() const {
+std::vector<std::string> Stage::describeHandlers(bool offStageOnly) const {
     auto ownerName = [](const ObjPtr& o) {
         if (!o) return std::string("stage");
         if (auto* c = dynamic_cast<Clip*>(o.get()); c && !c->className().empty())
             return c->className() + (o->name.empty() ? "" : " '" + o->name + "'");
         return o->name.empty() ? std::string("object") : o->name;
     };
+    auto wanted = [&](bool alive, const ObjPtr& o) { return alive && (!offStageOnly || (o && !o->onStage())); };
     std::vector<std::string> out;
     for (auto& s : frameSubs_)
-        if (s.alive) out.push_back("frame " + ownerName(s.owner) + " " + s.name);
+        if (wanted(s.alive, s.owner)) out.push_back("frame " + ownerName(s.owner) + " " + s.name);
     for (auto& t : timers_)
-        if (t.alive)
+        if (wanted(t.alive, t.owner))
             out.push_back(std::string(t.tilt ? "tilt " : "timer ") + ownerName(t.owner) + " " +
                           formatNumber(static_cast<double>(t.period) / kClockPerMs) + "ms");
     for (auto& s : keySubs_)
-        if (s.alive) out.push_back(std::string(s.down ? "keydown " : "keyup ") + ownerName(s.owner) + " " + s.name);
+        if (wanted(s.alive, s.owner))
+            out.push_back(std::string(s.down ? "keydown " : "keyup ") + ownerName(s.owner) + " " + s.name);
     return out;
 }
+
+std::vector<std::string> Stage::offStageHandlers() const { return describeHandlers(true); }
 
 // ---------------------------------------------------------------- tweens
 
@@ -316,6 +329,13 @@ void Stage::stepTweens() {
 // ---------------------------------------------------------------- input
 
 namespace {
+// The samples along a pointer's path, every kPathStep pixels, at most 4096.
+int pathSteps(Vec2 from, Vec2 to) {
+    const double n = std::ceil(std::hypot(to.x - from.x, to.y - from.y) / kPathStep);
+    if (!(n >= 1)) return 1;  // NaN too
+    return n > 4096 ? 4096 : static_cast<int>(n);
+}
+
 DisplayObject* hitRec(DisplayObject* o, const Matrix& parentWorld, Vec2 p, bool listening) {
     if (!o->visible || !o->mouseEnabled) return nullptr;
     Matrix world = parentWorld * o->localMatrix();
@@ -385,9 +405,7 @@ void Stage::updateHover(std::vector<ObjPtr>& chain, Vec2 p, Ev over, Ev out, int
 
 void Stage::samplePointerPath(Vec2 to, const std::function<void(Vec2)>& at) {
     Vec2 from = pointer_;
-    double dist = std::hypot(to.x - from.x, to.y - from.y);
-    int steps = std::max(1, static_cast<int>(std::ceil(dist / kPathStep)));
-    if (steps > 4096) steps = 4096;
+    int steps = pathSteps(from, to);
     for (int i = 1; i <= steps; ++i) {
         double t = double(i) / steps;
         at({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
@@ -406,6 +424,7 @@ void Stage::pointerAt(Vec2 p) {
 }
 
 void Stage::pointerMove(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
     samplePointerPath({x, y}, [&](Vec2 p) {
         bool mouseTouch = touchMode_ == TouchMode::TouchPoint && pointerDown_ && touches_.count(0) &&
                           !touches_[0].primary;
@@ -490,6 +509,7 @@ void Stage::swipe(int dx, int dy) {
 }
 
 void Stage::touchBegin(int id, double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
     if (touches_.count(id)) touchEnd(id, touches_[id].at.x, touches_[id].at.y);
     bool primary = std::none_of(touches_.begin(), touches_.end(),
                                 [](const auto& kv) { return kv.second.primary; }) &&
@@ -511,6 +531,7 @@ void Stage::touchBegin(int id, double x, double y) {
 }
 
 void Stage::touchMove(int id, double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
     auto it = touches_.find(id);
     if (it == touches_.end()) return;
     if (it->second.primary) pointerMove(x, y);
@@ -520,8 +541,7 @@ void Stage::touchMove(int id, double x, double y) {
     }
     Vec2 from = it->second.at;
     Vec2 to{x, y};
-    double dist = std::hypot(to.x - from.x, to.y - from.y);
-    int steps = std::clamp(static_cast<int>(std::ceil(dist / kPathStep)), 1, 4096);
+    int steps = pathSteps(from, to);
     for (int i = 1; i <= steps; ++i) {
         double t = double(i) / steps;
         Vec2 p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
@@ -536,6 +556,10 @@ void Stage::touchMove(int id, double x, double y) {
 void Stage::touchEnd(int id, double x, double y) {
     auto it = touches_.find(id);
     if (it == touches_.end()) return;
+    if (!std::isfinite(x) || !std::isfinite(y)) {  // a finger lifts where it was
+        x = it->second.at.x;
+        y = it->second.at.y;
+    }
     touchMove(id, x, y);
     it = touches_.find(id);
     if (it == touches_.end()) return;
@@ -634,7 +658,7 @@ std::string formatField(const FieldRef& f) {
 namespace {
 bool parseDouble(const std::string& s, double& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
 }
 }  // namespace
 
@@ -676,7 +700,10 @@ bool setField(const FieldRef& f, const std::string& value) {
                 }
                 if (!parseDouble(value, d)) return false;
                 if constexpr (std::is_same_v<T, int>) {
-                    if (d != std::floor(d)) return false;
+                    // A whole number that fits; anything else would wrap.
+                    if (d != std::floor(d) || d < std::numeric_limits<int>::min() ||
+                        d > std::numeric_limits<int>::max())
+                        return false;
                     *p = static_cast<int>(d);
                 } else {
                     *p = d;

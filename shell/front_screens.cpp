@@ -2,20 +2,13 @@
 #include "shell/front_screens.hpp"
 
 #include "shell/game_root.hpp"
+#include "shell/screen_handlers.hpp"
 
 namespace gk {
 
 namespace {
 
 GameRoot& game() { return *GameRoot::get(); }
-
-// Installs a named handler on a child, if the child is there.
-void onChild(DisplayObject& screen, const std::string& child, Ev ev, const std::string& name, Handler fn) {
-    if (DisplayObject* c = screen.child(child)) c->on(ev, name, std::move(fn));
-}
-void offChild(DisplayObject& screen, const std::string& child, Ev ev, const std::string& name) {
-    if (DisplayObject* c = screen.child(child)) c->off(ev, name);
-}
 
 // ---------------------------------------------------------------- title
 
@@ -48,7 +41,8 @@ public:
     static constexpr Way kWays[] = {{"btmain", "gomain", "choose_menu_forone"},
                                     {"btfun", "gofun", "funstuff_random"},
                                     {"btvs", "govs", "vsMode"},
-                                    {"btintro", "gointro", "introoo_12"}};
+                                    {"btintro", "gointro", "introoo_12"},
+                                    {"btcook", "gocook", "login"}};
 
     Menu() {
         script(1, [this] {

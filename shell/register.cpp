@@ -2,6 +2,7 @@
 
 #include "controls/controls.hpp"
 #include "dishes/dishes.hpp"
+#include "shell/cook_choice.hpp"
 #include "shell/front_screens.hpp"
 #include "shell/game_root.hpp"
 
@@ -10,6 +11,7 @@ namespace gk {
 void registerGame(ClassRegistry& reg) {
     reg.add<GameRoot>("GameRoot", {}, {"menu_first", "cursor"});
     registerFrontScreens(reg);
+    registerCookChoice(reg);
     registerControls(reg);
     registerDishes(reg);
 }

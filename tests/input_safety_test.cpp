@@ -1,6 +1,7 @@
 // Taps, touches and recordings that once crashed the game or fooled it: a
 // press that changes the screen, objects freed between press and release,
 // and a recorded session that must replay frame for frame.
+#include <algorithm>
 #include <sstream>
 
 #include "harness.hpp"
@@ -109,4 +110,60 @@ TEST(Recording, ReplaysTheSameFrames) {
         ASSERT_EQ(replay.run(in), 0) << script.str();
         EXPECT_EQ(out.str(), live) << "tap at frame " << tapFrame << "\n" << script.str();
     }
+}
+
+// Every malformed script line stops the run with exit code 2 and one clear
+// line naming it; numbers past the documented bounds are refused, never cut,
+// wrapped or left to run forever.
+TEST(ScriptInput, EachBadLineIsOneClearRefusal) {
+    struct Case {
+        std::string line;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"move 1e300 1e300", "move needs two numbers from -1000000 to 1000000"},
+        {"move 1 nan", "move needs two numbers"},
+        {"move 1", "usage: move X Y"},
+        {"move 1 2 3", "usage: move X Y"},
+        {"wait 1e300", "wait needs milliseconds from 0 to 86400000"},
+        {"wait 1e18", "wait needs milliseconds from 0 to 86400000"},
+        {"wait -5", "wait needs milliseconds"},
+        {"frames 99999999999", "frames needs a whole number from 0 to 2592000"},
+        {"frames -1", "frames needs a whole number"},
+        {"frames 1.5", "frames needs a whole number"},
+        {"set root charSelect 1e10", "'1e10' does not fit field 'charSelect'"},
+        {"set root charSelect inf", "does not fit field 'charSelect'"},
+        {"key 99999999999", "a key code is a whole number from 0 to 65535"},
+        {"touch begin 5000000000 1 1", "touch needs an id from 0 to 1000000"},
+        {"touch push 1 1 1", "touch begin, move or end, not 'push'"},
+        {"tilt 1e9 0", "tilt needs two numbers from -1000 to 1000"},
+        {"print screen now", "usage: print screen"},
+        {"print handlers all", "usage: print handlers [list]"},
+        {"dance", "unknown command 'dance'"},
+        {std::string("fr\x01\xff" "ames 1"), "unknown command 'fr\\x01\\xFFames'"},
+        {std::string(1 << 20, 'a'), "unknown command 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...'"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in("start\n" + c.line + "\nprint screen\n");
+        std::ostringstream out;
+        ScriptRunner runner(test::gameAssets(), test::gameClasses(), gameHooks(), out);
+        testing::internal::CaptureStderr();
+        int code = runner.run(in);
+        std::string err = testing::internal::GetCapturedStderr();
+        const std::string shown = c.line.substr(0, 40);
+        EXPECT_EQ(code, 2) << shown;
+        EXPECT_EQ(err.rfind("script line 2: ", 0), 0u) << shown << ": " << err;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << shown << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << shown << ": one line";
+        EXPECT_EQ(out.str(), "") << shown << ": nothing after the bad line runs";
+    }
+}
+
+TEST(ScriptInput, AFarMoveLeavesTheNextMoveExact) {
+    Game g;
+    g.run("start\nmove 1000000 -1000000\nmove 10 20\n");
+    EXPECT_EQ(g.ask("print pointer"), "pointer 10 20");
+    g.run("wait 100000\n");  // a long wait ends, and later waits still run
+    g.run("wait 1000\n");
+    EXPECT_EQ(g.ask("print time"), "time 101033.33333333333 frame 3031");
 }

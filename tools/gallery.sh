@@ -15,6 +15,15 @@ shoot() {  # NAME, then script lines
 shoot title start "frames 2"
 shoot main_menu "start menu" "frames 2"
 shoot style "start choose_style" "frames 2"
+shoot name_entry "start login" "frames 2"
+shoot name_entry_dwell "start login" "frames 2" "moveto k24" "click" "moveto k25" "click" "moveto k21" "click" \
+  "moveto btdone" "frames 45"
+cooks=("start choose_char" "frames 2")
+for c in 1 2 3; do
+  shoot "cook_choice_$c" "${cooks[@]}" "frames 12"
+  cooks+=("moveto bt_nextchar" "click" "frames 12")
+done
+shoot cook_choice_sliding "start choose_char" "frames 2" "moveto bt_nextchar" "click" "frames 3"
 for f in 1 40 120 200 240 300 359; do
   shoot "intro_$f" "start introoo_12" "frames $((f - 1))"
 done

@@ -259,3 +259,18 @@ TEST(KanomtomChain, TheDemoPlaysTheDishByGesturesToItsResult) {
     EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child grademt frame\nprint handlers\n"),
               "screen game_kanomtom 17\ncharWin.visible true\ngrademt.frame 2\nhandlers frame=0 timers=0 keys=0\n");
 }
+
+TEST(KanomtomDrops, DraggedAlongTheirHintsEachItemReachesItsTarget) {
+    const std::pair<int, const char*> cases[] = {{3, "m2"}, {6, "m4"}, {10, "m7"}};
+    for (auto [frame, hint] : cases) {
+        Game g;
+        g.run(startAs(1));
+        keysTo(g, 1, frame);
+        const std::string hx = g.ask(std::string("print child ") + hint + " x"), hy = g.ask(std::string("print child ") + hint + " y");
+        const int x = std::stoi(hx.substr(hx.rfind(' ') + 1)), y = std::stoi(hy.substr(hy.rfind(' ') + 1));
+        g.run("move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\nframes 1\nmove " + std::to_string(x - 230) + " " +
+              std::to_string(y - 90) + "\nframes 1\nup\nframes 1\n");
+        EXPECT_EQ(g.ask(std::string("print child ") + hint + " visible"), std::string(hint) + ".visible false") << frame;
+        EXPECT_TRUE(until(g, frame + 1, 120)) << frame;
+    }
+}

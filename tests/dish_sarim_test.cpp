@@ -275,3 +275,46 @@ TEST(SarimChain, TheDemoPlaysTheDishByGesturesToItsResult) {
     EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child grademt frame\nprint handlers\n"),
               "screen game_sarim 14\ncharWin.visible true\ngrademt.frame 1\nhandlers frame=0 timers=0 keys=0\n");
 }
+
+TEST(SarimPour, PTipsTheJugOneStageAPressAndThePourHintLeadsIntoTheLastZone) {
+    Game g;
+    g.run("start game_sarim\nmove 750 300\nframes 2\n");
+    EXPECT_EQ(g.ask("print child pour_bt frame"), "pour_bt.frame 6");
+    g.run("key 80\nframes 1\n");
+    EXPECT_EQ(g.run("print screen\nprint child pour_bt frame\n"), "screen game_sarim 1\npour_bt.frame 8\n");
+    g.run("key 80\n");
+    EXPECT_EQ(screen(g), "screen game_sarim 2") << "the second press tips it to frame 10";
+    // The hint's hand starts right of the first bound and ends in the last zone (its travel: 440 px left).
+    Game h;
+    h.run("start game_sarim\nframes 1\n");
+    const std::string x = h.ask("print child m1 x");
+    const int start = std::stoi(x.substr(x.rfind(' ') + 1));
+    EXPECT_GT(start, 910);
+    h.run("move " + std::to_string(start) + " 300\nframes 2\nmove " + std::to_string(start - 440) + " 300\nframes 1\n");
+    EXPECT_EQ(screen(h), "screen game_sarim 2");
+}
+
+TEST(SarimDrops, DraggedAlongTheirHintsEachItemReachesItsTarget) {
+    // Where the dish stands, the hint whose hand shows the drag (its fingertip
+    // goes from the hint's origin 230 px left and 90 px up), the frame after the drop.
+    const std::string toDecoys = startAs(1) + kToFirstStir + stirByKeys(1) + "key 87\nkey 88\nframes 95\n";
+    const std::tuple<std::string, const char*, int> cases[] = {
+        {startAs(1) + "frames 80\n", "m2", 4},
+        {toDecoys, "m6", 9},
+        {toDecoys + "key 69\nframes 60\n", "m7", 10},
+        {toDecoys + "key 69\nframes 60\nkey 82\nframes 75\n", "m8", 11},
+        {toDecoys + "key 69\nframes 60\nkey 82\nframes 75\nkey 81\nframes 45\n", "m9", 12},
+    };
+    for (const auto& [lines, hint, frame] : cases) {
+        Game g;
+        g.run(lines);
+        ASSERT_EQ(screen(g), "screen game_sarim " + std::to_string(frame)) << hint;
+        const std::string hx = g.ask(std::string("print child ") + hint + " x"), hy = g.ask(std::string("print child ") + hint + " y");
+        const int x = std::stoi(hx.substr(hx.rfind(' ') + 1)), y = std::stoi(hy.substr(hy.rfind(' ') + 1));
+        g.run("move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\nframes 1\nmove " + std::to_string(x - 230) + " " +
+              std::to_string(y - 90) + "\nframes 1\nup\nframes 1\n");
+        EXPECT_EQ(g.ask(std::string("print child ") + hint + " visible"), std::string(hint) + ".visible false")
+            << "frame " << frame << ": the drop along the hint is done";
+        EXPECT_EQ(screen(g), "screen game_sarim " + std::to_string(frame)) << "its starter plays first";
+    }
+}

@@ -217,20 +217,28 @@ private:
         return std::floor(d.game().def.value_or(p_.base) * d.game().slideFactor());
     }
 
+    // A control that wants its count exactly is never raised past it: two
+    // slices between two of its checks would otherwise leave it unable to end.
+    void raise(DishScreen& d, double by) const {
+        double v = counter(d) + by;
+        if (m_->exact) v = std::min(v, required(d));
+        setCounter(d, v);
+    }
+
     void slice(DishScreen& d) const {
-        setCounter(d, counter(d) + 1);
+        raise(d, 1);
         p_.progress.show(d, counter(d));
     }
 
     void key(DishScreen& d, int code) const {
         if (!m_) return;
         if (p_.keys && p_.keys->press(d, code)) {
-            setCounter(d, counter(d) + p_.keys->increment);
+            raise(d, p_.keys->increment);
             if (p_.keysShowProgress) p_.progress.show(d, counter(d));
             else d.show(p_.progress.hint, false);
         }
         if (p_.tap && code == p_.tap->key) {
-            setCounter(d, counter(d) + p_.tap->increment);
+            raise(d, p_.tap->increment);
             p_.progress.show(d, counter(d));
         }
         if (counter(d) >= required(d)) {

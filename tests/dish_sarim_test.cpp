@@ -318,3 +318,15 @@ TEST(SarimDrops, DraggedAlongTheirHintsEachItemReachesItsTarget) {
         EXPECT_EQ(screen(g), "screen game_sarim " + std::to_string(frame)) << "its starter plays first";
     }
 }
+
+TEST(SarimCut, TwoStrokesBetweenTwoFramesStillEndTheCut) {
+    // The cut's control wants its count exactly; a second stroke before its
+    // next check must not carry the count past it and strand the player.
+    Game g;
+    g.run(startAs(1) + kToFirstStir + stirByKeys(1) + "frames 1\n");
+    ASSERT_EQ(screen(g), "screen game_sarim 8");
+    g.run("move 640 120\nmove 640 330\nmove 640 120\nmove 640 330\n");
+    EXPECT_EQ(g.ask("print child slide chround3"), "slide.chround3 1");
+    g.run("frames 1\n");
+    EXPECT_EQ(g.ask("print child sarim playing"), "sarim.playing true");
+}

@@ -207,7 +207,10 @@ TEST(KanomtomChain, EveryCookByKeysAloneFromTheDishChoiceToTheResult) {
         EXPECT_EQ(g.run("print screen\nprint child charWin frame\nprint handlers\n"),
                   "screen game_kanomtom 17\ncharWin.frame " + std::to_string(cook) + "\nhandlers frame=0 timers=0 keys=0\n");
         g.run("moveto btback\nclick\nframes 2\n");
-        EXPECT_EQ(screen(g), "screen choose_menu_forone 1");
+        Game fresh;
+        fresh.run("start choose_menu_forone\nframes 2\n");
+        EXPECT_EQ(g.run("print screen\nprint handlers\n"), fresh.run("print screen\nprint handlers\n"))
+            << "nothing of the dish is left";
     }
 }
 

@@ -238,7 +238,10 @@ TEST(SarimChain, EveryCookByGesturesFromTheDishChoiceToTheResult) {
         const std::string score = g.ask("print field timepercent");
         EXPECT_EQ(g.ask("print child score text"), "score.text " + score.substr(score.find(' ') + 1));
         g.run("moveto btback\nclick\nframes 2\n");
-        EXPECT_EQ(g.run("print screen\nprint handlers\n").substr(0, 27), "screen choose_menu_forone 1");
+        Game fresh;
+        fresh.run("start choose_menu_forone\nframes 2\n");
+        EXPECT_EQ(g.run("print screen\nprint handlers\n"), fresh.run("print screen\nprint handlers\n"))
+            << "nothing of the dish is left";
     }
 }
 

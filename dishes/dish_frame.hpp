@@ -71,8 +71,7 @@ public:
     virtual std::vector<std::string> callbacks() const { return {}; }
     // One of those callbacks, while the dish shows this step's frame.
     virtual void call(DishScreen&, const std::string&) const {}
-    // Time-up on this step's frame, before its registrations are removed:
-    // what else the step stops then.
+    // Time ran out in this step (`nn`), before its registrations go.
     virtual void timeUp(DishScreen&) const {}
 };
 using StepPtr = std::shared_ptr<const Step>;

@@ -57,7 +57,7 @@ const DishInfo& matoomInfo() {
                           .tool = {.tool = "talil",
                                    .handler = "gmatoom",
                                    .mode = PointerTool::Both,
-                                   .showsWhileRests = "tl_keybroad"},
+                                   .restsWith = "tl_keybroad"},
                           .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.05, .handler = "stir_keybroad"},
                           .keyPicture = "tl_keybroad",
                           .pieces = {.pieces = {"matoom_chin1", "matoom_chin2", "matoom_chin3", "matoom_chin4"},

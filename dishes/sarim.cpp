@@ -37,12 +37,12 @@ const DishInfo& sarimInfo() {
                 stirring({.control = "stirr2",
                           .cls = "stir2_194",
                           .base = 8,
-                          .tool = {.tool = "talil2", .handler = "gmasman", .mode = PointerTool::Both, .showsWhileRests = "cir"},
+                          .tool = {.tool = "talil2", .handler = "gmasman", .mode = PointerTool::Both, .restsWith = "cir"},
                           .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.1, .handler = "stir2_keybroad"},
                           .keyPicture = "cir",
                           .keyHint = "m8",
                           .circlePicture = "cir",
-                          .hintTimer = HintTimer{.hint = "m8", .ms = 2000, .handler = "re", .field = "ti", .stopsAtTimeUp = true}}),
+                          .hintTimer = HintTimer{.hint = "m8", .ms = 2000, .handler = "re", .field = "ti", .endsAtTimeUp = true}}),
                 // 6: the dough thickens.
                 animation(/*showCur=*/true),
                 // 7: the second stirring; a key press puts the ladle away for the rest of the step.

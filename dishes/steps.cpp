@@ -98,8 +98,8 @@ void PointerTool::place(DishScreen& d) const {
         }
     }
     if (hideCur) dish::hideCur(d);
-    if (t && showsWhileRests) {
-        Clip* pic = d.clip(showsWhileRests);
+    if (t && restsWith) {
+        Clip* pic = d.clip(restsWith);
         t->visible = !pic || pic->currentFrame() == 1;
     }
 }
@@ -135,6 +135,8 @@ void HintTimer::install(DishScreen& d) const {
         },
         &d.handle(field));
 }
+
+void HintTimer::stop(DishScreen& d) const { d.screen().remove(handler); }
 
 void ThenPlay::play(DishScreen& d) const {
     for (const char* name : clips)
@@ -172,8 +174,8 @@ void HeatHints::update(DishScreen& d) const {
 
 void SliceProgress::show(DishScreen& d, double counter) const {
     const int frame = static_cast<int>(std::floor(counter / (stirring ? d.game().stirFactor() : d.game().slideFactor())));
-    if (stage) d.extra(stage) = frame;
-    else d.ss = frame;
+    if (std::strcmp(value, "ss") == 0) d.ss = frame;
+    else d.extra(value) = frame;
     if (Clip* p = d.clip(picture)) p->gotoAndStop(frame);
     d.show(hint, false);
 }
@@ -282,8 +284,8 @@ public:
             setNumber(c, "mk", 0);
         }
         if (p_.progress) {
-            if (p_.progress->stage) d.extra(p_.progress->stage) = 0;
-            else d.ss = 0;
+            if (std::strcmp(p_.progress->value, "ss") == 0) d.ss = 0;
+            else d.extra(p_.progress->value) = 0;
         }
         p_.tool.install(d);
         if (!p_.pieces.pieces.empty())
@@ -318,7 +320,7 @@ public:
     }
 
     void timeUp(DishScreen& d) const override {
-        if (p_.hintTimer && p_.hintTimer->stopsAtTimeUp) d.screen().remove(p_.hintTimer->handler);
+        if (p_.hintTimer && p_.hintTimer->endsAtTimeUp) p_.hintTimer->stop(d);
     }
 
 private:

@@ -26,9 +26,9 @@ struct PointerTool {
     double fixed = 0;               // the fixed coordinate
     double lo = 0, hi = 0;          // the x bounds
     bool hideCur = true;
-    // The tool shows only while this picture rests on its frame 1 (a
-    // stirring picture that plays over it); hidden, it still follows.
-    const char* showsWhileRests = nullptr;
+    // A picture clip the tool hides behind: the tool shows only while that
+    // clip rests on its frame 1 (the ladle while a stirring picture plays).
+    const char* restsWith = nullptr;
 
     void install(DishScreen& d) const;
     void place(DishScreen& d) const;
@@ -51,9 +51,12 @@ struct HintTimer {
     double ms = 2000;
     const char* handler = "re";
     const char* field = "ti";  // the dish field holding its handle
-    bool stopsAtTimeUp = false;  // time-up stops it (otherwise it runs its course)
+    // Stopped by `nn` when time runs out in its step (it still runs its
+    // course past the step's own end).
+    bool endsAtTimeUp = false;
 
     void install(DishScreen& d) const;
+    void stop(DishScreen& d) const;
 };
 
 // The heat hints: the hint's frame and visibility follow the heat marker.
@@ -74,7 +77,7 @@ struct HeatHints {
 struct SliceProgress {
     const char* picture = nullptr;
     const char* hint = nullptr;  // hidden at the first swipe or alternation
-    const char* stage = nullptr; // the dish field that keeps the frame (nullptr: `ss`)
+    const char* value = "ss";    // the dish field that holds the value
     bool stirring = false;       // divides by the stirring multiplier
 
     void show(DishScreen& d, double counter) const;

@@ -12,7 +12,8 @@ namespace {
 // A stroke down over the three guide lines of the cut.
 const char* kCut = "move 640 220\nframes 1\nmove 640 420\nframes 1\n";
 // One circle of the ladle round the pan's middle (606, 330), then off the lines.
-const char* kCircle = "move 606 230\nframes 1\nmove 706 330\nframes 1\nmove 606 430\nframes 1\nmove 506 330\nframes 1\n";
+const char* kCircle =
+    "move 606 230\nframes 1\nmove 706 330\nframes 1\nmove 606 430\nframes 1\nmove 506 330\nframes 1\n";
 const char* kMiddle = "move 606 330\nframes 1\n";
 // One round of the pointer over the kneading lines round the dough (640, 420).
 const char* kRound = "move 640 310\nframes 1\nmove 740 420\nframes 1\nmove 640 520\nframes 1\nmove 540 420\nframes 1\n";
@@ -80,7 +81,8 @@ TEST(KanomtomCut, OneSwipeOneAlternationOrTwentyZForCooks1And2AndNoneForCook3) {
         g.run(startAs(c.cook));
         ASSERT_TRUE(until(g, 2));
         g.run(c.notYet + "frames 1\n");
-        EXPECT_EQ(g.run("print child namaun playing\nprint child slide4 chround4\n").substr(0, 23), "namaun.playing false\nsl")
+        EXPECT_EQ(g.run("print child namaun playing\nprint child slide4 chround4\n").substr(0, 23),
+                  "namaun.playing false\nsl")
             << c.cook << " " << c.notYet;
         g.run(c.way + "frames 1\n");
         EXPECT_EQ(g.run("print child namaun playing\nprint child m1 visible\nprint handlers\n"),
@@ -114,12 +116,14 @@ TEST(KanomtomDrops, RBringsThePalmSugarEIsTheWrongDrop) {
     g.run(startAs(2));
     keysTo(g, 2, 3);
     g.run("key 69\nframes 1\n");
-    EXPECT_EQ(g.run("print screen\nprint child ingre_wrong visible\nprint child aa visible\nprint child bb visible\n"
-                    "print child wrongg playing\n"),
-              "screen game_kanomtom 3\ningre_wrong.visible false\naa.visible false\nbb.visible true\nwrongg.playing true\n");
+    EXPECT_EQ(
+        g.run("print screen\nprint child ingre_wrong visible\nprint child aa visible\nprint child bb visible\n"
+              "print child wrongg playing\n"),
+        "screen game_kanomtom 3\ningre_wrong.visible false\naa.visible false\nbb.visible true\nwrongg.playing true\n");
     g.run("key 82\nframes 1\n");
-    EXPECT_EQ(g.run("print child peep visible\nprint child peepmc playing\nprint child m2 visible\nprint child bb visible\n"),
-              "peep.visible false\npeepmc.playing true\nm2.visible false\nbb.visible false\n");
+    EXPECT_EQ(
+        g.run("print child peep visible\nprint child peepmc playing\nprint child m2 visible\nprint child bb visible\n"),
+        "peep.visible false\npeepmc.playing true\nm2.visible false\nbb.visible false\n");
     ASSERT_TRUE(until(g, 4, 60));
 }
 
@@ -129,8 +133,9 @@ TEST(KanomtomDrops, TheBlueWaterHidesTheFlourAndPlaysFromItsSecondFrame) {
     keysTo(g, 3, 10);
     EXPECT_EQ(g.ask("print child pang visible"), "pang.visible true");
     g.run("key 81\n");
-    EXPECT_EQ(g.run("print child see visible\nprint child pang visible\nprint child m7 visible\nprint child seemc frame\n"),
-              "see.visible false\npang.visible false\nm7.visible false\nseemc.frame 2\n");
+    EXPECT_EQ(
+        g.run("print child see visible\nprint child pang visible\nprint child m7 visible\nprint child seemc frame\n"),
+        "see.visible false\npang.visible false\nm7.visible false\nseemc.frame 2\n");
     g.run("frames 104\n");
     EXPECT_EQ(screen(g), "screen game_kanomtom 10");
     EXPECT_TRUE(until(g, 11, 3)) << "seemc moves the dish on at its frame 108";
@@ -193,7 +198,8 @@ TEST(KanomtomStirring, KneadingRoundsCountTwiceAndMoveTheDough) {
 TEST(KanomtomChain, EveryCookByKeysAloneFromTheDishChoiceToTheResult) {
     for (int cook = 1; cook <= 3; ++cook) {
         Game g;
-        g.run("set root charSelect " + std::to_string(cook) + "\nstart choose_menu_forone\nframes 2\n"
+        g.run("set root charSelect " + std::to_string(cook) +
+              "\nstart choose_menu_forone\nframes 2\n"
               "moveto nextt\nclick\nframes 12\nmoveto nextt\nclick\nframes 12\n");
         g.run("move 950 360\nclick\nframes 2\nmove 20 700\nframes 1\n");
         ASSERT_EQ(screen(g), "screen game_kanomtom 1") << "page 3's second card opens the coconut dumplings";
@@ -204,8 +210,9 @@ TEST(KanomtomChain, EveryCookByKeysAloneFromTheDishChoiceToTheResult) {
         g.run("wait 1900\n");
         EXPECT_EQ(screen(g), "screen game_kanomtom 16") << "the pause waits 2000 ms";
         g.run("wait 140\n");
-        EXPECT_EQ(g.run("print screen\nprint child charWin frame\nprint handlers\n"),
-                  "screen game_kanomtom 17\ncharWin.frame " + std::to_string(cook) + "\nhandlers frame=0 timers=0 keys=0\n");
+        EXPECT_EQ(
+            g.run("print screen\nprint child charWin frame\nprint handlers\n"),
+            "screen game_kanomtom 17\ncharWin.frame " + std::to_string(cook) + "\nhandlers frame=0 timers=0 keys=0\n");
         g.run("moveto btback\nclick\nframes 2\n");
         Game fresh;
         fresh.run("start choose_menu_forone\nframes 2\n");
@@ -246,7 +253,8 @@ TEST(KanomtomTimeUp, EachKindOfStepEndsLostWithNothingLeft) {
         g.run("wait 2000\nset field timee 0\n");
         for (int i = 0; i < 30 && g.ask("print child tu visible") != "tu.visible true"; ++i) g.run("frames 1\n");
         g.run("frames 23\n");
-        EXPECT_EQ(screen(g), "screen game_kanomtom " + std::to_string(f)) << "the step goes on during the time-up animation";
+        EXPECT_EQ(screen(g), "screen game_kanomtom " + std::to_string(f))
+            << "the step goes on during the time-up animation";
         g.run("frames 1\n");
         EXPECT_EQ(g.run("print screen\nprint handlers\nprint child charLose frame\nprint child score text\n"),
                   "screen game_kanomtom 17\nhandlers frame=0 timers=0 keys=0\ncharLose.frame 1\nscore.text 0\n")
@@ -269,11 +277,13 @@ TEST(KanomtomDrops, DraggedAlongTheirHintsEachItemReachesItsTarget) {
         Game g;
         g.run(startAs(1));
         keysTo(g, 1, frame);
-        const std::string hx = g.ask(std::string("print child ") + hint + " x"), hy = g.ask(std::string("print child ") + hint + " y");
+        const std::string hx = g.ask(std::string("print child ") + hint + " x"),
+                          hy = g.ask(std::string("print child ") + hint + " y");
         const int x = std::stoi(hx.substr(hx.rfind(' ') + 1)), y = std::stoi(hy.substr(hy.rfind(' ') + 1));
-        g.run("move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\nframes 1\nmove " + std::to_string(x - 230) + " " +
-              std::to_string(y - 90) + "\nframes 1\nup\nframes 1\n");
-        EXPECT_EQ(g.ask(std::string("print child ") + hint + " visible"), std::string(hint) + ".visible false") << frame;
+        g.run("move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\nframes 1\nmove " +
+              std::to_string(x - 230) + " " + std::to_string(y - 90) + "\nframes 1\nup\nframes 1\n");
+        EXPECT_EQ(g.ask(std::string("print child ") + hint + " visible"), std::string(hint) + ".visible false")
+            << frame;
         EXPECT_TRUE(until(g, frame + 1, 120)) << frame;
     }
 }

@@ -10,7 +10,8 @@ namespace {
 
 // One circle of the ladle round the pan's middle (606, 330) through the
 // four guide lines, then off them.
-const char* kCircle = "move 606 230\nframes 1\nmove 706 330\nframes 1\nmove 606 430\nframes 1\nmove 506 330\nframes 1\n";
+const char* kCircle =
+    "move 606 230\nframes 1\nmove 706 330\nframes 1\nmove 606 430\nframes 1\nmove 506 330\nframes 1\n";
 const char* kMiddle = "move 606 330\nframes 1\n";
 // A stroke down over the three guide lines of the cut.
 const char* kCut = "move 640 120\nframes 1\nmove 640 330\nframes 1\n";
@@ -94,7 +95,8 @@ TEST(SarimStirring, FirstStirCirclesForEachCookWhileThePictureHidesTheLadle) {
         g.run(kCircle + std::string(kMiddle));
         const std::string h = g.run("print screen\nprint handlers\n");
         EXPECT_EQ(h.substr(0, 44), "screen game_sarim 6\nhandlers frame=0 timers=") << h;
-        EXPECT_EQ(h.substr(h.size() - 7), "keys=0\n") << "cook " << cook << ": gmasman, the keys and the check are gone";
+        EXPECT_EQ(h.substr(h.size() - 7), "keys=0\n")
+            << "cook " << cook << ": gmasman, the keys and the check are gone";
         EXPECT_TRUE(g.root().cur()->visible) << "frame 6 shows the cursor";
     }
 }
@@ -129,7 +131,8 @@ TEST(SarimStirring, SecondStirKeysPutTheLadleAwayButItsCirclesStillCount) {
     EXPECT_EQ(g.run("print child sr playing\nprint child m4 visible\nprint child stirr chround\n"),
               "sr.playing true\nm4.visible false\nstirr.chround 0.2\n");
     g.run(repeat(kCircle, 3) + "frames 20\n");
-    EXPECT_EQ(g.run("print child talil visible\nprint child stirr chround\n"), "talil.visible false\nstirr.chround 3.2\n");
+    EXPECT_EQ(g.run("print child talil visible\nprint child stirr chround\n"),
+              "talil.visible false\nstirr.chround 3.2\n");
     g.run(kCircle + std::string(kMiddle));
     EXPECT_EQ(screen(g), "screen game_sarim 8") << "cook 1 needs 4: three circles and a fifth of one were not enough";
 }
@@ -163,7 +166,8 @@ TEST(SarimCut, OneSwipeOrOneWXAlternationForCooks1And2AndNoneForCook3) {
                           "god.playing true\nsarim.playing true\nhandlers frame=0 timers=2 keys=0\n")
                     << "cook 3's cut needs no swipe";
             } else {
-                EXPECT_EQ(g.run("print child sarim playing\nprint child m5 visible\n"), "sarim.playing false\nm5.visible true\n");
+                EXPECT_EQ(g.run("print child sarim playing\nprint child m5 visible\n"),
+                          "sarim.playing false\nm5.visible true\n");
                 g.run(way);
                 EXPECT_EQ(g.run("print child god frame\nprint child sarim playing\nprint handlers\n"),
                           "god.frame 2\nsarim.playing true\nhandlers frame=0 timers=2 keys=0\n")
@@ -189,10 +193,13 @@ TEST(SarimDrops, EAndRPerDecoyStepAndTheWrongDrop) {
               "wrongg.visible true\n")
         << "R is the wrong drop in frame 9";
     g.run("frames 30\n");
-    EXPECT_EQ(g.run("print child wrongg frame\nprint child wrongg visible\n"), "wrongg.frame 1\nwrongg.visible false\n");
+    EXPECT_EQ(g.run("print child wrongg frame\nprint child wrongg visible\n"),
+              "wrongg.frame 1\nwrongg.visible false\n");
     g.run("key 69\n");
-    EXPECT_EQ(g.run("print child krati visible\nprint child kratimc playing\nprint child m6 visible\nprint child aa visible\n"),
-              "krati.visible false\nkratimc.playing true\nm6.visible false\naa.visible false\n");
+    EXPECT_EQ(
+        g.run(
+            "print child krati visible\nprint child kratimc playing\nprint child m6 visible\nprint child aa visible\n"),
+        "krati.visible false\nkratimc.playing true\nm6.visible false\naa.visible false\n");
     g.run("frames 53\n");
     EXPECT_EQ(screen(g), "screen game_sarim 9");
     g.run("frames 1\n");
@@ -214,7 +221,8 @@ TEST(SarimChain, EveryCookByGesturesFromTheDishChoiceToTheResult) {
         const std::array<double, 3> factors{0.5, 1.0, 1.5};
         const int circles = required(8, factors[static_cast<size_t>(cook - 1)]);
         Game g;
-        g.run("set root charSelect " + std::to_string(cook) + "\nstart choose_menu_forone\nframes 2\n"
+        g.run("set root charSelect " + std::to_string(cook) +
+              "\nstart choose_menu_forone\nframes 2\n"
               "moveto nextt\nclick\nframes 12\nmoveto nextt\nclick\nframes 12\n");
         g.run("move 330 360\nclick\nframes 2\n");
         ASSERT_EQ(screen(g), "screen game_sarim 1") << "page 3's first card opens the sarim";
@@ -312,10 +320,11 @@ TEST(SarimDrops, DraggedAlongTheirHintsEachItemReachesItsTarget) {
         Game g;
         g.run(lines);
         ASSERT_EQ(screen(g), "screen game_sarim " + std::to_string(frame)) << hint;
-        const std::string hx = g.ask(std::string("print child ") + hint + " x"), hy = g.ask(std::string("print child ") + hint + " y");
+        const std::string hx = g.ask(std::string("print child ") + hint + " x"),
+                          hy = g.ask(std::string("print child ") + hint + " y");
         const int x = std::stoi(hx.substr(hx.rfind(' ') + 1)), y = std::stoi(hy.substr(hy.rfind(' ') + 1));
-        g.run("move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\nframes 1\nmove " + std::to_string(x - 230) + " " +
-              std::to_string(y - 90) + "\nframes 1\nup\nframes 1\n");
+        g.run("move " + std::to_string(x) + " " + std::to_string(y) + "\ndown\nframes 1\nmove " +
+              std::to_string(x - 230) + " " + std::to_string(y - 90) + "\nframes 1\nup\nframes 1\n");
         EXPECT_EQ(g.ask(std::string("print child ") + hint + " visible"), std::string(hint) + ".visible false")
             << "frame " << frame << ": the drop along the hint is done";
         EXPECT_EQ(screen(g), "screen game_sarim " + std::to_string(frame)) << "its starter plays first";

@@ -199,7 +199,7 @@ public:
         if (p_.keys) d.tmpkey = d.tmpkey2 = 0;
         d.game().def = p_.base;
         p_.tool.install(d);
-        if (p_.keys)
+        if (p_.keys)  // the step's one key handler serves its pair and its tap key
             d.step().onKeyDown(p_.keys->handler, [this, &d](int code) { key(d, code); });
         if (m_) adoptSlideControl(d, p_.control, *m_);
     }

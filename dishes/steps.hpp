@@ -122,7 +122,7 @@ struct SliceParams {
     std::optional<KeyPair> keys;
     SliceProgress progress;
     bool keysShowProgress = true;  // false: alternations count without moving the progress picture
-    std::optional<KeyTap> tap;     // a key of its own beside the pair (the Z key)
+    std::optional<KeyTap> tap;     // a key beside the pair (the Z key), heard by the pair's handler
     ThenPlay then;                 // played when done; the dish then waits for them
 };
 StepPtr slicing(SliceParams p);

@@ -10,9 +10,16 @@ namespace {
 // cooks (alone, or beside each drink) for a dish won and lost.
 constexpr const char* kStills[] = {"dish_grade",         "dish_cook_win",       "dish_cook_lose",
                                    "takrai_result_win",  "takrai_result_lose",  "matoom_result_win",
-                                   "matoom_result_lose", "sarim_result_win",    "sarim_result_lose",
-                                   "kanomtom_result_win", "kanomtom_result_lose", "kanomtom_beeb",
-                                   "ingre_ran",           "dish_wrong"};
+                                   "matoom_result_lose", "baitoey_result_win", "baitoey_result_lose",
+                                   "somtum_result_win",  "somtum_result_lose",  "tomyum_result_win",
+                                   "tomyum_result_lose", "sarim_result_win",    "sarim_result_lose",
+                                   "kanomtom_result_win", "kanomtom_result_lose",
+                                   // decoys: one wrong ingredient per frame
+                                   "ingre_ran", "ingre_wrongm",
+                                   // progress pictures: one stage per frame
+                                   "baitoey_cut", "somtum_tua", "tomyum_hed", "kanomtom_beeb",
+                                   // the wrong-drop clip: rests on its empty frame 1 until played
+                                   "dish_wrong"};
 
 // Pictures that rest on frame 1 and run once when played: the sarim's
 // stirring pictures and its mould press.
@@ -32,6 +39,9 @@ void addDish(ClassRegistry& reg, const dish::DishInfo& info) {
 void registerDishes(ClassRegistry& reg) {
     addDish(reg, dish::takraiInfo());
     addDish(reg, dish::matoomInfo());
+    addDish(reg, dish::baitoeyInfo());
+    addDish(reg, dish::somtumInfo());
+    addDish(reg, dish::tomyumInfo());
     addDish(reg, dish::sarimInfo());
     addDish(reg, dish::kanomtomInfo());
     reg.add<dish::TimeUp>("timeup_24", {"nn"});

@@ -6,6 +6,9 @@ namespace gk::dish {
 
 const DishInfo& takraiInfo();
 const DishInfo& matoomInfo();
+const DishInfo& baitoeyInfo();
+const DishInfo& somtumInfo();
+const DishInfo& tomyumInfo();
 const DishInfo& sarimInfo();
 const DishInfo& kanomtomInfo();
 

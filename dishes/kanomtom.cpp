@@ -26,7 +26,7 @@ const DishInfo& kanomtomInfo() {
                                     .tap = KeyTap{.key = kKeyZ, .increment = 0.05},
                                     .then = {.clips = {"namaun"}}})),
                 // 3: the palm sugar into the pot, beside a wrong ingredient (R brings it, E is the wrong one).
-                showingCur(dropping({.ingredient = "peep",
+                dropping({.ingredient = "peep",
                                      .hit = "hitpeep",
                                      .target = "krati",
                                      .starter = "peepmc",
@@ -40,7 +40,8 @@ const DishInfo& kanomtomInfo() {
                                                     .pictureTo = 4,
                                                     .correctKey = kKeyR,
                                                     .press = "ingre_wrongDOWNfn",
-                                                    .release = "ingre_wrongUPfn"}})),
+                                                    .release = "ingre_wrongUPfn"},
+                                     .showCur = true}),
                 // 4: stir the sugar; its pieces follow the ladle, which hides while the keyboard stirring plays.
                 stirring({.control = "stirr",
                           .cls = "stir",
@@ -53,7 +54,7 @@ const DishInfo& kanomtomInfo() {
                 // 5: the sugar melts.
                 animation(/*showCur=*/true),
                 // 6: the grated coconut into the pot.
-                showingCur(dropping({.ingredient = "coco",
+                dropping({.ingredient = "coco",
                                      .hit = "cocohit",
                                      .target = "krati",
                                      .starter = "cocomc",
@@ -61,7 +62,8 @@ const DishInfo& kanomtomInfo() {
                                      .test = "dragcoco",
                                      .press = "cocoDOWNfn",
                                      .release = "cocoUPfn",
-                                     .key = "Q"})),
+                                     .key = "Q",
+                                     .showCur = true}),
                 // 7: stir the filling, five coconut pieces about the pan.
                 stirring({.control = "stirr2",
                           .cls = "stir2_194",
@@ -77,17 +79,18 @@ const DishInfo& kanomtomInfo() {
                 animation(/*showCur=*/true),
                 animation(),
                 // 10: the blue water onto the flour (the whole jug is tested; the flour goes with it).
-                showingCur(dropping({.ingredient = "see",
+                dropping({.ingredient = "see",
                                      .hit = nullptr,
                                      .target = "pang",
                                      .starter = "seemc",
-                                     .starterFrom = 2,
                                      .hidesTarget = true,
                                      .hint = "m7",
                                      .test = "dragsee",
                                      .press = "seeDOWNfn",
                                      .release = "seeUPfn",
-                                     .key = "Q"})),
+                                     .key = "Q",
+                                     .showCur = true,
+                                     .starterFrom = 2}),
                 // 11: knead the dough by rolling the pointer round it; a round counts twice.
                 showingCur(stirring({.control = "stirr3",
                                      .cls = "stir3_pang_205",

@@ -96,6 +96,7 @@ void PointerTool::place(DishScreen& d) const {
                 t->y = py;
                 break;
         }
+        if (showTool) t->visible = true;
     }
     if (hideCur) dish::hideCur(d);
     if (t && restsWith) {
@@ -105,22 +106,7 @@ void PointerTool::place(DishScreen& d) const {
 }
 
 bool KeyPair::press(DishScreen& d, int code) const {
-    int& a = d.tmpkey;
-    int& b = d.tmpkey2;
-    if (code == first && a == 0) a = 1;
-    if (code == second && a == 1) a = 2;
-    if (code == second && b == 0) b = 1;
-    if (code == first && b == 1) b = 2;
-    bool counted = false;
-    if (a == 2) {
-        counted = true;
-        a = 0;
-    }
-    if (b == 2) {
-        counted = true;
-        b = 0;
-    }
-    return counted;
+    return keyAlternation(d.tmpkey, d.tmpkey2, first, second, code);
 }
 
 void HintTimer::install(DishScreen& d) const {
@@ -228,12 +214,23 @@ private:
     }
 
     void slice(DishScreen& d) const {
+        if (p_.keysTakeOver && !toolShown(d)) return;
         raise(d, 1);
         p_.progress.show(d, counter(d));
+        if (p_.sound) d.game().playEF(p_.sound);
+    }
+
+    bool toolShown(DishScreen& d) const {
+        DisplayObject* t = d.child(p_.tool.tool);
+        return t && t->visible;
     }
 
     void key(DishScreen& d, int code) const {
         if (!m_) return;
+        if (p_.keysTakeOver) {
+            d.show(p_.tool.tool, false);
+            if (code == p_.keys->first || code == p_.keys->second) d.show(p_.progress.hint, false);
+        }
         if (p_.keys && p_.keys->press(d, code)) {
             raise(d, p_.keys->increment);
             if (p_.keysShowProgress) p_.progress.show(d, counter(d));
@@ -397,6 +394,7 @@ public:
 
     void begin(DishScreen& d) const override {
         Registrations& r = d.step();
+        if (p_.showCur) showCur(d);
         DisplayObject* ing = d.child(p_.ingredient);
         r.onFrame(p_.test, [this, &d] { test(d); });
         r.on(ing, Ev::Press, p_.press, [ing](const Event&) { ing->startDrag(); });
@@ -434,7 +432,9 @@ private:
         DisplayObject* target = d.child(p_.target);
         if (!ing || !target) return;
         DisplayObject* hit = p_.hit ? ing->child(p_.hit) : ing;
-        if (hit && hit->hitTestObject(*target)) {
+        const Clip* starter = d.clip(p_.starter);
+        const bool counts = !p_.whileStarterRests || (starter && starter->currentFrame() == 1);
+        if (counts && hit && hit->hitTestObject(*target)) {
             done(d, false);
         } else if (p_.decoy) {
             DisplayObject* decoy = d.child(p_.decoy->decoy);
@@ -543,19 +543,22 @@ private:
     bool cur_;
 };
 
-class CurStep : public Step {
+// A step with something done first when its frame starts (the cursor
+// shown, a sound effect started).
+class PreludeStep : public Step {
 public:
-    explicit CurStep(StepPtr s) : s_(std::move(s)) {}
+    PreludeStep(std::function<void(DishScreen&)> first, StepPtr step) : first_(std::move(first)), step_(std::move(step)) {}
     void begin(DishScreen& d) const override {
-        showCur(d);
-        s_->begin(d);
+        first_(d);
+        step_->begin(d);
     }
-    std::vector<std::string> callbacks() const override { return s_->callbacks(); }
-    void call(DishScreen& d, const std::string& name) const override { s_->call(d, name); }
-    void timeUp(DishScreen& d) const override { s_->timeUp(d); }
+    std::vector<std::string> callbacks() const override { return step_->callbacks(); }
+    void call(DishScreen& d, const std::string& name) const override { step_->call(d, name); }
+    void timeUp(DishScreen& d) const override { step_->timeUp(d); }
 
 private:
-    StepPtr s_;
+    std::function<void(DishScreen&)> first_;
+    StepPtr step_;
 };
 
 }  // namespace
@@ -576,6 +579,11 @@ StepPtr heating(HeatParams p) { return std::make_shared<HeatStep>(std::move(p));
 StepPtr dropping(DropParams p) { return std::make_shared<DropStep>(std::move(p)); }
 StepPtr pouring(PourParams p) { return std::make_shared<PourStep>(std::move(p)); }
 StepPtr animation(bool showCur) { return std::make_shared<AnimationStep>(showCur); }
-StepPtr showingCur(StepPtr step) { return std::make_shared<CurStep>(std::move(step)); }
+StepPtr showingCur(StepPtr step) {
+    return std::make_shared<PreludeStep>([](DishScreen& d) { showCur(d); }, std::move(step));
+}
+StepPtr withSound(const char* sound, StepPtr step) {
+    return std::make_shared<PreludeStep>([sound](DishScreen& d) { d.game().playEF(sound); }, std::move(step));
+}
 
 }  // namespace gk::dish

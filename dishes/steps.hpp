@@ -26,6 +26,7 @@ struct PointerTool {
     double fixed = 0;               // the fixed coordinate
     double lo = 0, hi = 0;          // the x bounds
     bool hideCur = true;
+    bool showTool = false;          // shown every frame (a tool the frame's art starts hidden)
     // A picture clip the tool hides behind: the tool shows only while that
     // clip rests on its frame 1 (the ladle while a stirring picture plays).
     const char* restsWith = nullptr;
@@ -121,6 +122,11 @@ struct SliceParams {
     PointerTool tool;
     std::optional<KeyPair> keys;
     SliceProgress progress;
+    const char* sound = nullptr;  // effect played on every counted swipe
+    // The first key press hides the tool for good: from then on only the
+    // keys count (swipes while the tool is hidden are refused), and the
+    // hint goes at the first key of the pair.
+    bool keysTakeOver = false;
     bool keysShowProgress = true;  // false: alternations count without moving the progress picture
     std::optional<KeyTap> tap;     // a key beside the pair (the Z key), heard by the pair's handler
     ThenPlay then;                 // played when done; the dish then waits for them
@@ -178,14 +184,16 @@ struct DropParams {
     const char* hit = "hitsugar";  // nullptr: the ingredient itself is tested
     const char* target = nullptr;
     const char* starter = "sugarmc";
-    int starterFrom = 1;                   // the starter plays on from this frame
-    bool hidesTarget = false;              // the drop hides the target too
+    bool hidesTarget = false;      // the drop hides the target too
     const char* hint = "m3";
     const char* test = "dragsugar";
     const char* press = "dragDownsugar";
     const char* release = "dragUpsugar";
     const char* key = "Q";
     std::optional<Decoy> decoy;
+    bool showCur = false;
+    int starterFrom = 1;           // the starter plays on from this frame
+    bool whileStarterRests = false;  // a dragged drop counts only while the starter shows its frame 1
 };
 StepPtr dropping(DropParams p);
 
@@ -208,6 +216,8 @@ std::optional<int> pourFrame(const PourParams& p, double x);
 // A frame in which a step animation runs and advances the dish.
 StepPtr animation(bool showCur = false);
 
+// A step whose frame also starts a sound effect (through `playEF`).
+StepPtr withSound(const char* sound, StepPtr step);
 // The step, with the dwell cursor shown when it starts.
 StepPtr showingCur(StepPtr step);
 

@@ -169,6 +169,7 @@ bool ScriptRunner::line(const std::string& text, std::string& error) {
 }
 
 void ScriptRunner::advanceTo(int64_t clockTarget) {
+    if (stage_->away()) return;  // away, no game time passes
     target_ = clockTarget;
     if (paced_) return;  // the window's loop runs the frames
     while (stage_->clock() + kClockPerFrame <= target_) stage_->tick();
@@ -275,7 +276,7 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
             target_ = stage_->clock() + n * kClockPerFrame;
             return true;
         }
-        for (long long i = 0; i < n; ++i) stage_->tick();
+        for (long long i = 0; i < n && !stage_->away(); ++i) stage_->tick();
         target_ = stage_->clock();
         return true;
     }

@@ -396,10 +396,13 @@ void Stage::updateHover(std::vector<ObjPtr>& chain, Vec2 p, Ev over, Ev out, int
             e.type = over;
             (*it)->dispatch(e);
         }
-        if (over == Ev::TouchRollOver && (*it)->listensFor(Ev::TouchOver)) {
-            e.type = Ev::TouchOver;
-            (*it)->dispatch(e);
-        }
+    }
+    // A touch point that moves onto a new innermost object reports "over"
+    // there, and the report bubbles to every ancestor that listens.
+    if (over == Ev::TouchRollOver && !next.empty() && (old.empty() || old.front() != next.front())) {
+        e.type = Ev::TouchOver;
+        for (auto& o : next)
+            if (o->listensFor(Ev::TouchOver)) o->dispatch(e);
     }
 }
 

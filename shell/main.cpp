@@ -151,6 +151,8 @@ int main(int argc, char** argv) {
         if (start.empty()) start = demo;
         demo = bundled;
     }
+    // A demo is written for the deal of the first seed, as the tests play it.
+    if (!demo.empty() && seed == 0) seed = 1;
     gk::WindowOptions opt;
     opt.seed = static_cast<uint64_t>(seed);
     opt.record = record;

@@ -2,9 +2,11 @@
 
 #include "controls/controls.hpp"
 #include "dishes/dishes.hpp"
+#include "funstuff/funstuff.hpp"
 #include "shell/cook_choice.hpp"
 #include "shell/front_screens.hpp"
 #include "shell/game_root.hpp"
+#include "versus/versus.hpp"
 
 namespace gk {
 
@@ -14,6 +16,8 @@ void registerGame(ClassRegistry& reg) {
     registerCookChoice(reg);
     registerControls(reg);
     registerDishes(reg);
+    registerVersus(reg);
+    registerFunStuff(reg);
 }
 
 GameHooks gameHooks() {

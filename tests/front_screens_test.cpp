@@ -32,8 +32,10 @@ TEST(MainMenu, FirstButtonRemovesAllItsHandlers) {
     EXPECT_EQ(g.ask("print root lastScreenAsked"), "root.lastScreenAsked choose_menu_forone");
     for (const char* b : {"btmain", "btfun", "btvs", "btintro"})
         EXPECT_FALSE(menu->child(b)->listens()) << b << " would still open a screen";
-    // Buttons for screens that do not exist yet are not shown.
-    EXPECT_FALSE(menu->child("btfun")->visible || g.stage().classes().find("funstuff_random"));
+    // A button shows exactly when its screen exists.
+    for (auto [button, screen] : {std::pair{"btmain", "choose_menu_forone"}, std::pair{"btfun", "funstuff_random"},
+                                  std::pair{"btvs", "vsMode"}})
+        EXPECT_EQ(menu->child(button)->visible, g.stage().classes().find(screen) != nullptr) << button;
 }
 
 TEST(MainMenu, ReturningRestartsItsMusic) {

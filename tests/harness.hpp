@@ -32,6 +32,14 @@ inline const ClassRegistry& gameClasses() {
     return reg;
 }
 
+// The bundled demo script of a screen ("" when it is missing).
+inline std::string bundledDemo(const std::string& screen) {
+    std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + screen + ".script");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class Game {
 public:
     explicit Game(uint64_t seed = 1)
@@ -70,6 +78,42 @@ private:
     std::ostringstream out_;
     ScriptRunner runner_;
 };
+
+// Script text: `s` n times.
+inline std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// A key alternation: the arming press of `first`, then n presses of the
+// other key than the one pressed last (`second` first).
+inline std::string alternate(int first, int second, int n) {
+    std::string out = "key " + std::to_string(first) + "\n";
+    for (int i = 0; i < n; ++i) out += "key " + std::to_string(i % 2 == 0 ? second : first) + "\n";
+    return out;
+}
+
+// The bundled demo script of a screen (assets/demos/NAME.script).
+inline std::string demo(const std::string& name) {
+    std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + name + ".script");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Plays a dish's bundled demo and checks the dish won: its result frame,
+// the cook's picture for a dish not lost, nothing of the dish left running,
+// and the score on the screen as the dish computed it.
+inline void expectDemoWins(Game& g, const std::string& dish, int resultFrame) {
+    g.run(demo(dish));
+    EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child charLose visible\nprint handlers\n"),
+              "screen " + dish + " " + std::to_string(resultFrame) +
+                  "\ncharWin.visible true\ncharLose.visible false\nhandlers frame=0 timers=0 keys=0\n")
+        << dish;
+    const std::string score = g.ask("print field timepercent");
+    EXPECT_EQ(g.ask("print child score text"), "score.text " + score.substr(score.find(' ') + 1)) << dish;
+}
 
 // Plays the heat step in front of it as a player who reads only its hint:
 // holds the touch area while the hint says hold (frame 1), lets go while it
@@ -115,14 +159,6 @@ inline std::string keyAlternations(int n, int first, int second) {
     std::string out = "key " + std::to_string(first) + "\n";
     for (int i = 0; i < n; ++i) out += "key " + std::to_string(i % 2 == 0 ? second : first) + "\n";
     return out;
-}
-
-// The demo script bundled with the assets for a screen, or "" when there is none.
-inline std::string bundledDemo(const std::string& screen) {
-    std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + screen + ".script");
-    std::stringstream demo;
-    demo << in.rdbuf();
-    return demo.str();
 }
 
 }  // namespace gk::test

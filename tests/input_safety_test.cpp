@@ -167,3 +167,25 @@ TEST(ScriptInput, AFarMoveLeavesTheNextMoveExact) {
     g.run("wait 1000\n");
     EXPECT_EQ(g.ask("print time"), "time 101033.33333333333 frame 3031");
 }
+
+// Away in the background the game runs no frame: the dish clock and its
+// timers lose no time and do not fire, the sound pauses; a hundred trips
+// away and back change nothing but the trips.
+TEST(Lifecycle, AwayLosesNoTimeAndPausesTheSound) {
+    Game g;
+    g.run("start game_takrai\nwait 2400\n");
+    const std::string before = g.run("print field timee\nprint time\nprint handlers\n");
+    g.run("background\nframes 900\nwait 30000\n");
+    EXPECT_TRUE(g.sound().paused);
+    EXPECT_EQ(g.run("print field timee\nprint time\nprint handlers\n"), before) << "nothing ran while away";
+    g.run("foreground\n");
+    EXPECT_FALSE(g.sound().paused);
+    g.run("wait 800\n");
+    EXPECT_NE(g.ask("print field timee"), "field.timee 120") << "the clock goes on once back";
+
+    Game h;
+    h.run("start game_matoom\nframes 1\n");
+    for (int i = 0; i < 100; ++i) h.run("background\nframes 5\nforeground\nframes 1\n");
+    EXPECT_EQ(h.ask("print time"), "time 3400 frame 102") << "only the frames between trips ran";
+    EXPECT_FALSE(h.sound().paused);
+}

@@ -352,6 +352,23 @@ TEST_F(Runtime, TouchPointModeReportsEachPointWithIdAndLocalX) {
     EXPECT_EQ(got, (std::vector<std::string>{"begin 5 30", "line1 6", "line2 6", "end 5"}));
 }
 
+TEST_F(Runtime, TouchOverBubblesFromEachNewInnermostObject) {
+    auto s = show("scene");
+    stage->setTouchMode(TouchMode::TouchPoint);
+    std::vector<std::string> got;
+    // The scene listens for "over", which makes everything inside it a place a point can land on.
+    s->on(Ev::TouchOver, "over", [&](const Event& e) {
+        DisplayObject* t = e.target;
+        got.push_back((t->name.empty() ? t->parent()->name : t->name) + " " +
+                      formatNumber(std::round(t->globalToLocal(e.stage).x)));
+    });
+    stage->touchBegin(3, 430, 10);  // on the box "other"
+    stage->touchMove(3, 480, 10);   // still on it: nothing new
+    stage->touchMove(3, 850, 10);   // over "cover", then nothing, then line1 and line2
+    stage->touchEnd(3, 850, 10);
+    EXPECT_EQ(got, (std::vector<std::string>{"other 30", "cover 0", "line1 0", "line2 0"}));
+}
+
 TEST_F(Runtime, KeysReachEveryStageHandler) {
     auto o = std::make_shared<DisplayObject>();
     std::vector<int> downs, ups;

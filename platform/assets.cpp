@@ -171,16 +171,30 @@ bool AssetLibrary::load(const std::string& root) {
     return problems_.empty();
 }
 
+void AssetLibrary::loadTexts(const std::string& library, const std::vector<std::pair<std::string, std::string>>& clips) {
+    root_ = "/nonexistent-gesture-kitchen-assets";
+    problems_.clear();
+    symbols_.clear();
+    clipFiles_.clear();
+    parseLibrary(library);
+    for (auto& [rel, text] : clips) parseClips(rel, text);
+    checkReferences();
+}
+
 void AssetLibrary::loadLibraryFile() {
-    const std::string file = "library.json";
-    auto text = readFile(fullPath(file));
+    auto text = readFile(fullPath("library.json"));
     if (!text) {
-        addProblem(file, "library", "missing or unreadable");
+        addProblem("library.json", "library", "missing or unreadable");
         return;
     }
+    parseLibrary(*text);
+}
+
+void AssetLibrary::parseLibrary(const std::string& text) {
+    const std::string file = "library.json";
     json j;
     try {
-        j = json::parse(*text);
+        j = json::parse(text);
     } catch (const std::exception& e) {
         addProblem(file, "library", std::string("not valid JSON: ") + e.what());
         return;
@@ -239,9 +253,13 @@ void AssetLibrary::loadClipFile(const std::string& rel) {
         addProblem(rel, "file", "missing or unreadable");
         return;
     }
+    parseClips(rel, *text);
+}
+
+void AssetLibrary::parseClips(const std::string& rel, const std::string& text) {
     json j;
     try {
-        j = json::parse(*text);
+        j = json::parse(text);
     } catch (const std::exception& e) {
         addProblem(rel, "file", std::string("not valid JSON: ") + e.what());
         return;

@@ -144,6 +144,9 @@ DishScreen::DishScreen(const DishInfo& i) : info(i), step_(std::make_unique<Regi
     field("num", &num);
     for (const char* h : {"ti", "ti2", "ti3"}) field(h, &handles_[h]);
     if (info.closing.wait) field(info.closing.timerField, &handles_[info.closing.timerField]);
+    for (auto& st : info.steps)
+        if (st)
+            for (auto& h : st->handles()) field(h, &handles_[h]);
     for (auto& f : info.extraFields) field(f, &extras_[f]);
 
     method("fntimer", [this] { fntimer(); });

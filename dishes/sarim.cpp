@@ -40,8 +40,8 @@ const DishInfo& sarimInfo() {
                           .tool = {.tool = "talil2", .handler = "gmasman", .mode = PointerTool::Both, .restsWith = "cir"},
                           .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.1, .handler = "stir2_keybroad"},
                           .keyPicture = "cir",
-                          .keyHint = "m8",
                           .circlePicture = "cir",
+                          .keyHint = "m8",
                           .hintTimer = HintTimer{.hint = "m8", .ms = 2000, .handler = "re", .field = "ti", .endsAtTimeUp = true}}),
                 // 6: the dough thickens.
                 animation(/*showCur=*/true),
@@ -52,9 +52,9 @@ const DishInfo& sarimInfo() {
                           .tool = {.tool = "talil", .handler = "tl", .mode = PointerTool::Both},
                           .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.2, .handler = "stir_keybroad"},
                           .keyPicture = "sr",
+                          .circlePicture = "sr",
                           .keyHint = "m4",
                           .keysHideTool = true,
-                          .circlePicture = "sr",
                           .circleHint = "m4"}),
                 // 8: one cut through the dough presses it out as strands; `sarim` moves the dish on.
                 showingCur(slicing({.control = "slide",

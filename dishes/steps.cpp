@@ -76,6 +76,10 @@ void PointerTool::install(DishScreen& d) const {
 
 void PointerTool::place(DishScreen& d) const {
     DisplayObject* t = d.child(tool);
+    if (t && restsWith) {
+        Clip* pic = d.clip(restsWith);
+        t->visible = !pic || pic->currentFrame() == 1;
+    }
     if (t) {
         const double px = d.mouseX(), py = d.mouseY();
         switch (mode) {
@@ -159,10 +163,12 @@ void HeatHints::update(DishScreen& d) const {
 }
 
 void SliceProgress::show(DishScreen& d, double counter) const {
-    const int frame = static_cast<int>(std::floor(counter / (stirring ? d.game().stirFactor() : d.game().slideFactor())));
-    if (std::strcmp(value, "ss") == 0) d.ss = frame;
-    else d.extra(value) = frame;
-    if (Clip* p = d.clip(picture)) p->gotoAndStop(frame);
+    const int v = static_cast<int>(std::floor(counter / (stirring ? d.game().stirFactor() : d.game().slideFactor())));
+    if (std::strcmp(value, "ss") == 0) d.ss = v;
+    else d.extra(value) = v;
+    Clip* p = d.clip(picture);
+    if (p && frames.empty()) p->gotoAndStop(v);
+    else if (p && v >= 1 && v <= static_cast<int>(frames.size())) p->gotoAndStop(frames[static_cast<size_t>(v - 1)]);
     d.show(hint, false);
 }
 
@@ -233,17 +239,17 @@ private:
         }
         if (p_.keys && p_.keys->press(d, code)) {
             raise(d, p_.keys->increment);
-            if (p_.keysShowProgress) p_.progress.show(d, counter(d));
-            else d.show(p_.progress.hint, false);
+            if (p_.keysShowProgress && !p_.everyKeyShowsProgress) p_.progress.show(d, counter(d));
+            else if (!p_.keysShowProgress) d.show(p_.progress.hint, false);
         }
         if (p_.tap && code == p_.tap->key) {
             raise(d, p_.tap->increment);
             p_.progress.show(d, counter(d));
         }
-        if (counter(d) >= required(d)) {
-            setCounter(d, 0);
-            stepDone(d);
-        }
+        const bool done = counter(d) >= required(d);
+        if (done) setCounter(d, 0);
+        if (p_.everyKeyShowsProgress) p_.progress.show(d, counter(d));
+        if (done) stepDone(d);
     }
 
     void stepDone(DishScreen& d) const {
@@ -321,7 +327,8 @@ public:
     }
 
 private:
-    void playPicture(DishScreen& d, const char* name) const {
+    // A stirring picture plays once from its frame 2, restarting if it still runs.
+    static void playPicture(DishScreen& d, const char* name) {
         if (Clip* pic = d.clip(name)) pic->gotoAndPlay(2);
     }
 
@@ -339,10 +346,10 @@ private:
         DisplayObject* c = d.child(p_.control);
         double counter = numberOf(c, m_->counter).value_or(0);
         if (p_.keys->press(d, code)) {
+            playPicture(d, p_.keyPicture);
             d.show(p_.keyHint, false);
             counter += p_.keys->increment;
             setNumber(c, m_->counter, counter);
-            playPicture(d, p_.keyPicture);
             if (p_.progress) p_.progress->show(d, counter);
         }
         // The count the control checks: its own base count, set at the step's start.
@@ -439,7 +446,7 @@ private:
         } else if (p_.decoy) {
             DisplayObject* decoy = d.child(p_.decoy->decoy);
             DisplayObject* dhit = decoy ? decoy->child(p_.decoy->hit) : nullptr;
-            if (dhit && dhit->hitTestObject(*target)) wrongDrop(d);
+            if (dhit && dhit->hitTestObject(*target)) wrongDragged(d);
         }
         if (p_.decoy)
             if (Clip* w = d.clip(p_.decoy->wrong); w && w->currentFrame() == 30) {
@@ -456,6 +463,18 @@ private:
         }
         if (Clip* w = d.clip(dc.wrong)) w->play();
         d.show(dc.correctKey == kKeyE ? dc.labelR : dc.labelE, false);
+    }
+
+    // The decoy dragged onto the target; where the dish says so it is parked
+    // at the origin and the wrong-drop clip starts from a given frame.
+    void wrongDragged(DishScreen& d) const {
+        const Decoy& dc = *p_.decoy;
+        wrongDrop(d);
+        if (DisplayObject* decoy = d.child(dc.decoy); decoy && dc.parkOnWrong) {
+            decoy->x = 0;
+            decoy->y = 0;
+        }
+        if (Clip* w = d.clip(dc.wrong); w && dc.wrongFrom > 0) w->gotoAndPlay(dc.wrongFrom);
     }
 
     void done(DishScreen& d, bool byKey) const {
@@ -534,13 +553,40 @@ private:
 
 class AnimationStep : public Step {
 public:
-    explicit AnimationStep(bool cur) : cur_(cur) {}
+    explicit AnimationStep(AnimParams p) : p_(p) {}
+    std::vector<std::string> callbacks() const override {
+        if (!p_.advanceOn) return {};
+        return {p_.advanceOn};
+    }
     void begin(DishScreen& d) const override {
-        if (cur_) showCur(d);
+        if (p_.showCur) showCur(d);
+        if (Clip* w = d.clip(p_.rewind)) w->gotoAndStop(1);
+        if (Clip* a = d.clip(p_.play)) a->gotoAndPlay(p_.from);
+    }
+    void call(DishScreen& d, const std::string& name) const override {
+        if (p_.advanceOn && name == p_.advanceOn) d.advance();
     }
 
 private:
-    bool cur_;
+    AnimParams p_;
+};
+
+class PauseStep : public Step {
+public:
+    explicit PauseStep(PauseParams p) : p_(p) {}
+    std::vector<std::string> handles() const override { return {p_.field}; }
+    void begin(DishScreen& d) const override {
+        d.step().timer(
+            p_.handler, p_.ms,
+            [this, &d] {
+                d.step().remove(p_.handler);
+                d.advance();
+            },
+            &d.handle(p_.field));
+    }
+
+private:
+    PauseParams p_;
 };
 
 // A step with something done first when its frame starts (the cursor
@@ -578,7 +624,9 @@ StepPtr stirring(StirParams p) { return std::make_shared<StirStep>(std::move(p))
 StepPtr heating(HeatParams p) { return std::make_shared<HeatStep>(std::move(p)); }
 StepPtr dropping(DropParams p) { return std::make_shared<DropStep>(std::move(p)); }
 StepPtr pouring(PourParams p) { return std::make_shared<PourStep>(std::move(p)); }
-StepPtr animation(bool showCur) { return std::make_shared<AnimationStep>(showCur); }
+StepPtr animation(AnimParams p) { return std::make_shared<AnimationStep>(p); }
+StepPtr animation(bool showCur) { return animation(AnimParams{.showCur = showCur}); }
+StepPtr pausing(PauseParams p) { return std::make_shared<PauseStep>(p); }
 StepPtr showingCur(StepPtr step) {
     return std::make_shared<PreludeStep>([](DishScreen& d) { showCur(d); }, std::move(step));
 }

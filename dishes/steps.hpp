@@ -26,10 +26,10 @@ struct PointerTool {
     double fixed = 0;               // the fixed coordinate
     double lo = 0, hi = 0;          // the x bounds
     bool hideCur = true;
-    bool showTool = false;          // shown every frame (a tool the frame's art starts hidden)
     // A picture clip the tool hides behind: the tool shows only while that
     // clip rests on its frame 1 (the ladle while a stirring picture plays).
     const char* restsWith = nullptr;
+    bool showTool = false;          // shown every frame (a tool the frame's art starts hidden)
 
     void install(DishScreen& d) const;
     void place(DishScreen& d) const;
@@ -78,8 +78,11 @@ struct HeatHints {
 struct SliceProgress {
     const char* picture = nullptr;
     const char* hint = nullptr;  // hidden at the first swipe or alternation
-    const char* value = "ss";    // the dish field that holds the value
-    bool stirring = false;       // divides by the stirring multiplier
+    // Frames of the picture for the progress values 1, 2, 3 ...; any other
+    // value leaves it where it is. Empty: the picture shows the value itself.
+    std::vector<int> frames;
+    const char* value = "ss";  // the dish field that holds the value
+    bool stirring = false;     // divides by the stirring multiplier
 
     void show(DishScreen& d, double counter) const;
 };
@@ -122,6 +125,9 @@ struct SliceParams {
     PointerTool tool;
     std::optional<KeyPair> keys;
     SliceProgress progress;
+    // Every key press, not only an alternation, shows the progress again
+    // and hides the hint.
+    bool everyKeyShowsProgress = false;
     const char* sound = nullptr;  // effect played on every counted swipe
     // The first key press hides the tool for good: from then on only the
     // keys count (swipes while the tool is hidden are refused), and the
@@ -141,10 +147,10 @@ struct StirParams {
     PointerTool tool;                   // the ladle
     std::optional<KeyPair> keys;
     const char* keyPicture = nullptr;   // played once per alternation
+    const char* circlePicture = nullptr;  // played by the per-circle callback
     const char* keyHint = nullptr;      // hidden at each alternation
     bool keysHideTool = false;          // a key press hides the ladle for the rest of the step
-    // What the control's per-circle callback does on the dish.
-    const char* circlePicture = nullptr;  // played once per circle
+    // What else the control's per-circle callback does on the dish.
     const char* circleHint = nullptr;     // hidden at each circle
     double circleBonus = 0;               // added to the control's count at each circle
     std::optional<SliceProgress> progress;  // moved at each circle and alternation
@@ -175,6 +181,11 @@ struct Decoy {
     int correctKey = kKeyE;              // the other of E and R is the wrong drop
     const char* press = "dragDownwrong";
     const char* release = "dragUpwrong";
+    // A decoy dragged onto the target is also put back at the dish's origin
+    // (so its hidden hit area leaves the target), and the wrong-drop clip
+    // plays from this frame; 0: it plays on from where it is.
+    bool parkOnWrong = false;
+    int wrongFrom = 0;
 };
 
 // An ingredient dragged onto a target (optionally beside a decoy); Q (or E
@@ -214,7 +225,23 @@ StepPtr pouring(PourParams p);
 std::optional<int> pourFrame(const PourParams& p, double x);
 
 // A frame in which a step animation runs and advances the dish.
+struct AnimParams {
+    bool showCur = false;
+    const char* play = nullptr;      // a starter the frame plays ...
+    int from = 1;                    // ... from this frame
+    const char* advanceOn = nullptr; // a callback of that clip that advances the dish
+    const char* rewind = nullptr;    // a clip sent back to rest on frame 1 (the wrong-drop clip)
+};
+StepPtr animation(AnimParams p);
 StepPtr animation(bool showCur = false);
+
+// A pause: the dish waits, the clock running, and a one-shot timer advances it.
+struct PauseParams {
+    double ms = 2500;
+    const char* handler = "gnn";
+    const char* field = "timerrr";  // the dish field holding its handle
+};
+StepPtr pausing(PauseParams p);
 
 // A step whose frame also starts a sound effect (through `playEF`).
 StepPtr withSound(const char* sound, StepPtr step);

@@ -18,9 +18,9 @@ const char* kMiddle = "move 606 330\nframes 1\n";
 // One round of the pointer over the kneading lines round the dough (640, 420).
 const char* kRound = "move 640 310\nframes 1\nmove 740 420\nframes 1\nmove 640 520\nframes 1\nmove 540 420\nframes 1\n";
 
-std::string repeat(const std::string& s, int n) { return gk::test::repeatLines(s, n); }
+std::string repeat(const std::string& s, int n) { return gk::test::repeat(s, n); }
 // n alternations of a key pair (A and D unless told) after the arming press.
-std::string alternations(int n, int first = 65, int second = 68) { return gk::test::keyAlternations(n, first, second); }
+std::string alternations(int n, int first = 65, int second = 68) { return gk::test::alternate(first, second, n); }
 std::string screen(Game& g) { return g.ask("print screen"); }
 // Runs frames until the dish shows frame n (at most `limit` frames).
 bool until(Game& g, int n, int limit = 400) {
@@ -263,12 +263,9 @@ TEST(KanomtomTimeUp, EachKindOfStepEndsLostWithNothingLeft) {
 }
 
 TEST(KanomtomChain, TheDemoPlaysTheDishByGesturesToItsResult) {
-    const std::string demo = gk::test::bundledDemo("game_kanomtom");
-    ASSERT_FALSE(demo.empty()) << "the demo script is bundled with the assets";
     Game g;
-    g.run(demo);
-    EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child grademt frame\nprint handlers\n"),
-              "screen game_kanomtom 17\ncharWin.visible true\ngrademt.frame 2\nhandlers frame=0 timers=0 keys=0\n");
+    gk::test::expectDemoWins(g, "game_kanomtom", 17);
+    EXPECT_EQ(g.ask("print child grademt frame"), "grademt.frame 2");
 }
 
 TEST(KanomtomDrops, DraggedAlongTheirHintsEachItemReachesItsTarget) {

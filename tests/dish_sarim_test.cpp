@@ -16,9 +16,9 @@ const char* kMiddle = "move 606 330\nframes 1\n";
 // A stroke down over the three guide lines of the cut.
 const char* kCut = "move 640 120\nframes 1\nmove 640 330\nframes 1\n";
 
-std::string repeat(const std::string& s, int n) { return gk::test::repeatLines(s, n); }
+std::string repeat(const std::string& s, int n) { return gk::test::repeat(s, n); }
 // n alternations of a key pair (A and D unless told) after the arming press.
-std::string alternations(int n, int first = 65, int second = 68) { return gk::test::keyAlternations(n, first, second); }
+std::string alternations(int n, int first = 65, int second = 68) { return gk::test::alternate(first, second, n); }
 int required(int base, double factor) { return static_cast<int>(base * factor); }
 
 // The dish with a cook, the pointer left of the pour zones so that the jug
@@ -279,12 +279,9 @@ TEST(SarimTimeUp, EachKindOfStepEndsLostWithNothingLeft) {
 }
 
 TEST(SarimChain, TheDemoPlaysTheDishByGesturesToItsResult) {
-    const std::string demo = gk::test::bundledDemo("game_sarim");
-    ASSERT_FALSE(demo.empty()) << "the demo script is bundled with the assets";
     Game g;
-    g.run(demo);
-    EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child grademt frame\nprint handlers\n"),
-              "screen game_sarim 14\ncharWin.visible true\ngrademt.frame 1\nhandlers frame=0 timers=0 keys=0\n");
+    gk::test::expectDemoWins(g, "game_sarim", 14);
+    EXPECT_EQ(g.ask("print child grademt frame"), "grademt.frame 1");
 }
 
 TEST(SarimPour, PTipsTheJugOneStageAPressAndThePourHintLeadsIntoTheLastZone) {

@@ -95,12 +95,7 @@ inline std::string alternate(int first, int second, int n) {
 }
 
 // The bundled demo script of a screen (assets/demos/NAME.script).
-inline std::string demo(const std::string& name) {
-    std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + name + ".script");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+inline std::string demo(const std::string& name) { return bundledDemo(name); }
 
 // Plays a dish's bundled demo and checks the dish won: its result frame,
 // the cook's picture for a dish not lost, nothing of the dish left running,
@@ -144,21 +139,6 @@ inline int heatByHints(Game& g, bool byKey = false, int maxFrames = 600, const s
         }
     }
     return -1;
-}
-
-// Script lines: `lines` n times over.
-inline std::string repeatLines(const std::string& lines, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += lines;
-    return out;
-}
-
-// Key presses that count n alternations of a key pair: the arming press of
-// `first`, then n presses, each the other key than the one before.
-inline std::string keyAlternations(int n, int first, int second) {
-    std::string out = "key " + std::to_string(first) + "\n";
-    for (int i = 0; i < n; ++i) out += "key " + std::to_string(i % 2 == 0 ? second : first) + "\n";
-    return out;
 }
 
 }  // namespace gk::test

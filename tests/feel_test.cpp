@@ -183,10 +183,16 @@ TEST(BriskStirring, EveryStirringStepCountsCirclesAtTwoASecond) {
         int frame;  // 0: the screen as it opens
         const char* control;
         const char* counter;
+        int perCircle = 1;  // what the dish adds to the count for a circle
     };
     const Row rows[] = {
         {"game_matoom", 0, "stirr", "chround"},
         {"game_masman", 11, "stirr2", "chround2"},
+        {"game_sarim", 5, "stirr2", "chround2"},
+        {"game_sarim", 7, "stirr", "chround"},
+        {"game_kanomtom", 4, "stirr", "chround"},
+        {"game_kanomtom", 7, "stirr2", "chround2"},
+        {"game_kanomtom", 11, "stirr3", "chround3", 2},  // the pointer member; a round of the dough counts twice
         {"controls_lab", 0, "stirr2", "chround2"},
     };
     for (const Row& r : rows)
@@ -203,7 +209,7 @@ TEST(BriskStirring, EveryStirringStepCountsCirclesAtTwoASecond) {
                 const Vec2 c = g.screen()->child(r.control)->localToGlobal({0, 0});
                 g.run(test::circleAround(c.x, c.y, radius, -40 + phase, 4 * 360, 15));
                 EXPECT_EQ(g.ask(std::string("print child ") + r.control + " " + r.counter),
-                          std::string(r.control) + "." + r.counter + " 4");
+                          std::string(r.control) + "." + r.counter + " " + std::to_string(4 * r.perCircle));
             }
 }
 

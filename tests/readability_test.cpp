@@ -111,7 +111,7 @@ void expectReadable(Game& g, const std::string& state) {
 
 TEST(Readability, EveryTextOfTheDishesStandsOutFromWhatIsBehindIt) {
     for (const char* dish : {"game_matoom", "game_takrai", "game_baitoey", "game_somtum", "game_tomyum", "game_masman",
-                             "game_mamuang"}) {
+                             "game_mamuang", "game_sarim", "game_kanomtom"}) {
         SCOPED_TRACE(dish);
         {
             Game g;

@@ -319,6 +319,13 @@ void stroke(Rig& rig, const SlideCase& m, const std::vector<int>& lines) {
     rig.run(m.touch ? "touch move 0 1270 10\ntouch end 0 1270 10" : "move 1270 10");
 }
 
+// Opens the bench of a slicing member with `def` of the game root set.
+DisplayObject* openSlide(Rig& rig, const SlideCase& m, double def) {
+    rig.run("set root def " + formatNumber(def));
+    rig.open(m.cls);
+    return rig.find(m.child);
+}
+
 TEST(Slicing, EachMemberListensByItsNamesAndCountsOnlyForwardPasses) {
     struct Stroke {
         std::vector<int> lines;
@@ -339,9 +346,7 @@ TEST(Slicing, EachMemberListensByItsNamesAndCountsOnlyForwardPasses) {
         for (const Stroke& s : strokes) {
             SCOPED_TRACE(std::string(m.cls) + " stroke of " + std::to_string(s.lines.size()) + " lines");
             Rig rig;
-            rig.run("set root def 12");
-            rig.open(m.cls);
-            DisplayObject* ctl = rig.find(m.child);
+            DisplayObject* ctl = openSlide(rig, m, 12);
             EXPECT_EQ(rig.stage().touchMode(), m.touch ? TouchMode::TouchPoint : TouchMode::Gesture);
             for (size_t i = 0; i < 3; ++i) {
                 DisplayObject* line = ctl->child(m.lines[i]);
@@ -1141,9 +1146,7 @@ TEST(GuideLights, SlicingLinesLightInOrderAndDimWhenTheSequenceRestarts) {
         for (const Stroke& s : strokes) {
             SCOPED_TRACE(std::string(m.cls) + " stroke of " + std::to_string(s.lines.size()) + " lines");
             Rig rig;
-            rig.run("set root def 12");
-            rig.open(m.cls);
-            DisplayObject* ctl = rig.find(m.child);
+            DisplayObject* ctl = openSlide(rig, m, 12);
             const std::vector<std::string> names(m.lines.begin(), m.lines.end());
             stroke(rig, m, s.lines);
             EXPECT_EQ(lights(ctl, names), s.lit);

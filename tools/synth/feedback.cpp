@@ -1,6 +1,8 @@
 // Gesture Kitchen sound synthesiser: the feedback sounds.
 #include "feedback.hpp"
 
+#include <array>
+
 #include "master.hpp"
 #include "voices.hpp"
 
@@ -35,17 +37,43 @@ Buffer finish(Buffer out, double fadeIn, double fadeOut) {
     return out;
 }
 
-}  // namespace
+struct Mode {
+    double hz, amp, tau;
+};
 
-Buffer renderTick() {
-    Rng rng = Rng::fromName("tick");
-    Buffer out(secondsToSamples(0.06), 0.0);
-    ring(out, 0, 1850.0, 1.0, 0.008);
-    ring(out, 0, 2900.0, 0.4, 0.005);
-    OnePole hp(3000.0);
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] += 0.4 * std::exp(-t(i) / 0.001) * hp.highpass(rng.bipolar());
+// A short knock: two ringing modes and a burst of bright noise.
+Buffer knock(const char* name, double seconds, std::array<Mode, 2> modes, double noiseHz, double noiseAmp,
+             double noiseTau) {
+    Rng rng = Rng::fromName(name);
+    Buffer out(secondsToSamples(seconds), 0.0);
+    for (const Mode& m : modes) ring(out, 0, m.hz, m.amp, m.tau);
+    OnePole hp(noiseHz);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] += noiseAmp * std::exp(-t(i) / noiseTau) * hp.highpass(rng.bipolar());
     return finish(out, 0.0003, 0.01);
 }
+
+// Noise through a band-pass that moves: `at(x)` gives its centre, Q and the
+// level at x, the part of the sound gone (0 to 1).
+struct Sweep {
+    double hz, q, level;
+};
+template <typename At>
+Buffer sweptNoise(Rng& rng, double seconds, At&& at) {
+    const std::size_t n = secondsToSamples(seconds);
+    Buffer out(n, 0.0);
+    Biquad bp;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Sweep s = at(t(i) / seconds);
+        if (i % 16 == 0) bp.bandpass(s.hz, s.q);
+        out[i] += s.level * bp.process(rng.bipolar());
+    }
+    return out;
+}
+
+}  // namespace
+
+Buffer renderTick() { return knock("tick", 0.06, {{{1850.0, 1.0, 0.008}, {2900.0, 0.4, 0.005}}}, 3000.0, 0.4, 0.001); }
 
 Buffer renderSnip() {
     Rng rng = Rng::fromName("snip");
@@ -63,15 +91,11 @@ Buffer renderSnip() {
 
 Buffer renderSwirl() {
     Rng rng = Rng::fromName("swirl");
-    const std::size_t n = secondsToSamples(0.3);
-    Buffer out(n, 0.0);
-    Biquad bp;
-    for (std::size_t i = 0; i < n; ++i) {
-        double x = t(i) / 0.3;
-        if (i % 16 == 0) bp.bandpass(700.0 + 1400.0 * x, 2.5);
-        double env = std::sin(3.14159265358979 * std::min(1.0, x / 0.8));
-        out[i] += 0.8 * env * env * bp.process(rng.bipolar());
-    }
+    // A swish whose pitch rises as the ladle goes round.
+    Buffer out = sweptNoise(rng, 0.3, [](double x) {
+        const double env = std::sin(3.14159265358979 * std::min(1.0, x / 0.8));
+        return Sweep{700.0 + 1400.0 * x, 2.5, 0.8 * env * env};
+    });
     // The ladle touches the pot's rim at the end of the turn.
     std::size_t clink = secondsToSamples(0.2);
     ring(out, clink, 2350.0, 0.35, 0.03);
@@ -118,28 +142,15 @@ Buffer renderPop() {
 
 Buffer renderTrickle() {
     Rng rng = Rng::fromName("trickle");
-    const std::size_t n = secondsToSamples(0.5);
-    Buffer out(n, 0.0);
-    Biquad bp;
-    for (std::size_t i = 0; i < n; ++i) {
-        double x = t(i) / 0.5;
-        if (i % 16 == 0) bp.bandpass(600.0 * std::pow(3.0, x), 4.0 + 4.0 * x);
-        double env = std::min(1.0, x / 0.1) * std::clamp((1.0 - x) / 0.3, 0.0, 1.0);
-        out[i] += env * bp.process(rng.bipolar());
-    }
+    // The air above the liquid shortens: the resonance rises and sharpens.
+    Buffer out = sweptNoise(rng, 0.5, [](double x) {
+        return Sweep{600.0 * std::pow(3.0, x), 4.0 + 4.0 * x, std::min(1.0, x / 0.1) * std::clamp((1.0 - x) / 0.3, 0.0, 1.0)};
+    });
     for (int d = 0; d < 8; ++d) ring(out, secondsToSamples(rng.uniform(0.03, 0.35)), rng.uniform(1400.0, 2600.0), 0.08, 0.006, 30.0);
     return finish(out, 0.002, 0.03);
 }
 
-Buffer renderClick() {
-    Rng rng = Rng::fromName("click");
-    Buffer out(secondsToSamples(0.05), 0.0);
-    ring(out, 0, 1300.0, 0.8, 0.006);
-    ring(out, 0, 650.0, 0.4, 0.008);
-    OnePole hp(1500.0);
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] += 0.3 * std::exp(-t(i) / 0.0008) * hp.highpass(rng.bipolar());
-    return finish(out, 0.0003, 0.01);
-}
+Buffer renderClick() { return knock("click", 0.05, {{{1300.0, 0.8, 0.006}, {650.0, 0.4, 0.008}}}, 1500.0, 0.3, 0.0008); }
 
 Buffer renderFanfare() {
     Rng rng = Rng::fromName("fanfare");

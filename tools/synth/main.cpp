@@ -59,16 +59,22 @@ std::vector<Sound> renderAll(bool stats) {
     jobs.emplace_back([] { return Sound{"chop.wav", quantise(renderChop()), false, false, 0.2, 0.35}; });
     jobs.emplace_back([] { return Sound{"boil.wav", quantise(renderBoil()), false, true, 2.0, 3.0}; });
     jobs.emplace_back([] { return Sound{"pour.wav", quantise(renderPour()), false, false, 1.5, 2.5}; });
-    // The feedback sounds.
-    jobs.emplace_back([] { return Sound{"fb_tick.wav", quantise(renderTick()), false, false, 0.03, 0.1}; });
-    jobs.emplace_back([] { return Sound{"fb_chop.wav", quantise(renderSnip()), false, false, 0.1, 0.2}; });
-    jobs.emplace_back([] { return Sound{"fb_stir.wav", quantise(renderSwirl()), false, false, 0.2, 0.4}; });
-    jobs.emplace_back([] { return Sound{"fb_sizzle.wav", quantise(renderSizzle()), false, true, 0.4, 0.6}; });
-    jobs.emplace_back([] { return Sound{"fb_pop.wav", quantise(renderPop()), false, false, 0.1, 0.2}; });
-    jobs.emplace_back([] { return Sound{"fb_pour.wav", quantise(renderTrickle()), false, false, 0.4, 0.6}; });
-    jobs.emplace_back([] { return Sound{"fb_click.wav", quantise(renderClick()), false, false, 0.03, 0.1}; });
-    jobs.emplace_back([] { return Sound{"fb_win.wav", quantise(renderFanfare()), false, false, 1.0, 1.5}; });
-    jobs.emplace_back([] { return Sound{"fb_lose.wav", quantise(renderFall()), false, false, 0.9, 1.3}; });
+    // The feedback sounds: file, renderer, loops, shortest and longest length.
+    struct Feedback {
+        const char* file;
+        Buffer (*render)();
+        bool loops;
+        double minSeconds, maxSeconds;
+    };
+    static const Feedback feedback[] = {
+        {"fb_tick.wav", renderTick, false, 0.03, 0.1},     {"fb_chop.wav", renderSnip, false, 0.1, 0.2},
+        {"fb_stir.wav", renderSwirl, false, 0.2, 0.4},     {"fb_sizzle.wav", renderSizzle, true, 0.4, 0.6},
+        {"fb_pop.wav", renderPop, false, 0.1, 0.2},        {"fb_pour.wav", renderTrickle, false, 0.4, 0.6},
+        {"fb_click.wav", renderClick, false, 0.03, 0.1},   {"fb_win.wav", renderFanfare, false, 1.0, 1.5},
+        {"fb_lose.wav", renderFall, false, 0.9, 1.3},
+    };
+    for (const Feedback& f : feedback)
+        jobs.emplace_back([&f] { return Sound{f.file, quantise(f.render()), false, f.loops, f.minSeconds, f.maxSeconds}; });
     std::vector<Sound> out;
     if (stats) {
         for (auto& job : jobs) out.push_back(job());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <vector>
 
 #include "harness.hpp"
@@ -124,8 +125,16 @@ TEST(Readability, EveryTextOfTheDishesStandsOutFromWhatIsBehindIt) {
             g.run("frames 90\n");
             expectReadable(g, std::string(dish) + " lost");
         }
+        // Every fifth of the way through the dish's demo, the hints and pictures of each step.
         Game g;
-        g.run(test::demo(dish) + "frames 90\n");
+        std::istringstream demo(test::demo(dish));
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(demo, l);) lines.push_back(l);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            g.run(lines[i] + "\n");
+            if (i % (lines.size() / 5 + 1) == 0 && g.runner().root() && g.screen()) expectReadable(g, std::string(dish) + " demo line " + std::to_string(i + 1));
+        }
+        g.run("frames 90\n");
         expectReadable(g, std::string(dish) + " result");
     }
 }

@@ -145,17 +145,19 @@ TEST(StepCounters, TheSlicingCounterFollowsSlicesKeysAndRounds) {
     EXPECT_FALSE(g.screen()->child("tally")) << "the counter ends with its step";
 }
 
-TEST(StepCounters, TheStirringCounterFollowsEachLadleMember) {
+TEST(StepCounters, TheStirringCounterFollowsEachMember) {
     struct Row {
         const char* dish;
         int frame;
         const char* control;
         const char* counter;
         int need;  // first cook
+        int perCircle = 1;
     };
     const Row rows[] = {
-        {"game_matoom", 1, "stirr", "chround", 3},   // `stir`: its callback comes before the count
-        {"game_masman", 11, "stirr2", "chround2", 3},  // `stir2_194`: after
+        {"game_matoom", 1, "stirr", "chround", 3},       // `stir`: its callback comes before the count
+        {"game_masman", 11, "stirr2", "chround2", 3},    // `stir2_194`: after
+        {"game_kanomtom", 11, "stirr3", "chround3", 7, 2},  // the pointer member; the dish adds one more a round
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.dish);
@@ -167,8 +169,9 @@ TEST(StepCounters, TheStirringCounterFollowsEachLadleMember) {
         EXPECT_EQ(g.ask("print child tally.count text"), "tally.count.text 0" + need);
         const Vec2 c = g.screen()->child(r.control)->localToGlobal({0, 0});
         g.run(test::circleAround(c.x, c.y, 98, -30, 360, 15) + "move " + formatNumber(c.x) + " " + formatNumber(c.y) + "\nframes 1\n");
-        EXPECT_EQ(g.ask(std::string("print child ") + r.control + " " + r.counter), std::string(r.control) + "." + r.counter + " 1");
-        EXPECT_EQ(g.ask("print child tally.count text"), "tally.count.text 1" + need);
+        const std::string counted = std::to_string(r.perCircle);
+        EXPECT_EQ(g.ask(std::string("print child ") + r.control + " " + r.counter), std::string(r.control) + "." + r.counter + " " + counted);
+        EXPECT_EQ(g.ask("print child tally.count text"), "tally.count.text " + counted + need);
         EXPECT_EQ(countOf(feedbackNames(g), "fb_stir"), 1);
     }
 }

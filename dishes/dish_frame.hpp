@@ -91,7 +91,7 @@ constexpr double kClockTickMs = 800;
 // From this count on the clock warns: its digits turn red and a red ring pulses round it every tick.
 constexpr double kClockWarnFrom = 10;
 constexpr const char* kClockWarnName = "clockwarn";
-constexpr Color kClockWarnColor{176, 50, 30, 255};  // chili red's shade
+constexpr Color kClockWarnColor{138, 39, 22, 255};  // a deep chili red: readable under the time-up dimming too
 constexpr double kClosingWaitMs = 2000;
 
 // The per-dish constants of the frame and the dish's step table.

@@ -120,7 +120,8 @@ TEST(Readability, EveryTextOfTheDishesStandsOutFromWhatIsBehindIt) {
             expectReadable(g, std::string(dish) + " first step");
             g.run("set field timee 6\nwait 1600\n");
             expectReadable(g, std::string(dish) + " last seconds");
-            g.run("wait 8000\nframes 10\n");
+            g.run("set field timee 0\nwait 800\nframes 10\n");
+            ASSERT_TRUE(g.screen()->child("tu") && g.screen()->child("tu")->visible) << "the time-up banner shows";
             expectReadable(g, std::string(dish) + " time up");
             g.run("frames 90\n");
             expectReadable(g, std::string(dish) + " lost");

@@ -84,7 +84,8 @@ bool ScriptRunner::line(const std::string& text, std::string& error) {
     if (w.empty()) return true;
     static const char* inputs[] = {"move", "moveto", "down", "up", "click", "key", "keydown", "keyup", "swipe", "touch", "tilt", "set"};
     bool input = std::find(std::begin(inputs), std::end(inputs), w[0]) != std::end(inputs);
-    if (paced_ && (w[0] == "start" || w[0] == "seed" || w[0] == "shot" || w[0] == "print")) return true;
+    if (paced_ && (w[0] == "start" || w[0] == "seed" || w[0] == "shot" || (w[0] == "print" && !answersPrints)))
+        return true;
     bool ok = command(w, error);
     if (ok && input && onInput) onInput(t);
     return ok;

@@ -33,6 +33,8 @@ public:
     bool waiting() const;
     // Told of every input command run (the window's recorder).
     std::function<void(const std::string&)> onInput;
+    // Paced: answer `print` commands too, about the running game (a web page asking it).
+    bool answersPrints = false;
 
     // Runs every line; returns the exit code (0, or 2 on the first bad line).
     int run(std::istream& in);

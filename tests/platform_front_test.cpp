@@ -1,0 +1,84 @@
+// The window's front ends: the running game answering the headless runner's
+// vocabulary (the web page's command()), and music loops through the mixer.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+
+#include "harness.hpp"
+#include "platform/sdl_app.hpp"
+
+namespace gk::test {
+namespace {
+
+// A paced runner on a live stage, as the window keeps one for the page.
+struct LiveGame {
+    RecordingSound sound;
+    Stage stage{gameAssets(), gameClasses(), sound, 1};
+    std::shared_ptr<Clip> root = gameHooks().start(stage);
+    LiveGame() { stage.tick(); }
+    std::string line(ScriptRunner& r, std::ostringstream& out, const std::string& text) {
+        out.str("");
+        std::string err;
+        EXPECT_TRUE(r.line(text, err)) << text << ": " << err;
+        return out.str();
+    }
+};
+
+TEST(LiveRunner, AnswersPrintsOnlyWhenAskedAndDrivesTheRunningGame) {
+    LiveGame g;
+    std::ostringstream demoOut, askOut;
+    ScriptRunner demo(g.stage, g.root, gameHooks(), demoOut);
+    ScriptRunner asker(g.stage, g.root, gameHooks(), askOut);
+    asker.answersPrints = true;
+    // a demo in the window stays quiet; the page's questions are answered
+    EXPECT_EQ(g.line(demo, demoOut, "print screen"), "");
+    EXPECT_EQ(g.line(asker, askOut, "print screen"), "screen menu_first 1\n");
+    // input lands on the running stage, and frames are the window's to run
+    int64_t frame = g.stage.frameCount();
+    EXPECT_EQ(g.line(asker, askOut, "touch begin 1 300 200"), "");
+    EXPECT_EQ(g.line(asker, askOut, "print pointer"), "pointer 300 200\n");
+    EXPECT_EQ(g.line(asker, askOut, "frames 5"), "");
+    EXPECT_EQ(g.stage.frameCount(), frame);
+    EXPECT_TRUE(asker.waiting());
+    // starting and seeding belong to the program, not to a running game
+    EXPECT_EQ(g.line(asker, askOut, "start game_takrai"), "");
+    EXPECT_EQ(g.line(asker, askOut, "print screen"), "screen menu_first 1\n");
+    std::string err;
+    EXPECT_FALSE(asker.line("print nonsense", err));
+    EXPECT_FALSE(err.empty());
+}
+
+// Every music track is a tagged loop the mixer starts at its loop start, so the codec's
+// run-in is never heard and the loop's end flows into its start.
+TEST(MusicFiles, MixerStartsEachTrackAtItsTaggedLoop) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    {
+        MixerSound mixer(gameAssets());
+        ASSERT_TRUE(mixer.open());
+        int tracks = 0;
+        for (auto& [name, file] : gameAssets().sounds()) {
+            if (file.size() < 4 || file.substr(file.size() - 4) != ".ogg") continue;
+            ++tracks;
+            auto path = gameAssets().soundPath(name);
+            ASSERT_TRUE(path);
+            Mix_Music* m = Mix_LoadMUS(path->c_str());
+            ASSERT_NE(m, nullptr) << file << ": " << Mix_GetError();
+            EXPECT_NEAR(Mix_GetMusicLoopStartTime(m), 4096.0 / 22050, 1e-6) << file;
+            EXPECT_GT(Mix_GetMusicLoopLengthTime(m), 30.0) << file;
+            EXPECT_NEAR(Mix_GetMusicLoopEndTime(m) - Mix_GetMusicLoopStartTime(m), Mix_GetMusicLoopLengthTime(m), 1e-6)
+                << file;
+            Mix_FreeMusic(m);
+
+            mixer.play(name, 999, "bg");
+            EXPECT_TRUE(Mix_PlayingMusic()) << file;
+            EXPECT_NEAR(Mix_GetMusicPosition(nullptr), 4096.0 / 22050, 0.05) << file << " does not start at its loop";
+        }
+        EXPECT_GE(tracks, 5);
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace
+}  // namespace gk::test

@@ -461,12 +461,13 @@ void AssetLibrary::checkReferences() {
             state.clear();
             // report only the symbols that are on a cycle themselves
             bool self = false;
+            const std::string& start = name;
             std::function<bool(const std::string&, int)> reaches = [&](const std::string& n, int depth) {
                 if (depth > 64) return false;
                 auto* q = symbol(n);
                 if (!q) return false;
                 for (auto& it : q->items)
-                    if (it.kind == ItemKind::Symbol && (it.ref == name || reaches(it.ref, depth + 1))) return true;
+                    if (it.kind == ItemKind::Symbol && (it.ref == start || reaches(it.ref, depth + 1))) return true;
                 return false;
             };
             self = reaches(name, 0);

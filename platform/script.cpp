@@ -25,8 +25,7 @@ bool num(const std::string& s, double& out) {
     const char* b = s.data();
     const char* e = b + s.size();
     if (b != e && *b == '+') ++b;
-    auto r = std::from_chars(b, e, out);
-    return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
+    return parseNumber(std::string_view(b, static_cast<size_t>(e - b)), out) && std::isfinite(out);
 }
 
 bool integer(const std::string& s, long long& out) {

@@ -250,8 +250,22 @@ WindowedGame::~WindowedGame() {
 
 int WindowedGame::failed() const { return d_->code; }
 
-void WindowedGame::sensorTilt(double x, double y) {
-    if (d_->stage) d_->sensorTilt(Vec2{x, y});
+Vec2 tiltFromAccelerometer(double ax, double ay, int screenAngle) {
+    constexpr double g = 9.80665;
+    // gravity on the device's right and down axes
+    double right = -ax / g, down = ay / g;
+    Vec2 t;
+    switch (((screenAngle % 360) + 360) % 360) {
+        case 90: t = {down, -right}; break;   // turned left: the device's bottom is the screen's right
+        case 180: t = {-right, -down}; break;
+        case 270: t = {-down, right}; break;  // turned right
+        default: t = {right, down}; break;
+    }
+    return {std::clamp(t.x, -2.0, 2.0), std::clamp(t.y, -2.0, 2.0)};
+}
+
+void WindowedGame::sensorReading(double ax, double ay, int screenAngle) {
+    if (d_->stage && std::isfinite(ax) && std::isfinite(ay)) d_->sensorTilt(tiltFromAccelerometer(ax, ay, screenAngle));
 }
 
 std::string WindowedGame::command(const std::string& line) {
@@ -331,8 +345,16 @@ void WindowedGame::Impl::handle(const SDL_Event& e) {
             break;
         }
         case SDL_SENSORUPDATE:
-            if (accel && e.sensor.which == SDL_SensorGetInstanceID(accel))
-                sensorTilt(Vec2{e.sensor.data[0] / SDL_STANDARD_GRAVITY, e.sensor.data[1] / SDL_STANDARD_GRAVITY});
+            if (accel && e.sensor.which == SDL_SensorGetInstanceID(accel)) {
+                int angle = 0;
+                switch (SDL_GetDisplayOrientation(0)) {
+                    case SDL_ORIENTATION_LANDSCAPE: angle = 90; break;  // the device's right side up
+                    case SDL_ORIENTATION_PORTRAIT_FLIPPED: angle = 180; break;
+                    case SDL_ORIENTATION_LANDSCAPE_FLIPPED: angle = 270; break;
+                    default: break;
+                }
+                sensorTilt(tiltFromAccelerometer(e.sensor.data[0], e.sensor.data[1], angle));
+            }
             break;
         default: break;
     }

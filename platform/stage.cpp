@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cctype>
 #include <iostream>
 
 namespace gk {
@@ -589,8 +591,33 @@ std::string formatNumber(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     char buf[64];
+#ifdef __cpp_lib_to_chars
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
+#else
+    // A standard library without floating-point to_chars (the browser build's): the
+    // fewest digits that read back the same number.
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    return buf;
+#endif
+}
+
+bool parseNumber(std::string_view s, double& out) {
+#ifdef __cpp_lib_to_chars
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+#else
+    if (s.empty() || s.front() == '+' || std::isspace(static_cast<unsigned char>(s.front()))) return false;
+    std::string text(s);
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return false;
+    out = v;
+    return true;
+#endif
 }
 
 std::string formatField(const FieldRef& f) {
@@ -616,12 +643,6 @@ std::string formatField(const FieldRef& f) {
         f);
 }
 
-namespace {
-bool parseDouble(const std::string& s, double& out) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-}  // namespace
 
 bool setField(const FieldRef& f, const std::string& value) {
     return std::visit(
@@ -643,7 +664,7 @@ bool setField(const FieldRef& f, const std::string& value) {
                     size_t sp = value.find_first_of(" ,", pos);
                     std::string part = value.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos);
                     if (!part.empty()) {
-                        if (!parseDouble(part, d)) return false;
+                        if (!parseNumber(part, d)) return false;
                         out.push_back(d);
                     }
                     if (sp == std::string::npos) break;
@@ -659,7 +680,7 @@ bool setField(const FieldRef& f, const std::string& value) {
                     }
                     return false;
                 }
-                if (!parseDouble(value, d)) return false;
+                if (!parseNumber(value, d)) return false;
                 if constexpr (std::is_same_v<T, int>) {
                     if (d != std::floor(d)) return false;
                     *p = static_cast<int>(d);

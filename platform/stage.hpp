@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets.hpp"
@@ -260,6 +261,8 @@ private:
 
 // Formats a number in its shortest exact form ("1", "0.30000000000000004").
 std::string formatNumber(double v);
+// Reads a whole string as a number, in the C locale's form (no spaces, no leading '+').
+bool parseNumber(std::string_view s, double& out);
 std::string formatField(const FieldRef& f);
 bool setField(const FieldRef& f, const std::string& value);
 

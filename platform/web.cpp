@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// platform/web_library.js: brings in the emscripten helpers SDL2 calls from its JavaScript.
+extern "C" void gk_web_helpers();
+
 namespace gk {
 
 namespace {
@@ -44,6 +47,7 @@ void step() {
 }  // namespace
 
 void runInBrowser(std::unique_ptr<WindowedGame> game) {
+    gk_web_helpers();
     live = std::move(game);
     // 0: the browser's own display rate; the game's fixed step paces itself inside.
     emscripten_set_main_loop(step, 0, 1);
@@ -61,9 +65,9 @@ EMSCRIPTEN_KEEPALIVE const char* gk_command(const char* line) {
     return out.c_str();
 }
 
-// A device-motion reading, already turned to the game's axes, in g.
-EMSCRIPTEN_KEEPALIVE void gk_tilt(double x, double y) {
-    if (gk::live) gk::live->sensorTilt(x, y);
+// A device-motion reading (accelerationIncludingGravity x and y, m/s²) and the screen's angle.
+EMSCRIPTEN_KEEPALIVE void gk_device_motion(double ax, double ay, int screenAngle) {
+    if (gk::live) gk::live->sensorReading(ax, ay, screenAngle);
 }
 
 // "frames N median M p99 P worst W" over the kept frame steps, in milliseconds.

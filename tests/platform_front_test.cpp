@@ -80,5 +80,34 @@ TEST(MusicFiles, MixerStartsEachTrackAtItsTaggedLoop) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+// The device's reading turned into the way a ball on the screen would roll, whichever
+// way the screen is turned; the arrow keys' directions are the same (right, down).
+TEST(Tilt, AccelerometerReadingsRollTheWayTheScreenIsTurned) {
+    constexpr double g = 9.80665;
+    struct Case {
+        const char* held;
+        double ax, ay;
+        int angle;
+        double x, y;
+    } cases[] = {
+        {"flat on a table", 0, 0, 0, 0, 0},
+        {"portrait, right edge lowered", -0.5 * g, 0, 0, 0.5, 0},
+        {"portrait, top edge raised", 0, 0.5 * g, 0, 0, 0.5},
+        {"landscape turned left, screen's right raised", 0, -0.5 * g, 90, -0.5, 0},
+        {"landscape turned left, screen's right lowered", 0, 0.5 * g, 90, 0.5, 0},
+        {"landscape turned left, screen's bottom lowered", 0.5 * g, 0, 90, 0, 0.5},
+        {"landscape turned right, screen's right lowered", 0, -0.5 * g, 270, 0.5, 0},
+        {"landscape turned right, screen's bottom lowered", -0.5 * g, 0, 270, 0, 0.5},
+        {"upside down portrait, screen's right lowered", 0.5 * g, 0, 180, 0.5, 0},
+        {"a shake far past gravity stays bounded", -30 * g, 30 * g, 0, 2, 2},
+        {"angles wrap", 0, 0.5 * g, -270, 0.5, 0},
+    };
+    for (const Case& c : cases) {
+        Vec2 t = tiltFromAccelerometer(c.ax, c.ay, c.angle);
+        EXPECT_NEAR(t.x, c.x, 1e-9) << c.held;
+        EXPECT_NEAR(t.y, c.y, 1e-9) << c.held;
+    }
+}
+
 }  // namespace
 }  // namespace gk::test

@@ -301,6 +301,12 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
         out_ << "pointer " << formatNumber(stage_->pointer().x) << " " << formatNumber(stage_->pointer().y) << "\n";
         return true;
     }
+    if (what == "touches") {
+        auto points = stage_->touchPoints();
+        out_ << "touches " << points.size() << "\n";
+        for (auto& [id, at] : points) out_ << "touch " << id << " " << formatNumber(at.x) << " " << formatNumber(at.y) << "\n";
+        return true;
+    }
     if (what == "time") {
         out_ << "time " << formatNumber(stage_->timeMs()) << " frame " << stage_->frameCount() << "\n";
         return true;

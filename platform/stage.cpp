@@ -596,12 +596,28 @@ std::string formatNumber(double v) {
     return std::string(buf, r.ptr);
 #else
     // A standard library without floating-point to_chars (the browser build's): the
-    // fewest digits that read back the same number.
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    // fewest digits that read back the same number, written as to_chars would, fixed
+    // or scientific, whichever is shorter (fixed on a tie).
+    int digits = 1;
+    for (; digits < 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
         if (std::strtod(buf, nullptr) == v) break;
     }
-    return buf;
+    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, std::fabs(v));
+    std::string sci = buf, mant;
+    for (char c : sci.substr(0, sci.find('e')))
+        if (c != '.') mant += c;
+    int exp = std::atoi(sci.c_str() + sci.find('e') + 1);
+    std::string fixed;
+    if (exp < 0) fixed = "0." + std::string(static_cast<size_t>(-exp - 1), '0') + mant;
+    else if (mant.size() <= static_cast<size_t>(exp) + 1) {
+        std::snprintf(buf, sizeof buf, "%.0f", std::fabs(v));  // a whole number: its exact digits
+        fixed = buf;
+    }
+    else fixed = mant.substr(0, exp + 1) + "." + mant.substr(exp + 1);
+    std::snprintf(buf, sizeof buf, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
+    std::string scientific = mant.substr(0, 1) + (mant.size() > 1 ? "." + mant.substr(1) : "") + buf;
+    return (v < 0 ? "-" : "") + (fixed.size() <= scientific.size() ? fixed : scientific);
 #endif
 }
 

@@ -157,6 +157,12 @@ public:
     void keyDown(int code);
     void keyUp(int code);
     Vec2 pointer() const { return pointer_; }
+    // The fingers down now, by touch id, and where they are.
+    std::vector<std::pair<int, Vec2>> touchPoints() const {
+        std::vector<std::pair<int, Vec2>> out;
+        for (auto& [id, t] : touches_) out.emplace_back(id, t.at);
+        return out;
+    }
     bool pointerIsDown() const { return pointerDown_; }
     void setTouchMode(TouchMode m) { touchMode_ = m; }
     TouchMode touchMode() const { return touchMode_; }

@@ -38,6 +38,12 @@ TEST(LiveRunner, AnswersPrintsOnlyWhenAskedAndDrivesTheRunningGame) {
     int64_t frame = g.stage.frameCount();
     EXPECT_EQ(g.line(asker, askOut, "touch begin 1 300 200"), "");
     EXPECT_EQ(g.line(asker, askOut, "print pointer"), "pointer 300 200\n");
+    // each finger is its own touch point; the first one drives the pointer
+    g.line(asker, askOut, "touch begin 2 900 500");
+    EXPECT_EQ(g.line(asker, askOut, "print touches"), "touches 2\ntouch 1 300 200\ntouch 2 900 500\n");
+    g.line(asker, askOut, "touch end 1 300 200");
+    EXPECT_EQ(g.line(asker, askOut, "print touches"), "touches 1\ntouch 2 900 500\n");
+    EXPECT_EQ(g.line(asker, askOut, "print pointer"), "pointer 300 200\n");
     EXPECT_EQ(g.line(asker, askOut, "frames 5"), "");
     EXPECT_EQ(g.stage.frameCount(), frame);
     EXPECT_TRUE(asker.waiting());

@@ -36,6 +36,10 @@ function frameFigures() {
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
   document.addEventListener('gesturestart', function (e) { e.preventDefault(); });  // Safari's pinch
   document.addEventListener('touchmove', function (e) { e.preventDefault(); }, { passive: false });
+  // Seen in headless Chromium with emulated touch: without a passive touchmove listener
+  // on the document, a drag that began on some screens sent the canvas no moves at all.
+  // The cause is not known; this listener does nothing and keeps the moves coming.
+  document.addEventListener('touchmove', function () {}, { passive: true, capture: true });
   document.addEventListener('dblclick', function (e) { e.preventDefault(); });
 
   function screenAngle() {

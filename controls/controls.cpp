@@ -4,6 +4,23 @@
 
 namespace gk {
 
+bool keyAlternation(int& a, int& b, int first, int second, int code) {
+    if (code == first && a == 0) a = 1;
+    if (code == second && a == 1) a = 2;
+    if (code == second && b == 0) b = 1;
+    if (code == first && b == 1) b = 2;
+    bool counted = false;
+    if (a == 2) {
+        counted = true;
+        a = 0;
+    }
+    if (b == 2) {
+        counted = true;
+        b = 0;
+    }
+    return counted;
+}
+
 void registerControls(ClassRegistry& reg) {
     registerSlideControls(reg);
     registerStirControls(reg);

@@ -183,6 +183,13 @@ private:
 };
 
 
+// ---------------------------------------------------------------- keys
+
+// The keyboard path of a gesture step: two latches (`tmpkey`, `tmpkey2`)
+// over a key pair. Every press of the other key than the one pressed last
+// counts once; true when this press counts.
+bool keyAlternation(int& tmpkey, int& tmpkey2, int first, int second, int code);
+
 // ---------------------------------------------------------------- registration
 
 // Each family registers its members by class name, with the parent

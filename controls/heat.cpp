@@ -47,7 +47,11 @@ void HeatControl::setup() {
             area->on(Ev::TouchBegin, member.down, [this](const Event&) { tt = 1; });
             area->on(Ev::TouchEnd, member.up, [this](const Event&) { tt = 2; });
         } else {
-            area->on(Ev::Press, member.down, [this](const Event&) { tt = 1; });
+            // The latest input wins: a press ends a let-go S key's fall.
+            area->on(Ev::Press, member.down, [this](const Event&) {
+                tt = 1;
+                if (keybroad == 2) keybroad = 0;
+            });
             area->on(Ev::Release, member.up, [this](const Event&) { tt = 2; });
         }
     } else {
@@ -57,7 +61,9 @@ void HeatControl::setup() {
         stage().setTouchMode(TouchMode::TouchPoint);
     } else {
         onKeyDown("boil_keybroad", [this](int code) {
-            if (code == kKeyS) keybroad = 1;
+            if (code != kKeyS) return;
+            keybroad = 1;
+            if (tt == 2) tt = 0;  // and S ends a let-go touch's fall
         });
         onKeyUp("boil_keybroadup", [this](int code) {
             if (code == kKeyS) keybroad = 2;

@@ -72,6 +72,13 @@ const std::vector<StepClipInfo>& stepClips() {
         {"waterboil_baitoey_275", K::Running, none, 143, A::Advance},
         {"waterboil_matoom_266", K::Running, none, 108, A::Advance},
         {"waterboil_takrai_52", K::Running, none, 94, A::Advance},
+        // The game's own, for steps the clips above do not show.
+        {"baitoey_simmer", K::Running, none, 90, A::Advance},
+        {"baitoey_glass", K::Running, none, 60, A::Advance},
+        {"baitoey_pour", K::Pour, pourStages, 20, A::Call, "fnnext2"},
+        {"somtum_peep_in", K::Starter, one, 50, A::Advance},
+        {"tomyum_shrimp_in", K::Starter, one, 50, A::Advance},
+        {"tomyum_hed_in", K::Starter, one, 50, A::Advance},
     };
     return clips;
 }

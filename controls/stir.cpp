@@ -41,14 +41,13 @@ StirControl::StirControl(const StirMember& m) : member(m) {
 void StirControl::setup() {
     state = 0;
     counter = 0;
+    for (const char* name : kStirLines)
+        if (!child(name)) stage().warn("'" + className() + "' has no guide line '" + name + "'");
     if (member.ladle) return;
     // The pointer member counts circles from its first frame on, before its start.
     for (size_t i = 0; i < 4; ++i) {
         DisplayObject* line = child(kStirLines[i]);
-        if (!line) {
-            stage().warn("'" + className() + "' has no guide line '" + kStirLines[i] + "'");
-            continue;
-        }
+        if (!line) continue;
         line->on(Ev::RollOver, member.handlers[i], [this, i](const Event&) { pass(static_cast<int>(i)); });
     }
 }

@@ -225,6 +225,7 @@ void DishScreen::closing() {
     step_->clear();
     stop();
     screen_.remove("fntimer");
+    if (info.closing.sound) game().playEF(info.closing.sound);
     if (info.closing.showCur)
         if (Clip* c = game().cur()) c->visible = true;
     if (info.closing.wait) {

@@ -80,6 +80,7 @@ struct Closing {
     bool showCur = false;          // the closing frame shows the dwell cursor
     const char* timerField = "";   // wait: the field that holds the timer's handle
     const char* timerHandler = ""; // wait: the timer's handler
+    const char* sound = nullptr;   // an effect the closing frame starts (through `playEF`)
 };
 
 constexpr double kClockTickMs = 800;

@@ -10,7 +10,13 @@ namespace {
 // cooks (alone, or beside each drink) for a dish won and lost.
 constexpr const char* kStills[] = {"dish_grade",         "dish_cook_win",       "dish_cook_lose",
                                    "takrai_result_win",  "takrai_result_lose",  "matoom_result_win",
-                                   "matoom_result_lose"};
+                                   "matoom_result_lose", "baitoey_result_win", "baitoey_result_lose",
+                                   "somtum_result_win",  "somtum_result_lose",  "tomyum_result_win",
+                                   "tomyum_result_lose",
+                                   // decoys: one wrong ingredient per frame
+                                   "ingre_ran", "ingre_wrongm",
+                                   // progress pictures: one stage per frame
+                                   "baitoey_cut", "somtum_tua", "tomyum_hed"};
 
 void addDish(ClassRegistry& reg, const dish::DishInfo& info) {
     reg.add(ClassInfo{info.cls, [&info] { return std::make_shared<dish::DishScreen>(info); }, {}, {}});
@@ -21,6 +27,9 @@ void addDish(ClassRegistry& reg, const dish::DishInfo& info) {
 void registerDishes(ClassRegistry& reg) {
     addDish(reg, dish::takraiInfo());
     addDish(reg, dish::matoomInfo());
+    addDish(reg, dish::baitoeyInfo());
+    addDish(reg, dish::somtumInfo());
+    addDish(reg, dish::tomyumInfo());
     reg.add<dish::TimeUp>("timeup_24", {"nn"});
     reg.add<dish::PlayOnce>("matoom_keystir");
     for (const char* s : kStills) reg.add<dish::Still>(s);

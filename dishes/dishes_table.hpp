@@ -6,6 +6,9 @@ namespace gk::dish {
 
 const DishInfo& takraiInfo();
 const DishInfo& matoomInfo();
+const DishInfo& baitoeyInfo();
+const DishInfo& somtumInfo();
+const DishInfo& tomyumInfo();
 
 // The bael drink's tilt steering of one sample (ax, ay); exposed for its checks.
 void matoomTilt(DishScreen& d, double ax, double ay);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "controls/gesture.hpp"
 #include "shell/game_root.hpp"
@@ -94,27 +95,13 @@ void PointerTool::place(DishScreen& d) const {
                 t->y = py;
                 break;
         }
+        if (showTool) t->visible = true;
     }
     if (hideCur) dish::hideCur(d);
 }
 
 bool KeyPair::press(DishScreen& d, int code) const {
-    int& a = d.tmpkey;
-    int& b = d.tmpkey2;
-    if (code == first && a == 0) a = 1;
-    if (code == second && a == 1) a = 2;
-    if (code == second && b == 0) b = 1;
-    if (code == first && b == 1) b = 2;
-    bool counted = false;
-    if (a == 2) {
-        counted = true;
-        a = 0;
-    }
-    if (b == 2) {
-        counted = true;
-        b = 0;
-    }
-    return counted;
+    return keyAlternation(d.tmpkey, d.tmpkey2, first, second, code);
 }
 
 void HintTimer::install(DishScreen& d) const {
@@ -191,12 +178,23 @@ private:
     }
 
     void slice(DishScreen& d) const {
+        if (p_.keysTakeOver && !toolShown(d)) return;
         setCounter(d, counter(d) + 1);
         p_.progress.show(d, counter(d));
+        if (p_.sound) d.game().playEF(p_.sound);
+    }
+
+    bool toolShown(DishScreen& d) const {
+        DisplayObject* t = d.child(p_.tool.tool);
+        return t && t->visible;
     }
 
     void key(DishScreen& d, int code) const {
         if (!m_) return;
+        if (p_.keysTakeOver) {
+            d.show(p_.tool.tool, false);
+            if (code == p_.keys->first || code == p_.keys->second) d.show(p_.progress.hint, false);
+        }
         if (p_.keys->press(d, code)) {
             setCounter(d, counter(d) + p_.keys->increment);
             p_.progress.show(d, counter(d));
@@ -321,6 +319,7 @@ public:
 
     void begin(DishScreen& d) const override {
         Registrations& r = d.step();
+        if (p_.showCur) showCur(d);
         DisplayObject* ing = d.child(p_.ingredient);
         r.onFrame(p_.test, [this, &d] { test(d); });
         r.on(ing, Ev::Press, p_.press, [ing](const Event&) { ing->startDrag(); });
@@ -358,7 +357,9 @@ private:
         DisplayObject* target = d.child(p_.target);
         if (!ing || !target) return;
         DisplayObject* hit = p_.hit ? ing->child(p_.hit) : ing;
-        if (hit && hit->hitTestObject(*target)) {
+        const Clip* starter = d.clip(p_.starter);
+        const bool counts = !p_.whileStarterRests || (starter && starter->currentFrame() == 1);
+        if (counts && hit && hit->hitTestObject(*target)) {
             done(d, false);
         } else if (p_.decoy) {
             DisplayObject* decoy = d.child(p_.decoy->decoy);
@@ -396,7 +397,10 @@ private:
             }
         }
         d.show(p_.ingredient, false);
-        if (Clip* s = d.clip(p_.starter)) s->play();
+        if (Clip* s = d.clip(p_.starter)) {
+            if (p_.starterFrom > 1) s->gotoAndPlay(p_.starterFrom);
+            else s->play();
+        }
         d.show(p_.hint, false);
         if (p_.decoy) {
             d.show(p_.decoy->decoy, false);
@@ -417,11 +421,23 @@ public:
     std::vector<std::string> callbacks() const override { return {p_.callback}; }
 
     void begin(DishScreen& d) const override {
-        d.step().onFrame(p_.handler, [this, &d] {
-            auto frame = pourFrame(p_, d.mouseX());
-            if (!frame) return;
-            d.show(p_.hint, *frame != p_.frames[4]);
-            if (Clip* c = d.clip(p_.clip)) c->gotoAndStop(*frame);
+        auto keyedAt = std::make_shared<std::optional<double>>();  // the pointer's x at the last P
+        d.step().onFrame(p_.handler, [this, &d, keyedAt] {
+            const double x = d.mouseX();
+            if (*keyedAt && **keyedAt == x) return;  // the keys hold the clip until the pointer moves
+            keyedAt->reset();
+            if (auto frame = pourFrame(p_, x)) pick(d, *frame);
+        });
+        d.step().onKeyDown(p_.keyHandler, [this, &d, keyedAt](int code) {
+            if (code != kKeyP) return;
+            Clip* c = d.clip(p_.clip);
+            if (!c) return;
+            *keyedAt = d.mouseX();
+            for (int f : p_.frames)
+                if (f > c->currentFrame()) {
+                    pick(d, f);
+                    return;
+                }
         });
     }
 
@@ -432,6 +448,11 @@ public:
     }
 
 private:
+    void pick(DishScreen& d, int frame) const {
+        d.show(p_.hint, frame != p_.frames[4]);
+        if (Clip* c = d.clip(p_.clip)) c->gotoAndStop(frame);
+    }
+
     PourParams p_;
 };
 
@@ -444,6 +465,21 @@ public:
 
 private:
     bool cur_;
+};
+
+class SoundStep : public Step {
+public:
+    SoundStep(const char* sound, StepPtr step) : sound_(sound), step_(std::move(step)) {}
+    void begin(DishScreen& d) const override {
+        d.game().playEF(sound_);
+        step_->begin(d);
+    }
+    std::vector<std::string> callbacks() const override { return step_->callbacks(); }
+    void call(DishScreen& d, const std::string& name) const override { step_->call(d, name); }
+
+private:
+    const char* sound_;
+    StepPtr step_;
 };
 
 }  // namespace
@@ -464,5 +500,6 @@ StepPtr heating(HeatParams p) { return std::make_shared<HeatStep>(std::move(p));
 StepPtr dropping(DropParams p) { return std::make_shared<DropStep>(std::move(p)); }
 StepPtr pouring(PourParams p) { return std::make_shared<PourStep>(std::move(p)); }
 StepPtr animation(bool showCur) { return std::make_shared<AnimationStep>(showCur); }
+StepPtr withSound(const char* sound, StepPtr step) { return std::make_shared<SoundStep>(sound, std::move(step)); }
 
 }  // namespace gk::dish

@@ -26,6 +26,7 @@ struct PointerTool {
     double fixed = 0;               // the fixed coordinate
     double lo = 0, hi = 0;          // the x bounds
     bool hideCur = true;
+    bool showTool = false;          // shown every frame (a tool the frame's art starts hidden)
 
     void install(DishScreen& d) const;
     void place(DishScreen& d) const;
@@ -84,6 +85,11 @@ struct SliceParams {
     PointerTool tool;
     std::optional<KeyPair> keys;
     SliceProgress progress;
+    const char* sound = nullptr;  // effect played on every counted swipe
+    // The first key press hides the tool for good: from then on only the
+    // keys count (swipes while the tool is hidden are refused), and the
+    // hint goes at the first key of the pair.
+    bool keysTakeOver = false;
 };
 StepPtr slicing(SliceParams p);
 
@@ -136,6 +142,9 @@ struct DropParams {
     const char* release = "dragUpsugar";
     const char* key = "Q";
     std::optional<Decoy> decoy;
+    bool showCur = false;
+    int starterFrom = 1;           // the starter plays on from this frame
+    bool whileStarterRests = false;  // a dragged drop counts only while the starter shows its frame 1
 };
 StepPtr dropping(DropParams p);
 
@@ -147,6 +156,9 @@ struct PourParams {
     const char* hint = nullptr;
     const char* handler = "pour2";
     const char* callback = "fnnext2";  // the pour clip's pour-end callback
+    // The keyboard path: each press of P tips the clip one stage on; the
+    // pointer takes over again once it moves.
+    const char* keyHandler = "pourkey";
 };
 StepPtr pouring(PourParams p);
 // The pour clip frame for a pointer x, or none (on a bound, or left of the last zone).
@@ -154,5 +166,8 @@ std::optional<int> pourFrame(const PourParams& p, double x);
 
 // A frame in which a step animation runs and advances the dish.
 StepPtr animation(bool showCur = false);
+
+// A step whose frame also starts a sound effect (through `playEF`).
+StepPtr withSound(const char* sound, StepPtr step);
 
 }  // namespace gk::dish

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -31,11 +33,22 @@ std::optional<std::string> readFile(const std::string& path) {
 
 namespace {
 
-bool fileReadable(const std::string& path) {
+// What a font or sound file's first bytes say it is: an empty or garbage
+// file is refused here rather than leaving the game without text or sound.
+std::string badFileKind(const std::string& path, bool font) {
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) return false;
+    if (!rw) return "is missing or unreadable";
+    unsigned char b[12] = {};
+    const size_t got = SDL_RWread(rw, b, 1, sizeof b);
     SDL_RWclose(rw);
-    return true;
+    auto is = [&](size_t at, const char* magic) { return std::memcmp(b + at, magic, std::strlen(magic)) == 0; };
+    if (font) {
+        const bool ok = got >= 4 && ((b[0] == 0 && b[1] == 1 && b[2] == 0 && b[3] == 0) || is(0, "OTTO") ||
+                                     is(0, "true") || is(0, "ttcf"));
+        return ok ? "" : "is not a TrueType or OpenType font";
+    }
+    const bool ok = (got >= 12 && is(0, "RIFF") && is(8, "WAVE")) || (got >= 4 && is(0, "OggS"));
+    return ok ? "" : "is not a WAV or Ogg Vorbis sound";
 }
 
 std::optional<Color> parseColor(const std::string& s) {
@@ -92,7 +105,11 @@ std::string inspectSvg(const std::string& text, SvgInfo& out) {
         return std::nullopt;
     };
     auto w = attr("width"), h = attr("height");
-    if (!w || !h || *w <= 0 || *h <= 0) return "the <svg> element needs a width and height in pixels";
+    if (!w || !h || !std::isfinite(*w) || !std::isfinite(*h) || *w <= 0 || *h <= 0)
+        return "the <svg> element needs a width and height in pixels";
+    if (*w > kMaxPictureSide || *h > kMaxPictureSide)
+        return "the <svg> element is larger than " + std::to_string(static_cast<int>(kMaxPictureSide)) +
+               " pixels a side";
     out.w = *w;
     out.h = *h;
     static const char* unsupported[] = {"text",  "clipPath", "mask",          "use",   "filter",
@@ -154,16 +171,30 @@ bool AssetLibrary::load(const std::string& root) {
     return problems_.empty();
 }
 
+void AssetLibrary::loadTexts(const std::string& library, const std::vector<std::pair<std::string, std::string>>& clips) {
+    root_ = "/nonexistent-gesture-kitchen-assets";
+    problems_.clear();
+    symbols_.clear();
+    clipFiles_.clear();
+    parseLibrary(library);
+    for (auto& [rel, text] : clips) parseClips(rel, text);
+    checkReferences();
+}
+
 void AssetLibrary::loadLibraryFile() {
-    const std::string file = "library.json";
-    auto text = readFile(fullPath(file));
+    auto text = readFile(fullPath("library.json"));
     if (!text) {
-        addProblem(file, "library", "missing or unreadable");
+        addProblem("library.json", "library", "missing or unreadable");
         return;
     }
+    parseLibrary(*text);
+}
+
+void AssetLibrary::parseLibrary(const std::string& text) {
+    const std::string file = "library.json";
     json j;
     try {
-        j = json::parse(*text);
+        j = json::parse(text);
     } catch (const std::exception& e) {
         addProblem(file, "library", std::string("not valid JSON: ") + e.what());
         return;
@@ -192,9 +223,8 @@ void AssetLibrary::loadLibraryFile() {
                 addProblem(file, std::string(section) + " '" + name + "'", "path must stay inside the asset folder");
                 continue;
             }
-            if (!fileReadable(fullPath(rel)))
-                addProblem(file, std::string(section) + " '" + name + "'",
-                           "file '" + rel + "' is missing or unreadable");
+            if (auto bad = badFileKind(fullPath(rel), std::string(section) == "fonts"); !bad.empty())
+                addProblem(file, std::string(section) + " '" + name + "'", "file '" + rel + "' " + bad);
             (std::string(section) == "fonts" ? fonts_ : sounds_)[name] = rel;
         }
     }
@@ -223,9 +253,13 @@ void AssetLibrary::loadClipFile(const std::string& rel) {
         addProblem(rel, "file", "missing or unreadable");
         return;
     }
+    parseClips(rel, *text);
+}
+
+void AssetLibrary::parseClips(const std::string& rel, const std::string& text) {
     json j;
     try {
-        j = json::parse(*text);
+        j = json::parse(text);
     } catch (const std::exception& e) {
         addProblem(rel, "file", std::string("not valid JSON: ") + e.what());
         return;
@@ -258,18 +292,26 @@ void AssetLibrary::loadClipFile(const std::string& rel) {
                 }
                 return o[key].get<double>();
             };
-            s.frames = static_cast<int>(num(js, "frames", 1, where));
-            if (s.frames < 1) {
-                addProblem(rel, where, "needs at least one frame");
-                s.frames = 1;
-            }
+            // Frame numbers are whole numbers within the timeline; anything
+            // else is one problem line, never a cast or a huge allocation.
+            auto whole = [&](const json& o, const char* key, int def, int lo, int hi, const std::string& at,
+                             const std::string& range) {
+                double d = num(o, key, def, at);
+                if (d != std::floor(d) || d < lo || d > hi) {
+                    addProblem(rel, at, std::string("\"") + key + "\" " + formatNumber(d) + " is outside " + range);
+                    return std::clamp(def, lo, hi);
+                }
+                return static_cast<int>(d);
+            };
+            s.frames = whole(js, "frames", 1, 1, kMaxTimeline, where,
+                             "1.." + std::to_string(kMaxTimeline) + " (a symbol needs at least one frame)");
             s.placeholder = js.value("placeholder", false);
             if (js.contains("labels")) {
                 if (!js["labels"].is_object())
                     addProblem(rel, where, "\"labels\" must be an object");
                 else
                     for (auto& [l, f] : js["labels"].items()) {
-                        if (!f.is_number_integer() || f.get<int>() < 1 || f.get<int>() > s.frames) {
+                        if (!f.is_number_integer() || f.get<double>() < 1 || f.get<double>() > s.frames) {
                             addProblem(rel, where + " label \"" + l + "\"",
                                        "frame outside 1.." + std::to_string(s.frames));
                             continue;
@@ -304,14 +346,16 @@ void AssetLibrary::loadClipFile(const std::string& rel) {
                         addProblem(rel, at, "must have exactly one of symbol, picture, text, rect, hit");
                         continue;
                     }
-                    it.from = static_cast<int>(num(ji, "from", 1, at));
-                    it.to = static_cast<int>(num(ji, "to", s.frames, at));
-                    if (it.from < 1 || it.to > s.frames || it.from > it.to) {
+                    const double from = num(ji, "from", 1, at), to = num(ji, "to", s.frames, at);
+                    if (from != std::floor(from) || to != std::floor(to) || from < 1 || to > s.frames || from > to) {
                         addProblem(rel, at,
-                                   "frame range " + std::to_string(it.from) + ".." + std::to_string(it.to) +
+                                   "frame range " + formatNumber(from) + ".." + formatNumber(to) +
                                        " is outside the timeline 1.." + std::to_string(s.frames));
-                        it.from = std::clamp(it.from, 1, s.frames);
-                        it.to = std::clamp(it.to, it.from, s.frames);
+                        it.from = 1;
+                        it.to = s.frames;
+                    } else {
+                        it.from = static_cast<int>(from);
+                        it.to = static_cast<int>(to);
                     }
                     auto readProps = [&](const json& o, Props p, const std::string& pat) {
                         p.x = num(o, "x", p.x, pat);
@@ -381,17 +425,22 @@ void AssetLibrary::loadClipFile(const std::string& rel) {
                             };
                             std::vector<Key> keys{{it.from, it.base, ji.value("tween", false)}};
                             std::vector<json> sorted(ji["keys"].begin(), ji["keys"].end());
-                            std::stable_sort(sorted.begin(), sorted.end(), [](const json& a, const json& b) {
-                                return a.value("frame", 0) < b.value("frame", 0);
+                            auto keyFrame = [](const json& k) {
+                                const json* f = k.is_object() && k.contains("frame") ? &k["frame"] : nullptr;
+                                return f && f->is_number() ? f->get<double>() : 0.0;
+                            };
+                            std::stable_sort(sorted.begin(), sorted.end(), [&](const json& a, const json& b) {
+                                return keyFrame(a) < keyFrame(b);
                             });
                             for (auto& k : sorted) {
-                                int f = k.is_object() ? k.value("frame", 0) : 0;
-                                if (f < it.from || f > it.to) {
+                                const double kf = keyFrame(k);
+                                if (kf != std::floor(kf) || kf < it.from || kf > it.to) {
                                     addProblem(rel, at,
-                                               "key at frame " + std::to_string(f) + " is outside the item's frames " +
+                                               "key at frame " + formatNumber(kf) + " is outside the item's frames " +
                                                    std::to_string(it.from) + ".." + std::to_string(it.to));
                                     continue;
                                 }
+                                const int f = static_cast<int>(kf);
                                 Props p = readProps(k, keys.back().p, at + " key " + std::to_string(f));
                                 bool tw = k.value("tween", false);
                                 if (f == keys.back().frame)
@@ -441,39 +490,70 @@ void AssetLibrary::checkReferences() {
             if (it.kind == ItemKind::Symbol && !it.ref.empty() && !symbols_.count(it.ref))
                 addProblem(s.file, "symbol '" + name + "'" + (it.name.empty() ? "" : " child '" + it.name + "'"),
                            "unknown symbol '" + it.ref + "'");
-    // A symbol that contains itself, directly or through others, never finishes building.
-    std::map<std::string, int> state;  // 1 visiting, 2 done
-    std::function<bool(const std::string&)> visit = [&](const std::string& n) {
-        auto* s = symbol(n);
-        if (!s) return false;
-        if (state[n] == 1) return true;
-        if (state[n] == 2) return false;
-        state[n] = 1;
-        bool cyc = false;
-        for (auto& it : s->items)
-            if (it.kind == ItemKind::Symbol && visit(it.ref)) cyc = true;
-        state[n] = 2;
-        return cyc;
-    };
+    // A symbol that contains itself, directly or through others, never
+    // finishes building. The symbols on a cycle are those of a strongly
+    // connected part with more than one symbol, or one that holds itself:
+    // Tarjan's walk finds them in time linear in the library, without recursion.
+    std::vector<const Symbol*> syms;
+    std::map<std::string, size_t> indexOf;
     for (auto& [name, s] : symbols_) {
-        state.clear();
-        if (visit(name)) {
-            state.clear();
-            // report only the symbols that are on a cycle themselves
-            bool self = false;
-            const std::string& start = name;
-            std::function<bool(const std::string&, int)> reaches = [&](const std::string& n, int depth) {
-                if (depth > 64) return false;
-                auto* q = symbol(n);
-                if (!q) return false;
-                for (auto& it : q->items)
-                    if (it.kind == ItemKind::Symbol && (it.ref == start || reaches(it.ref, depth + 1))) return true;
-                return false;
-            };
-            self = reaches(name, 0);
-            if (self) addProblem(s.file, "symbol '" + name + "'", "contains itself");
+        indexOf[name] = syms.size();
+        syms.push_back(&s);
+    }
+    const size_t n = syms.size();
+    std::vector<std::vector<size_t>> out(n);
+    std::vector<bool> selfLoop(n, false);
+    for (size_t v = 0; v < n; ++v)
+        for (auto& it : syms[v]->items)
+            if (it.kind == ItemKind::Symbol)
+                if (auto f = indexOf.find(it.ref); f != indexOf.end()) {
+                    out[v].push_back(f->second);
+                    if (f->second == v) selfLoop[v] = true;
+                }
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    std::vector<size_t> index(n, kNone), low(n, 0);
+    std::vector<bool> onStack(n, false), onCycle(n, false);
+    std::vector<size_t> stack;
+    std::vector<std::pair<size_t, size_t>> walk;  // (symbol, next edge)
+    size_t counter = 0;
+    for (size_t root = 0; root < n; ++root) {
+        if (index[root] != kNone) continue;
+        walk.push_back({root, 0});
+        index[root] = low[root] = counter++;
+        stack.push_back(root);
+        onStack[root] = true;
+        while (!walk.empty()) {
+            auto& [v, e] = walk.back();
+            if (e < out[v].size()) {
+                size_t w = out[v][e++];
+                if (index[w] == kNone) {
+                    index[w] = low[w] = counter++;
+                    stack.push_back(w);
+                    onStack[w] = true;
+                    walk.push_back({w, 0});
+                } else if (onStack[w]) {
+                    low[v] = std::min(low[v], index[w]);
+                }
+                continue;
+            }
+            const size_t done = v;
+            walk.pop_back();
+            if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[done]);
+            if (low[done] != index[done]) continue;
+            std::vector<size_t> part;
+            size_t w;
+            do {
+                w = stack.back();
+                stack.pop_back();
+                onStack[w] = false;
+                part.push_back(w);
+            } while (w != done);
+            if (part.size() > 1 || selfLoop[done])
+                for (size_t q : part) onCycle[q] = true;
         }
     }
+    for (size_t v = 0; v < n; ++v)
+        if (onCycle[v]) addProblem(syms[v]->file, "symbol '" + syms[v]->name + "'", "contains itself");
 }
 
 void checkClasses(const AssetLibrary& lib, const ClassRegistry& reg, AssetLibrary& report) {

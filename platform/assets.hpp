@@ -12,6 +12,11 @@
 
 namespace gk {
 
+// The library's bounds: a longer timeline or a larger picture is a listed
+// problem, not an allocation.
+constexpr int kMaxTimeline = 10000;        // frames of one symbol
+constexpr double kMaxPictureSide = 8192;   // pixels of an SVG's width or height
+
 struct Props {
     double x = 0, y = 0, sx = 1, sy = 1, rot = 0, alpha = 1;
 };
@@ -79,12 +84,18 @@ public:
     const SvgInfo* svg(const std::string& path) const;
     std::string fullPath(const std::string& rel) const { return root_ + "/" + rel; }
 
+    // Loads a library from texts in memory: library.json's and the clip
+    // files' (name, text); pictures are looked for nowhere. For fuzzing.
+    void loadTexts(const std::string& library, const std::vector<std::pair<std::string, std::string>>& clips);
+
     // Adds a symbol directly (tests and generated symbols).
     void addSymbol(Symbol s) { symbols_[s.name] = std::move(s); }
 
 private:
     void loadLibraryFile();
     void loadClipFile(const std::string& rel);
+    void parseLibrary(const std::string& text);
+    void parseClips(const std::string& rel, const std::string& text);
     void checkReferences();
     void loadSvg(const std::string& file, const std::string& item, const std::string& rel);
 

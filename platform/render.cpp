@@ -17,7 +17,15 @@ namespace gk {
 namespace {
 // Raster scales are rounded up to quarter steps of a doubling, so a scale
 // animation re-uses a handful of rasters instead of one per frame.
-int bucketOf(double s) { return static_cast<int>(std::ceil(std::log2(std::max(s, 1.0 / 64)) * 4 - 1e-9)); }
+int bucketOf(double s) {
+    // Scales beyond what a stage can show share the outermost buckets.
+    return static_cast<int>(std::ceil(std::log2(std::clamp(std::isnan(s) ? 1.0 : s, 1.0 / 64, 64.0)) * 4 - 1e-9));
+}
+// A raster side in pixels, from 1 to `most`, whatever the scale asks.
+int side(double v, int most) {
+    if (!(v >= 1)) return 1;
+    return v >= most ? most : static_cast<int>(std::ceil(v));
+}
 double scaleOfBucket(int b) { return std::pow(2.0, b / 4.0); }
 
 bool hasThai(const std::string& s) {
@@ -79,8 +87,8 @@ void collectPictures(DisplayObject& o, const Matrix& parent, double scale, std::
 
 SDL_Surface* rasteriseOne(const AssetLibrary& lib, const RasterJob& j) {
     double s = scaleOfBucket(j.bucket);
-    int pw = std::clamp(static_cast<int>(std::ceil(j.w * s)), 1, 4096);
-    int ph = std::clamp(static_cast<int>(std::ceil(j.h * s)), 1, 4096);
+    int pw = side(j.w * s, 4096);
+    int ph = side(j.h * s, 4096);
     SDL_RWops* rw = SDL_RWFromFile(lib.fullPath(j.path).c_str(), "rb");
     if (!rw) return nullptr;
     SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, pw, ph);
@@ -209,7 +217,7 @@ TTF_Font* Renderer::font(const std::string& name, int px) {
 void Renderer::drawText(TextField& t, const Matrix& m, double alpha) {
     if (t.text.empty()) return;
     double s = m.scaleMagnitude() * scale_;
-    int px = std::clamp(static_cast<int>(std::lround(t.size * s)), 1, 512);
+    int px = side(std::round(t.size * s), 512);
     TextEntry& e = texts_[&t];
     e.seen = true;
     if (!e.tex || e.text != t.text || e.px != px || e.w != t.w || e.color.r != t.color.r ||

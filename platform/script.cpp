@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <istream>
 #include <ostream>
@@ -11,6 +12,42 @@
 #include "render.hpp"
 
 namespace gk {
+
+void SessionRecorder::catchUp(const Stage& stage) {
+    int64_t now = stage.frameCount();
+    if (now > written_) out_ << "frames " << (now - written_) << "\n";
+    written_ = now;
+}
+
+void SessionRecorder::started(const Stage& stage, uint64_t seed, const std::string& screen) {
+    out_ << "# Gesture Kitchen session, replay with: gesture-kitchen --headless --script FILE\n";
+    out_ << "seed " << seed << "\n" << (screen.empty() ? "start" : "start " + screen) << "\n";
+    written_ = stage.frameCount();
+}
+
+void SessionRecorder::line(const Stage& stage, const std::string& text) {
+    catchUp(stage);
+    out_ << text << "\n";
+}
+
+void SessionRecorder::finish(const Stage& stage) {
+    catchUp(stage);
+    out_ << "print screen\n";
+    out_.flush();
+}
+
+
+std::string stateLine(const Stage& stage, Clip* root, Clip* screen) {
+    std::string out = "frame " + std::to_string(stage.frameCount()) + " time " + formatNumber(stage.timeMs());
+    out += screen ? " screen " + screen->className() + " " + std::to_string(screen->currentFrame()) : " screen none";
+    auto fields = [&](const char* who, Clip* o) {
+        if (!o) return;
+        for (auto& [name, ref] : o->fields()) out += std::string(" ") + who + "." + name + "=" + formatField(ref);
+    };
+    fields("root", root);
+    fields("screen", screen);
+    return out;
+}
 
 namespace {
 std::vector<std::string> words(const std::string& s) {
@@ -31,6 +68,36 @@ bool num(const std::string& s, double& out) {
 bool integer(const std::string& s, long long& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// The bounds of the script's numbers (docs/scripts.md): past them a line is
+// refused, never silently cut or wrapped.
+constexpr double kMaxCoord = 1e6;              // stage pixels, either way
+constexpr double kMaxWaitMs = 86'400'000;      // a day of game time
+constexpr long long kMaxFrames = 2'592'000;    // a day of frames
+constexpr long long kMaxKey = 65'535;
+constexpr long long kMaxTouchId = 1'000'000;
+constexpr double kMaxTilt = 1000;              // g
+
+bool within(double v, double lo, double hi) { return v >= lo && v <= hi; }
+
+// A word of a line as an error message may show it: printable, and short.
+std::string shown(const std::string& w) {
+    std::string out;
+    for (unsigned char ch : w) {
+        if (out.size() >= 40) {
+            out += "...";
+            break;
+        }
+        if (ch >= 32 && ch < 127) {
+            out += static_cast<char>(ch);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", ch);
+            out += buf;
+        }
+    }
+    return out;
 }
 
 std::string boundsText(const Rect& r) {
@@ -54,6 +121,16 @@ ScriptRunner::ScriptRunner(Stage& stage, std::shared_ptr<Clip> root, GameHooks h
 ScriptRunner::~ScriptRunner() {
     root_.reset();
     ownStage_.reset();
+}
+
+void ScriptRunner::traceTo(std::ostream* out) {
+    trace_ = out;
+    watchTrace();
+}
+
+void ScriptRunner::watchTrace() {
+    if (!trace_) return;
+    stage_->onTicked([this] { *trace_ << stateLine(*stage_, root_.get(), screen()) << "\n"; });
 }
 
 bool ScriptRunner::waiting() const { return paced_ && stage_->clock() + kClockPerFrame <= target_; }
@@ -81,7 +158,8 @@ bool ScriptRunner::line(const std::string& text, std::string& error) {
     if (auto hash = t.find('#'); hash != std::string::npos) t = t.substr(0, hash);
     auto w = words(t);
     if (w.empty()) return true;
-    static const char* inputs[] = {"move", "moveto", "down", "up", "click", "key", "keydown", "keyup", "swipe", "touch", "tilt", "set"};
+    static const char* inputs[] = {"move",  "moveto", "down", "up",   "click", "key",        "keydown",
+                                   "keyup", "swipe",  "touch", "tilt", "set",   "background", "foreground"};
     bool input = std::find(std::begin(inputs), std::end(inputs), w[0]) != std::end(inputs);
     if (paced_ && (w[0] == "start" || w[0] == "seed" || w[0] == "shot" || (w[0] == "print" && !answersPrints)))
         return true;
@@ -91,6 +169,7 @@ bool ScriptRunner::line(const std::string& text, std::string& error) {
 }
 
 void ScriptRunner::advanceTo(int64_t clockTarget) {
+    if (stage_->away()) return;  // away, no game time passes
     target_ = clockTarget;
     if (paced_) return;  // the window's loop runs the frames
     while (stage_->clock() + kClockPerFrame <= target_) stage_->tick();
@@ -120,12 +199,14 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
     }
     if (c == "start") {
         if (w.size() > 2) return need(2, "start [CLASS]");
+
         if (root_) {
             // Starting again starts a fresh game, as if the program were started anew.
             root_.reset();
             ownStage_.reset();
             ownStage_ = std::make_unique<Stage>(lib_, reg_, sound_, seed_);
             stage_ = ownStage_.get();
+            watchTrace();
         }
         root_ = hooks_.start(*stage_);
         if (!root_) {
@@ -163,7 +244,7 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
             obj = screen() ? screen()->find(w[2]) : nullptr;
             fi = 3;
             if (!obj) {
-                error = "no child '" + w[2] + "'";
+                error = "no child '" + shown(w[2]) + "'";
                 return false;
             }
         } else {
@@ -178,34 +259,38 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
         for (size_t i = fi + 1; i < w.size(); ++i) value += (i > fi + 1 ? " " : "") + w[i];
         auto f = obj->findField(w[fi]);
         if (!f) {
-            error = "unknown field '" + w[fi] + "'";
+            error = "unknown field '" + shown(w[fi]) + "'";
             return false;
         }
         if (!setField(*f, value)) {
-            error = "'" + value + "' does not fit field '" + w[fi] + "'";
+            error = "'" + shown(value) + "' does not fit field '" + w[fi] + "'";
             return false;
         }
         return true;
     }
     if (c == "frames") {
-        if (!need(2, "frames N") || !integer(w[1], n) || n < 0) return error.empty() ? (error = "frames needs a whole number", false) : false;
+        if (!need(2, "frames N") || !integer(w[1], n) || n < 0 || n > kMaxFrames)
+            return error.empty() ? (error = "frames needs a whole number from 0 to 2592000", false) : false;
         if (!started()) return false;
         if (paced_) {
             target_ = stage_->clock() + n * kClockPerFrame;
             return true;
         }
-        for (long long i = 0; i < n; ++i) stage_->tick();
+        for (long long i = 0; i < n && !stage_->away(); ++i) stage_->tick();
         target_ = stage_->clock();
         return true;
     }
     if (c == "wait") {
-        if (!need(2, "wait MS") || !num(w[1], a) || a < 0) return error.empty() ? (error = "wait needs milliseconds", false) : false;
+        if (!need(2, "wait MS") || !num(w[1], a) || !within(a, 0, kMaxWaitMs))
+            return error.empty() ? (error = "wait needs milliseconds from 0 to 86400000", false) : false;
         if (!started()) return false;
         advanceTo(target_ + std::llround(a * kClockPerMs));
         return true;
     }
     if (c == "move") {
-        if (!need(3, "move X Y") || !num(w[1], a) || !num(w[2], b)) return error.empty() ? (error = "move needs two numbers", false) : false;
+        if (!need(3, "move X Y") || !num(w[1], a) || !num(w[2], b) || !within(a, -kMaxCoord, kMaxCoord) ||
+            !within(b, -kMaxCoord, kMaxCoord))
+            return error.empty() ? (error = "move needs two numbers from -1000000 to 1000000", false) : false;
         if (!started()) return false;
         stage_->pointerMove(a, b);
         return true;
@@ -214,7 +299,7 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
         if (!need(2, "moveto PATH") || !started()) return false;
         DisplayObject* o = screen() ? screen()->find(w[1]) : nullptr;
         if (!o) {
-            error = "no child '" + w[1] + "'";
+            error = "no child '" + shown(w[1]) + "'";
             return false;
         }
         Rect r = o->boundsIn(nullptr);
@@ -228,7 +313,8 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
         return true;
     }
     if (c == "key" || c == "keydown" || c == "keyup") {
-        if (!need(2, (c + " CODE").c_str()) || !integer(w[1], n)) return error.empty() ? (error = "a key code is a whole number", false) : false;
+        if (!need(2, (c + " CODE").c_str()) || !integer(w[1], n) || n < 0 || n > kMaxKey)
+            return error.empty() ? (error = "a key code is a whole number from 0 to 65535", false) : false;
         if (!started()) return false;
         if (c != "keyup") stage_->keyDown(static_cast<int>(n));
         if (c != "keydown") stage_->keyUp(static_cast<int>(n));
@@ -241,22 +327,32 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
         return true;
     }
     if (c == "touch") {
-        if (!need(5, "touch begin|move|end ID X Y") || !integer(w[2], n) || !num(w[3], a) || !num(w[4], b))
-            return error.empty() ? (error = "touch needs an id and two numbers", false) : false;
+        if (!need(5, "touch begin|move|end ID X Y") || !integer(w[2], n) || !num(w[3], a) || !num(w[4], b) ||
+            n < 0 || n > kMaxTouchId || !within(a, -kMaxCoord, kMaxCoord) || !within(b, -kMaxCoord, kMaxCoord))
+            return error.empty()
+                       ? (error = "touch needs an id from 0 to 1000000 and two numbers from -1000000 to 1000000", false)
+                       : false;
         if (!started()) return false;
         int id = static_cast<int>(n);
         if (w[1] == "begin") stage_->touchBegin(id, a, b);
         else if (w[1] == "move") stage_->touchMove(id, a, b);
         else if (w[1] == "end") stage_->touchEnd(id, a, b);
         else {
-            error = "touch begin, move or end";
+            error = "touch begin, move or end, not '" + shown(w[1]) + "'";
             return false;
         }
         return true;
     }
     if (c == "tilt") {
-        if (!need(3, "tilt AX AY") || !num(w[1], a) || !num(w[2], b)) return error.empty() ? (error = "tilt needs two numbers", false) : false;
+        if (!need(3, "tilt AX AY") || !num(w[1], a) || !num(w[2], b) || !within(a, -kMaxTilt, kMaxTilt) ||
+            !within(b, -kMaxTilt, kMaxTilt))
+            return error.empty() ? (error = "tilt needs two numbers from -1000 to 1000", false) : false;
         stage_->setTilt(a, b);
+        return true;
+    }
+    if (c == "background" || c == "foreground") {
+        if (!need(1, c.c_str()) || !started()) return false;
+        stage_->setAway(c == "background");
         return true;
     }
     if (c == "shot") {
@@ -269,7 +365,7 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
         return true;
     }
     if (c == "print") return print(w, error);
-    error = "unknown command '" + c + "'";
+    error = "unknown command '" + shown(c) + "'";
     return false;
 }
 
@@ -279,6 +375,15 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
         return false;
     }
     const std::string& what = w[1];
+    for (const char* one : {"sounds", "tilt", "pointer", "time", "screen"})
+        if (what == one && w.size() != 2) {
+            error = "usage: print " + what;
+            return false;
+        }
+    if (what == "handlers" && (w.size() > 3 || (w.size() == 3 && w[2] != "list"))) {
+        error = "usage: print handlers [list]";
+        return false;
+    }
     if (what == "sounds") {
         for (; soundsPrinted_ < sound_.log.size(); ++soundsPrinted_)
             out_ << "sound " << sound_.log[soundsPrinted_].role << " " << sound_.log[soundsPrinted_].name << "\n";
@@ -333,7 +438,7 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
         }
         auto f = obj->findField(w[2]);
         if (!f) {
-            error = "unknown field '" + w[2] + "'";
+            error = "unknown field '" + shown(w[2]) + "'";
             return false;
         }
         out_ << what << "." << w[2] << " " << formatField(*f) << "\n";
@@ -350,7 +455,7 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
         }
         DisplayObject* o = screen() ? screen()->find(w[2]) : nullptr;
         if (!o) {
-            error = "no child '" + w[2] + "'";
+            error = "no child '" + shown(w[2]) + "'";
             return false;
         }
         const std::string& p = w[3];
@@ -384,13 +489,13 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
             }
             v = t->text;
         } else {
-            error = "unknown property or field '" + p + "' of '" + w[2] + "'";
+            error = "unknown property or field '" + shown(p) + "' of '" + w[2] + "'";
             return false;
         }
         out_ << w[2] << "." << p << " " << v << "\n";
         return true;
     }
-    error = "print what? '" + what + "'";
+    error = "print what? '" + shown(what) + "'";
     return false;
 }
 

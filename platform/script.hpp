@@ -18,7 +18,33 @@ struct GameHooks {
     std::function<void(Clip& root, const std::string& screen)> open;
     // The screen now shown, or nullptr.
     std::function<Clip*(Clip& root)> screen;
+    // Whether the game draws its own mark at the pointer now (a window then
+    // hides the system pointer).
+    std::function<bool(Clip& root)> drawsPointer;
 };
+
+// Writes a live session's input as a script the headless runner replays
+// frame for frame: each input line is preceded by the frames run since the
+// one before.
+class SessionRecorder {
+public:
+    explicit SessionRecorder(std::ostream& out) : out_(out) {}
+    // Call once the game root has started and its first frame has run: the
+    // script's `start` runs that frame itself.
+    void started(const Stage& stage, uint64_t seed, const std::string& screen);
+    void line(const Stage& stage, const std::string& text);
+    void finish(const Stage& stage);
+
+private:
+    void catchUp(const Stage& stage);
+    std::ostream& out_;
+    int64_t written_ = 0;
+};
+
+// One line of the game's state after a frame, for comparing a session with
+// its replay: the frame, the clock, the screen and its frame, and every field
+// of the game root and of the screen.
+std::string stateLine(const Stage& stage, Clip* root, Clip* screen);
 
 class ScriptRunner {
 public:
@@ -35,6 +61,9 @@ public:
     std::function<void(const std::string&)> onInput;
     // Paced: answer `print` commands too, about the running game (a web page asking it).
     bool answersPrints = false;
+
+    // Writes stateLine after every frame to `out` (nullptr: no trace).
+    void traceTo(std::ostream* out);
 
     // Runs every line; returns the exit code (0, or 2 on the first bad line).
     int run(std::istream& in);
@@ -64,6 +93,8 @@ private:
     std::shared_ptr<Clip> root_;
     int64_t target_ = 0;  // the script's own clock, in stage clock units
     size_t soundsPrinted_ = 0;
+    std::ostream* trace_ = nullptr;
+    void watchTrace();
 };
 
 }  // namespace gk

@@ -30,7 +30,7 @@ int gameKeyCode(SDL_Keycode k) {
     return 0;
 }
 
-// Writes the session's input as a script the headless runner replays.
+// The session's input as a replayable script, when asked for.
 class Recorder {
 public:
     explicit Recorder(const std::string& file) {
@@ -39,28 +39,18 @@ public:
     }
     bool on() const { return out_.is_open(); }
     void line(Stage& stage, const std::string& text) {
-        if (!on()) return;
-        int64_t now = stage.frameCount();
-        if (now > written_) out_ << "frames " << (now - written_) << "\n";
-        written_ = now;
-        out_ << text << "\n";
+        if (on()) rec_.line(stage, text);
     }
     void started(Stage& stage, uint64_t seed, const std::string& screen) {
-        if (!on()) return;
-        out_ << "# Gesture Kitchen session, replay with: gesture-kitchen --headless --script FILE\n";
-        out_ << "seed " << seed << "\n" << (screen.empty() ? "start" : "start " + screen) << "\n";
-        written_ = stage.frameCount();
+        if (on()) rec_.started(stage, seed, screen);
     }
     void finish(Stage& stage) {
-        if (!on()) return;
-        int64_t now = stage.frameCount();
-        if (now > written_) out_ << "frames " << (now - written_) << "\n";
-        out_ << "print screen\n";
+        if (on()) rec_.finish(stage);
     }
 
 private:
     std::ofstream out_;
-    int64_t written_ = 0;
+    SessionRecorder rec_{out_};
 };
 
 }  // namespace
@@ -96,17 +86,20 @@ struct WindowedGame::Impl {
     std::ostringstream answers;
     std::unique_ptr<ScriptRunner> asker;
 
-    bool running = true, paused = false;
+    bool running = true, paused = false, systemPointerHidden = false;
+    std::ofstream traceFile;
     bool keyL = false, keyR = false, keyU = false, keyD = false;
     bool sensor = false;  // a motion sensor reports: the arrow keys no longer tilt
     Vec2 lastTilt{0, 0};
     const std::chrono::nanoseconds period{1000000000LL / kFrameRate};
     std::chrono::steady_clock::time_point nextFrame = std::chrono::steady_clock::now();
 
+    // Away (in the background, minimised, out of focus, a hidden page) no frame runs:
+    // the clock loses no time and the sound pauses.
     void setPaused(bool p) {
         if (p == paused) return;
         paused = p;
-        sound->pause(p);
+        stage->setAway(p);
         if (!p) nextFrame = std::chrono::steady_clock::now();
     }
     static int SDLCALL watchPause(void* self, SDL_Event* e) {
@@ -115,8 +108,10 @@ struct WindowedGame::Impl {
         else if (e->type == SDL_APP_DIDENTERFOREGROUND) d->setPaused(false);
         else if (e->type == SDL_WINDOWEVENT) {
             auto w = e->window.event;
-            if (w == SDL_WINDOWEVENT_MINIMIZED || w == SDL_WINDOWEVENT_HIDDEN) d->setPaused(true);
-            else if (w == SDL_WINDOWEVENT_RESTORED || w == SDL_WINDOWEVENT_MAXIMIZED || w == SDL_WINDOWEVENT_SHOWN)
+            if (w == SDL_WINDOWEVENT_MINIMIZED || w == SDL_WINDOWEVENT_HIDDEN || w == SDL_WINDOWEVENT_FOCUS_LOST)
+                d->setPaused(true);
+            else if (w == SDL_WINDOWEVENT_RESTORED || w == SDL_WINDOWEVENT_MAXIMIZED || w == SDL_WINDOWEVENT_SHOWN ||
+                     w == SDL_WINDOWEVENT_FOCUS_GAINED)
                 d->setPaused(false);
         }
         return 0;
@@ -170,10 +165,13 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     SDL_AddEventWatch(Impl::watchPause, &d);
     d.watching = true;
     d.root = hooks.start(*d.stage);
+    if (!opt.trace.empty()) d.traceFile.open(opt.trace);
+    if (d.traceFile && d.root)
+        d.stage->onTicked([&d] { d.traceFile << stateLine(*d.stage, d.root.get(), d.hooks.screen(*d.root)) << "\n"; });
     if (d.root) {
         if (!opt.startScreen.empty()) hooks.open(*d.root, opt.startScreen);
-        d.rec.started(*d.stage, seed, opt.startScreen);
         d.stage->tick();
+        d.rec.started(*d.stage, seed, opt.startScreen);
     }
     // The first screen's pictures are rasterised while the window opens.
     std::vector<RasterJob> warmJobs = d.root ? picturesOf(d.stage->root(), 1.0) : std::vector<RasterJob>{};
@@ -390,6 +388,12 @@ WindowedGame::Step WindowedGame::frame() {
     }
     if (now - d.nextFrame > d.period * 8) d.nextFrame = now;  // after a stall, do not race to catch up
     if (steps == 0) return d.running ? Step::Idle : Step::Quit;
+    // One mark at the pointer: the game's own, or the system's.
+    const bool gameMark = d.hooks.drawsPointer && d.hooks.drawsPointer(*d.root);
+    if (gameMark != d.systemPointerHidden) {
+        SDL_ShowCursor(gameMark ? SDL_DISABLE : SDL_ENABLE);
+        d.systemPointerHidden = gameMark;
+    }
     d.renderer->drawFrame(d.stage->root());
     SDL_RenderPresent(d.sr);
     return Step::Drew;

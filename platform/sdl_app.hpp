@@ -13,6 +13,7 @@ namespace gk {
 struct WindowOptions {
     uint64_t seed = 0;         // 0: pick one from the clock
     std::string record;        // write the session's input as a replayable script
+    std::string trace;         // write the game's state after every frame
     std::string startScreen;   // open this screen at once (developer screens)
     std::string demoScript;    // play this script's input in the window
     bool fullscreen = false;

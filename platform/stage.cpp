@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cctype>
 #include <iostream>
+#include <limits>
 
 namespace gk {
 
@@ -78,7 +79,14 @@ std::shared_ptr<Clip> Stage::create(const std::string& className) {
 
 // ---------------------------------------------------------------- clock
 
+void Stage::setAway(bool away) {
+    if (away == away_) return;
+    away_ = away;
+    sound_.pause(away);
+}
+
 void Stage::tick() {
+    if (away_) return;
     inTick_ = true;
     ++frames_;
     clock_ += kClockPerFrame;
@@ -93,6 +101,7 @@ void Stage::tick() {
     keySubs_.erase(std::remove_if(keySubs_.begin(), keySubs_.end(), dead), keySubs_.end());
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(), dead), timers_.end());
     inTick_ = false;
+    for (auto& w : tickWatchers_) w();
 }
 
 void Stage::visitPlayheads(DisplayObject* obj) {
@@ -238,24 +247,28 @@ int Stage::keyHandlerCount() const {
                                           [](const KeySub& s) { return s.alive; }));
 }
 
-std::vector<std::string> Stage::describeHandlers() const {
+std::vector<std::string> Stage::describeHandlers(bool offStageOnly) const {
     auto ownerName = [](const ObjPtr& o) {
         if (!o) return std::string("stage");
         if (auto* c = dynamic_cast<Clip*>(o.get()); c && !c->className().empty())
             return c->className() + (o->name.empty() ? "" : " '" + o->name + "'");
         return o->name.empty() ? std::string("object") : o->name;
     };
+    auto wanted = [&](bool alive, const ObjPtr& o) { return alive && (!offStageOnly || (o && !o->onStage())); };
     std::vector<std::string> out;
     for (auto& s : frameSubs_)
-        if (s.alive) out.push_back("frame " + ownerName(s.owner) + " " + s.name);
+        if (wanted(s.alive, s.owner)) out.push_back("frame " + ownerName(s.owner) + " " + s.name);
     for (auto& t : timers_)
-        if (t.alive)
+        if (wanted(t.alive, t.owner))
             out.push_back(std::string(t.tilt ? "tilt " : "timer ") + ownerName(t.owner) + " " +
                           formatNumber(static_cast<double>(t.period) / kClockPerMs) + "ms");
     for (auto& s : keySubs_)
-        if (s.alive) out.push_back(std::string(s.down ? "keydown " : "keyup ") + ownerName(s.owner) + " " + s.name);
+        if (wanted(s.alive, s.owner))
+            out.push_back(std::string(s.down ? "keydown " : "keyup ") + ownerName(s.owner) + " " + s.name);
     return out;
 }
+
+std::vector<std::string> Stage::offStageHandlers() const { return describeHandlers(true); }
 
 // ---------------------------------------------------------------- tweens
 
@@ -318,6 +331,13 @@ void Stage::stepTweens() {
 // ---------------------------------------------------------------- input
 
 namespace {
+// The samples along a pointer's path, every kPathStep pixels, at most 4096.
+int pathSteps(Vec2 from, Vec2 to) {
+    const double n = std::ceil(std::hypot(to.x - from.x, to.y - from.y) / kPathStep);
+    if (!(n >= 1)) return 1;  // NaN too
+    return n > 4096 ? 4096 : static_cast<int>(n);
+}
+
 DisplayObject* hitRec(DisplayObject* o, const Matrix& parentWorld, Vec2 p, bool listening) {
     if (!o->visible || !o->mouseEnabled) return nullptr;
     Matrix world = parentWorld * o->localMatrix();
@@ -350,8 +370,10 @@ void Stage::bubble(Ev ev, DisplayObject* target, Vec2 p, int touchId, int sx, in
     e.swipeX = sx;
     e.swipeY = sy;
     e.target = target;
+    // A handler may take objects of the chain off the stage (a screen change):
+    // what has left the stage hears no more of this event.
     for (auto& o : chain)
-        if (o->listensFor(ev)) o->dispatch(e);
+        if (o->listensFor(ev) && o->onStage()) o->dispatch(e);
 }
 
 void Stage::updateHover(std::vector<ObjPtr>& chain, Vec2 p, Ev over, Ev out, int touchId) {
@@ -366,28 +388,29 @@ void Stage::updateHover(std::vector<ObjPtr>& chain, Vec2 p, Ev over, Ev out, int
     e.touchId = touchId;
     e.target = next.empty() ? nullptr : next.front().get();
     for (auto& o : old)  // deepest first
-        if (!contains(next, o.get()) && o->listensFor(out)) {
+        if (!contains(next, o.get()) && o->listensFor(out) && o->onStage()) {
             e.type = out;
             o->dispatch(e);
         }
     for (auto it = next.rbegin(); it != next.rend(); ++it) {  // outermost first
-        if (contains(old, it->get())) continue;
+        if (contains(old, it->get()) || !(*it)->onStage()) continue;
         if ((*it)->listensFor(over)) {
             e.type = over;
             (*it)->dispatch(e);
         }
-        if (over == Ev::TouchRollOver && (*it)->listensFor(Ev::TouchOver)) {
-            e.type = Ev::TouchOver;
-            (*it)->dispatch(e);
-        }
+    }
+    // A touch point that moves onto a new innermost object reports "over"
+    // there, and the report bubbles to every ancestor that listens.
+    if (over == Ev::TouchRollOver && !next.empty() && (old.empty() || old.front() != next.front())) {
+        e.type = Ev::TouchOver;
+        for (auto& o : next)
+            if (o->listensFor(Ev::TouchOver)) o->dispatch(e);
     }
 }
 
 void Stage::samplePointerPath(Vec2 to, const std::function<void(Vec2)>& at) {
     Vec2 from = pointer_;
-    double dist = std::hypot(to.x - from.x, to.y - from.y);
-    int steps = std::max(1, static_cast<int>(std::ceil(dist / kPathStep)));
-    if (steps > 4096) steps = 4096;
+    int steps = pathSteps(from, to);
     for (int i = 1; i <= steps; ++i) {
         double t = double(i) / steps;
         at({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
@@ -406,6 +429,7 @@ void Stage::pointerAt(Vec2 p) {
 }
 
 void Stage::pointerMove(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
     samplePointerPath({x, y}, [&](Vec2 p) {
         bool mouseTouch = touchMode_ == TouchMode::TouchPoint && pointerDown_ && touches_.count(0) &&
                           !touches_[0].primary;
@@ -426,9 +450,11 @@ void Stage::pointerDown() {
     DisplayObject* t = hitTest(pointer_);
     pressTarget_ = t ? t->shared_from_this() : nullptr;
     bubble(Ev::Press, t, pointer_);
+    if (pressTarget_ && !pressTarget_->onStage()) return;  // the press changed the screen
     if (mouse && touchMode_ == TouchMode::TouchPoint && !touches_.count(0)) {
-        touches_[0] = {pointer_, {}, false};
-        bubble(Ev::TouchBegin, hitTest(pointer_), pointer_, 0);
+        DisplayObject* b = hitTest(pointer_);
+        touches_[0] = {pointer_, {}, false, b ? b->shared_from_this() : nullptr};
+        bubble(Ev::TouchBegin, b, pointer_, 0);
         updateHover(touches_[0].hover, pointer_, Ev::TouchRollOver, Ev::TouchRollOut, 0);
     }
 }
@@ -436,21 +462,25 @@ void Stage::pointerDown() {
 void Stage::pointerUp() {
     if (!pointerDown_) return;
     pointerDown_ = false;
+    // A press whose object left the stage before the release (it changed the
+    // screen) keeps its release: the new screen never hears half a tap.
+    const bool pressLeft = pressTarget_ && !pressTarget_->onStage();
     auto pressChain = chainOf(pressTarget_.get());
     pressTarget_.reset();
     if (touches_.count(0) && !touches_[0].primary) {
-        bubble(Ev::TouchEnd, hitTest(pointer_), pointer_, 0);
+        auto begun = touches_[0].begun;
         auto hover = touches_[0].hover;
         touches_.erase(0);
-        std::vector<ObjPtr> none;
+        if (!begun || begun->onStage()) bubble(Ev::TouchEnd, hitTest(pointer_), pointer_, 0);
         for (auto& o : hover)
-            if (o->listensFor(Ev::TouchRollOut)) {
+            if (o->listensFor(Ev::TouchRollOut) && o->onStage()) {
                 Event e;
                 e.type = Ev::TouchRollOut;
                 e.stage = pointer_;
                 o->dispatch(e);
             }
     }
+    if (pressLeft) return;
     // In gesture mode a drag over an object that takes swipes is a swipe, not a tap.
     if (touchMode_ == TouchMode::Gesture && !pressChain.empty()) {
         double dx = pointer_.x - pressAt_.x, dy = pointer_.y - pressAt_.y;
@@ -462,10 +492,12 @@ void Stage::pointerUp() {
             return;
         }
     }
-    DisplayObject* t = hitTest(pointer_);
+    // Both chains are held before any handler runs: a release handler may free
+    // the object under the pointer.
+    auto releaseChain = chainOf(hitTest(pointer_));
+    DisplayObject* t = releaseChain.empty() ? nullptr : releaseChain.front().get();
     bubble(Ev::Release, t, pointer_);
     if (!t || pressChain.empty()) return;
-    auto releaseChain = chainOf(t);
     Event e;
     e.type = Ev::Click;
     e.stage = pointer_;
@@ -473,7 +505,7 @@ void Stage::pointerUp() {
     for (auto& o : releaseChain) {
         bool pressed = std::any_of(pressChain.begin(), pressChain.end(),
                                    [&](const ObjPtr& q) { return q.get() == o.get(); });
-        if (pressed && o->listensFor(Ev::Click)) o->dispatch(e);
+        if (pressed && o->listensFor(Ev::Click) && o->onStage()) o->dispatch(e);
     }
 }
 
@@ -482,11 +514,12 @@ void Stage::swipe(int dx, int dy) {
 }
 
 void Stage::touchBegin(int id, double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
     if (touches_.count(id)) touchEnd(id, touches_[id].at.x, touches_[id].at.y);
     bool primary = std::none_of(touches_.begin(), touches_.end(),
                                 [](const auto& kv) { return kv.second.primary; }) &&
                    !pointerDown_;
-    touches_[id] = {{x, y}, {}, primary};
+    touches_[id] = {{x, y}, {}, primary, nullptr};
     if (primary) {
         fingerDriving_ = true;
         pointerMove(x, y);
@@ -494,12 +527,16 @@ void Stage::touchBegin(int id, double x, double y) {
         fingerDriving_ = false;
     }
     if (touchMode_ == TouchMode::TouchPoint) {
-        bubble(Ev::TouchBegin, hitTest({x, y}), {x, y}, id);
-        updateHover(touches_[id].hover, {x, y}, Ev::TouchRollOver, Ev::TouchRollOut, id);
+        DisplayObject* t = hitTest({x, y});
+        if (auto tp = touches_.find(id); tp != touches_.end()) tp->second.begun = t ? t->shared_from_this() : nullptr;
+        bubble(Ev::TouchBegin, t, {x, y}, id);
+        if (auto tp = touches_.find(id); tp != touches_.end())
+            updateHover(tp->second.hover, {x, y}, Ev::TouchRollOver, Ev::TouchRollOut, id);
     }
 }
 
 void Stage::touchMove(int id, double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
     auto it = touches_.find(id);
     if (it == touches_.end()) return;
     if (it->second.primary) pointerMove(x, y);
@@ -509,8 +546,7 @@ void Stage::touchMove(int id, double x, double y) {
     }
     Vec2 from = it->second.at;
     Vec2 to{x, y};
-    double dist = std::hypot(to.x - from.x, to.y - from.y);
-    int steps = std::clamp(static_cast<int>(std::ceil(dist / kPathStep)), 1, 4096);
+    int steps = pathSteps(from, to);
     for (int i = 1; i <= steps; ++i) {
         double t = double(i) / steps;
         Vec2 p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
@@ -525,20 +561,26 @@ void Stage::touchMove(int id, double x, double y) {
 void Stage::touchEnd(int id, double x, double y) {
     auto it = touches_.find(id);
     if (it == touches_.end()) return;
+    if (!std::isfinite(x) || !std::isfinite(y)) {  // a finger lifts where it was
+        x = it->second.at.x;
+        y = it->second.at.y;
+    }
     touchMove(id, x, y);
     it = touches_.find(id);
     if (it == touches_.end()) return;
     bool primary = it->second.primary;
     auto hover = it->second.hover;
+    auto begun = it->second.begun;
     touches_.erase(it);
     if (touchMode_ == TouchMode::TouchPoint) {
-        bubble(Ev::TouchEnd, hitTest({x, y}), {x, y}, id);
+        // As with a tap: a touch whose first object left the stage ends unheard.
+        if (!begun || begun->onStage()) bubble(Ev::TouchEnd, hitTest({x, y}), {x, y}, id);
         Event e;
         e.type = Ev::TouchRollOut;
         e.stage = {x, y};
         e.touchId = id;
         for (auto& o : hover)
-            if (o->listensFor(Ev::TouchRollOut)) o->dispatch(e);
+            if (o->listensFor(Ev::TouchRollOut) && o->onStage()) o->dispatch(e);
     }
     if (primary) pointerUp();
 }
@@ -659,6 +701,10 @@ std::string formatField(const FieldRef& f) {
         f);
 }
 
+namespace {
+// Field values are finite numbers.
+bool parseFinite(const std::string& s, double& out) { return parseNumber(s, out) && std::isfinite(out); }
+}  // namespace
 
 bool setField(const FieldRef& f, const std::string& value) {
     return std::visit(
@@ -680,7 +726,7 @@ bool setField(const FieldRef& f, const std::string& value) {
                     size_t sp = value.find_first_of(" ,", pos);
                     std::string part = value.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos);
                     if (!part.empty()) {
-                        if (!parseNumber(part, d)) return false;
+                        if (!parseFinite(part, d)) return false;
                         out.push_back(d);
                     }
                     if (sp == std::string::npos) break;
@@ -696,9 +742,12 @@ bool setField(const FieldRef& f, const std::string& value) {
                     }
                     return false;
                 }
-                if (!parseNumber(value, d)) return false;
+                if (!parseFinite(value, d)) return false;
                 if constexpr (std::is_same_v<T, int>) {
-                    if (d != std::floor(d)) return false;
+                    // A whole number that fits; anything else would wrap.
+                    if (d != std::floor(d) || d < std::numeric_limits<int>::min() ||
+                        d > std::numeric_limits<int>::max())
+                        return false;
                     *p = static_cast<int>(d);
                 } else {
                     *p = d;

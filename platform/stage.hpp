@@ -2,6 +2,7 @@
 // The stage runs the game: the fixed-step game clock, frame actions,
 // per-frame updates, interval timers, tweens, input routing, tilt, sound and
 // the random source. One stage exists at a time; display objects find it.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,7 +29,7 @@ constexpr double kStageWidth = 1280;
 constexpr double kStageHeight = 720;
 
 // Key codes the game uses: A = 65 ... Z = 90.
-constexpr int kKeyA = 65, kKeyD = 68, kKeyE = 69, kKeyQ = 81, kKeyR = 82, kKeyS = 83,
+constexpr int kKeyA = 65, kKeyD = 68, kKeyE = 69, kKeyP = 80, kKeyQ = 81, kKeyR = 82, kKeyS = 83,
               kKeyW = 87, kKeyX = 88, kKeyZ = 90;
 
 // --- code-bound classes ---
@@ -89,8 +90,10 @@ public:
         return next++;
     }
     void stop(int channel) override { playing.erase(channel); }
+    void pause(bool p) override { paused = p; }
     std::vector<Entry> log;
     std::set<int> playing;
+    bool paused = false;
 
 private:
     int next = 1;
@@ -120,7 +123,14 @@ public:
     std::shared_ptr<Clip> create(const std::string& className);
 
     // --- clock ---
-    void tick();  // one frame
+    void tick();  // one frame (none while the game is away)
+    // The game in the background (minimised, another app in front): no frame
+    // runs, so the clock and its timers lose no time and do not fire, and the
+    // sound pauses until the game is back.
+    void setAway(bool away);
+    bool away() const { return away_; }
+    // Told after every frame (traces).
+    void onTicked(std::function<void()> fn) { tickWatchers_.push_back(std::move(fn)); }
     int64_t frameCount() const { return frames_; }
     int64_t clock() const { return clock_; }
     double timeMs() const { return static_cast<double>(clock_) / kClockPerMs; }
@@ -140,7 +150,10 @@ public:
     int frameHandlerCount() const;
     int timerCount() const;
     int keyHandlerCount() const;
-    std::vector<std::string> describeHandlers() const;
+    std::vector<std::string> describeHandlers(bool offStageOnly = false) const;
+    // The live handlers whose owner is no longer on the stage: a screen or
+    // control left without removing what it registered.
+    std::vector<std::string> offStageHandlers() const;
 
     // --- tweens ---
     void tween(DisplayObject* target, TweenProp prop, double from, double to, int frames);
@@ -176,7 +189,9 @@ public:
     int startTilt(DisplayObject* owner, double intervalMs, std::function<void(double, double)> fn);
     void stopTilt(int handle);
     int tiltCount() const;
-    void setTilt(double ax, double ay) { tilt_ = {ax, ay}; }
+    void setTilt(double ax, double ay) {
+        if (std::isfinite(ax) && std::isfinite(ay)) tilt_ = {ax, ay};
+    }
     Vec2 tilt() const { return tilt_; }
 
     // --- random ---
@@ -205,7 +220,8 @@ private:
     Stage* previous_;
 
     int64_t frames_ = 0, clock_ = 0;
-    bool inTick_ = false, inPlayheads_ = false;
+    bool inTick_ = false, inPlayheads_ = false, away_ = false;
+    std::vector<std::function<void()>> tickWatchers_;
     int createDepth_ = 0;
 
     struct FrameSub {
@@ -254,6 +270,7 @@ private:
         Vec2 at;
         std::vector<ObjPtr> hover;
         bool primary;
+        ObjPtr begun;  // what the touch began on
     };
     std::map<int, TouchPoint> touches_;
     TouchMode touchMode_ = TouchMode::Gesture;

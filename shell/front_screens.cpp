@@ -2,20 +2,13 @@
 #include "shell/front_screens.hpp"
 
 #include "shell/game_root.hpp"
+#include "shell/screen_handlers.hpp"
 
 namespace gk {
 
 namespace {
 
 GameRoot& game() { return *GameRoot::get(); }
-
-// Installs a named handler on a child, if the child is there.
-void onChild(DisplayObject& screen, const std::string& child, Ev ev, const std::string& name, Handler fn) {
-    if (DisplayObject* c = screen.child(child)) c->on(ev, name, std::move(fn));
-}
-void offChild(DisplayObject& screen, const std::string& child, Ev ev, const std::string& name) {
-    if (DisplayObject* c = screen.child(child)) c->off(ev, name);
-}
 
 // ---------------------------------------------------------------- title
 
@@ -48,7 +41,8 @@ public:
     static constexpr Way kWays[] = {{"btmain", "gomain", "choose_menu_forone"},
                                     {"btfun", "gofun", "funstuff_random"},
                                     {"btvs", "govs", "vsMode"},
-                                    {"btintro", "gointro", "introoo_12"}};
+                                    {"btintro", "gointro", "introoo_12"},
+                                    {"btcook", "gocook", "login"}};
 
     Menu() {
         script(1, [this] {
@@ -56,16 +50,13 @@ public:
             for (const Way& w : kWays) {
                 std::string screen = w.screen;
                 onChild(*this, w.button, Ev::Release, w.handler, [this, screen](const Event&) { go(screen); });
-                if (DisplayObject* b = child(w.button)) b->visible = available(screen);
+                if (DisplayObject* b = child(w.button)) b->visible = game().canOpen(screen);
             }
             layOutCards();
         });
     }
 
 private:
-    bool available(const std::string& screen) const {
-        return stage().classes().find(screen) || stage().assets().symbol(screen);
-    }
     // The three big cards share the row evenly, however many are shown.
     void layOutCards() {
         std::vector<DisplayObject*> shown;
@@ -99,6 +90,9 @@ public:
             onChild(*this, "hitfun", Ev::Release, "btfunfn", [this](const Event&) { guarded("funstuff_random"); });
             onChild(*this, "btback", Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
             game().playBG("meadowtune.mp3");
+            // A way whose screen is not in the game yet says so.
+            if (DisplayObject* b = child("soonmain")) b->visible = !game().canOpen("choose_char");
+            if (DisplayObject* b = child("soonfun")) b->visible = !game().canOpen("funstuff_random");
         });
     }
 
@@ -109,7 +103,7 @@ private:
         offChild(*this, "btback", Ev::Release, "btbackfn");
     }
     void guarded(const std::string& screen) {
-        if (game().cangovar != 1) return;
+        if (game().cangovar != 1 || !game().canOpen(screen)) return;
         removeHandlers();
         game().callMC(screen);
     }
@@ -187,6 +181,10 @@ private:
         int p = currentPage();
         if (DisplayObject* b = child("prevv")) b->visible = p != 1;
         if (DisplayObject* b = child("nextt")) b->visible = p != 5;
+        // A card whose dish is not in the game yet says so and opens nothing.
+        for (int area = 0; area < 2; ++area)
+            if (DisplayObject* b = find(area == 0 ? "menu.soon1" : "menu.soon2"))
+                b->visible = *kDishes[p - 1][area] && !game().canOpen(kDishes[p - 1][area]);
     }
     // dir: the swipe's horizontal direction; leftward (-1) pages on, rightward (+1) back.
     void page(int dir) {
@@ -204,7 +202,7 @@ private:
     }
     void open(int area) {
         const char* dish = kDishes[currentPage() - 1][area];
-        if (!*dish) return;  // page 5's second area is empty
+        if (!*dish || !game().canOpen(dish)) return;  // page 5's second area is empty
         offChild(*this, "gesTab", Ev::Swipe, "onSwipe");
         offChild(*this, "hit1", Ev::Swipe, "onSwipeHit1");
         offChild(*this, "hit2", Ev::Swipe, "onSwipeHit2");

@@ -8,6 +8,7 @@ namespace gk {
 namespace {
 GameRoot* g_root = nullptr;
 constexpr int kHeatBands[3] = {50, 110, 80};
+constexpr double kOffStage = -1000;
 }  // namespace
 
 GameRoot* GameRoot::get() { return g_root; }
@@ -42,9 +43,14 @@ void GameRoot::begin() {
     if (Clip* c = cur()) {
         c->gotoAndStop(1);
         c->mouseEnabled = false;
-        // The dwell cursor stands wherever the player's pointer is.
+        // The dwell cursor stands wherever the player's pointer is, and out of
+        // sight until there is a pointer to stand at.
+        c->x = kOffStage;
+        c->y = kOffStage;
+        pointerSeen_ = false;
         std::weak_ptr<DisplayObject> weak = c->shared_from_this();
-        stage().onPointerMoved([weak](Vec2 p) {
+        stage().onPointerMoved([this, weak](Vec2 p) {
+            pointerSeen_ = true;
             if (auto o = weak.lock()) {
                 Vec2 local = o->parent() ? o->parent()->globalToLocal(p) : p;
                 o->x = local.x;
@@ -66,8 +72,23 @@ void GameRoot::callMC(const std::string& name) {
     DisplayObject* holder = mc();
     if (!holder) return;
     lastScreenAsked = name;
+    // A screen that is not in the game leaves the player where they are.
+    auto s = canOpen(name) ? stage().create(name) : nullptr;
+    if (!s) {
+        stage().warn("no screen '" + name + "': staying on the current screen");
+        return;
+    }
     while (!holder->children().empty()) holder->removeChild(holder->children().front().get());
-    if (auto s = stage().create(name)) holder->addChild(s);
+    holder->addChild(s);
+}
+
+bool GameRoot::drawsPointer() const {
+    const Clip* c = cur();
+    return pointerSeen_ && c && c->visible;
+}
+
+bool GameRoot::canOpen(const std::string& name) const {
+    return stage().classes().find(name) || stage().assets().symbol(name);
 }
 
 void GameRoot::charFinish() {

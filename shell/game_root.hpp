@@ -22,6 +22,8 @@ public:
 
     // --- operations screens call by name ---
     void callMC(const std::string& name);
+    // Whether a screen of that class is in the game (callMC would open it).
+    bool canOpen(const std::string& name) const;
     void charFinish();
     int randomm(int a, int b);
     void playBG(const std::string& name);
@@ -33,6 +35,9 @@ public:
     DisplayObject* mc() const { return child("mc"); }
     Clip* cur() const { return childClip("cur"); }
     Clip* screen() const;
+    // True while the dwell cursor stands at the pointer: a window then hides
+    // its own pointer, so that one marks the spot, not two.
+    bool drawsPointer() const;
 
     // --- game-wide fields ---
     int charSelect = 1;
@@ -56,6 +61,7 @@ public:
 
 private:
     int entry() const;
+    bool pointerSeen_ = false;
 };
 
 }  // namespace gk

@@ -20,6 +20,7 @@ void usage() {
                  "  --headless --script FILE  run a script with no window or sound (FILE '-' reads standard input)\n"
                  "  --seed N                  seed the random source (scripts and replays)\n"
                  "  --record FILE             write this session's input as a replayable script\n"
+                 "  --trace FILE              write the game's state after every frame (to compare a replay)\n"
                  "  --check-assets [-v]       check the asset library and exit\n"
                  "  --assets DIR              use the asset library in DIR\n"
                  "  --start CLASS             open a screen at once (developer screens)\n"
@@ -48,7 +49,7 @@ bool toNumber(const std::string& s, long long& out) {
 
 int main(int argc, char** argv) {
     bool headless = false, check = false, verbose = false;
-    std::string script, assets, record, start, demo;
+    std::string script, assets, record, start, demo, trace;
     long long seed = 0, frames = -1;
     bool fullscreen = false;
     for (int i = 1; i < argc; ++i) {
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
         else if (a == "--script") { if (!value(script)) return 2; }
         else if (a == "--assets") { if (!value(assets)) return 2; }
         else if (a == "--record") { if (!value(record)) return 2; }
+        else if (a == "--trace") { if (!value(trace)) return 2; }
         else if (a == "--start") { if (!value(start)) return 2; }
         else if (a == "--demo") { if (!value(demo)) return 2; }
         else if (a == "--seed" || a == "--frames") {
@@ -91,6 +93,11 @@ int main(int argc, char** argv) {
     }
     if (headless && script.empty()) {
         std::cerr << "gesture-kitchen: --headless needs --script FILE\n";
+        return 2;
+    }
+
+    if (!assets.empty() && !std::filesystem::is_directory(assets)) {
+        std::cerr << "gesture-kitchen: no asset library folder " << assets << "\n";
         return 2;
     }
 
@@ -116,6 +123,15 @@ int main(int argc, char** argv) {
 
     if (headless) {
         gk::ScriptRunner runner(lib, reg, gk::gameHooks(), std::cout, static_cast<uint64_t>(seed ? seed : 1));
+        std::ofstream traceFile;
+        if (!trace.empty()) {
+            traceFile.open(trace);
+            if (!traceFile) {
+                std::cerr << "gesture-kitchen: cannot write " << trace << "\n";
+                return 2;
+            }
+            runner.traceTo(&traceFile);
+        }
         if (script == "-") return runner.run(std::cin);
         std::ifstream in(script);
         if (!in) {
@@ -127,12 +143,20 @@ int main(int argc, char** argv) {
 
     // --demo NAME plays the bundled demo of a screen; --demo FILE any script.
     if (!demo.empty() && !std::filesystem::exists(demo)) {
+        std::string bundled = lib.fullPath("demos/" + demo + ".script");
+        if (!std::filesystem::exists(bundled)) {
+            std::cerr << "gesture-kitchen: no demo " << demo << " (neither a file nor a bundled demo)\n";
+            return 2;
+        }
         if (start.empty()) start = demo;
-        demo = lib.fullPath("demos/" + demo + ".script");
+        demo = bundled;
     }
+    // A demo is written for the deal of the first seed, as the tests play it.
+    if (!demo.empty() && seed == 0) seed = 1;
     gk::WindowOptions opt;
     opt.seed = static_cast<uint64_t>(seed);
     opt.record = record;
+    opt.trace = trace;
     opt.startScreen = start;
     opt.demoScript = demo;
     opt.fullscreen = fullscreen;

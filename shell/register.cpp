@@ -2,16 +2,22 @@
 
 #include "controls/controls.hpp"
 #include "dishes/dishes.hpp"
+#include "funstuff/funstuff.hpp"
+#include "shell/cook_choice.hpp"
 #include "shell/front_screens.hpp"
 #include "shell/game_root.hpp"
+#include "versus/versus.hpp"
 
 namespace gk {
 
 void registerGame(ClassRegistry& reg) {
     reg.add<GameRoot>("GameRoot", {}, {"menu_first", "cursor"});
     registerFrontScreens(reg);
+    registerCookChoice(reg);
     registerControls(reg);
     registerDishes(reg);
+    registerVersus(reg);
+    registerFunStuff(reg);
 }
 
 GameHooks gameHooks() {
@@ -30,6 +36,10 @@ GameHooks gameHooks() {
     h.screen = [](Clip& root) -> Clip* {
         auto* r = dynamic_cast<GameRoot*>(&root);
         return r ? r->screen() : nullptr;
+    };
+    h.drawsPointer = [](Clip& root) {
+        auto* r = dynamic_cast<GameRoot*>(&root);
+        return r && r->drawsPointer();
     };
     return h;
 }

@@ -1052,10 +1052,11 @@ TEST(ControlsLab, CirclingTheLadleRoundThePotCountsEachTurn) {
 TEST(ControlsLab, HeatStepEndsAndAFreshGaugeComesBack) {
     test::Game g;
     g.run("start controls_lab\nmoveto t.mctouch\ndown");
-    // Hold until the marker is in the band, then hover there with S.
+    // Hold until the marker is in the band, then hover there: S held as the
+    // touch lets go rises as fast as the touch falls.
     for (int i = 0; i < 200 && g.ask("print child t.tf frame") != "t.tf.frame 2"; ++i) g.run("frames 1");
     ASSERT_EQ(g.ask("print child t.tf frame"), "t.tf.frame 2");
-    g.run("up\nkeydown 83\nframes 29");
+    g.run("keydown 83\nup\nframes 29");
     EXPECT_EQ(g.ask("print field heatSteps"), "field.heatSteps 0");
     g.run("frames 1");
     EXPECT_EQ(g.ask("print field heatSteps"), "field.heatSteps 1");

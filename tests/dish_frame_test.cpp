@@ -20,7 +20,7 @@ const char* kTakraiTo3 =
     "start game_takrai\n"
     "set child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n"
     "frames 100\n";
-const char* kHeatHold = "moveto t.mctouch\ndown\nframes 82\nkeydown 83\nup\nframes 32\nkeyup 83\n";
+const char* kHeatHold = "moveto t.mctouch\ndown\nframes 60\nkeydown 83\nup\nframes 32\nkeyup 83\n";
 std::string takraiTo(int frame) {
     std::string s = kTakraiTo3;
     if (frame >= 4) s += kHeatHold;
@@ -101,11 +101,11 @@ TEST(DishTimeUp, NnLeavesNothingOfTheStepItFinds) {
          "tilt listeners=0"},
         {"game_takrai", takraiTo(4) + "moveto sugar\ndown\nmove 900 400\n", 4, "handlers frame=1 timers=0 keys=1",
          "tilt listeners=0"},
-        {"game_takrai", takraiTo(5) + "move 1100 200\nframes 1\n", 5, "handlers frame=1 timers=0 keys=0", "tilt listeners=0"},
+        {"game_takrai", takraiTo(5) + "move 1100 200\nframes 1\n", 5, "handlers frame=1 timers=0 keys=1", "tilt listeners=0"},
         {"game_matoom", "start game_matoom\nwait 2000\n", 1, "handlers frame=3 timers=0 keys=1", "tilt listeners=1"},
         {"game_matoom", matoomTo(4), 4, "handlers frame=2 timers=0 keys=2", "tilt listeners=1"},
         {"game_matoom", matoomTo(6), 6, "handlers frame=1 timers=0 keys=1", "tilt listeners=1"},
-        {"game_matoom", matoomTo(7), 7, "handlers frame=1 timers=0 keys=0", "tilt listeners=1"},
+        {"game_matoom", matoomTo(7), 7, "handlers frame=1 timers=0 keys=1", "tilt listeners=1"},
     };
     for (const Case& c : cases) {
         Game g;
@@ -126,10 +126,10 @@ TEST(DishTimeUp, NnLeavesNothingOfTheStepItFinds) {
 
 TEST(DishTimeUp, NnStopsTheHeatControlsDwell) {
     Game g;
-    // The marker is held still in the band from frame 82 on, so the dwell
+    // The marker is held still in the band from frame 60 on, so the dwell
     // (30 frames) is still running when nn comes (at most 24 + 24 frames
-    // after the count is set to 0 at frame 60).
-    g.run(takraiTo(3) + "moveto t.mctouch\ndown\nframes 60\nset field timee 0\nframes 22\nkeydown 83\nup\n");
+    // after the count is set to 0 at frame 38).
+    g.run(takraiTo(3) + "moveto t.mctouch\ndown\nframes 38\nset field timee 0\nframes 22\nkeydown 83\nup\n");
     for (int i = 0; i < 40 && g.ask("print child tu frame") != "tu.frame 25"; ++i) g.run("frames 1\n");
     ASSERT_EQ(g.ask("print child tu frame"), "tu.frame 25");
     EXPECT_EQ(g.ask("print handlers"), "handlers frame=2 timers=1 keys=2") << "the dwell runs";

@@ -166,7 +166,7 @@ TEST(MatoomChain, KeysOnlyWhereKeysStandInForGestures) {
     ASSERT_EQ(g.ask("print screen"), "screen game_matoom 4");
     EXPECT_EQ(g.run("print child m2 frame\nprint child m2 visible\n"), "m2.frame 1\nm2.visible true\n");
     // S alone, pressed and let go in turn once the marker is in cook 2's band.
-    g.run("keydown 83\nframes 84\n");
+    g.run("keydown 83\nframes 60\n");
     for (int i = 0; i < 20; ++i) g.run("keyup 83\nframes 1\nkeydown 83\nframes 1\n");
     g.run("keyup 83\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_matoom 5");
@@ -176,7 +176,7 @@ TEST(MatoomChain, KeysOnlyWhereKeysStandInForGestures) {
     EXPECT_EQ(g.run("print child m3 visible\nprint child sugar visible\n"), "m3.visible false\nsugar.visible false\n");
     g.run("frames 150\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_matoom 7");
-    g.run("move 1000 300\nframes 1\nmove 560 300\nframes 1\n");  // the pour has no key
+    g.run("key 80\nkey 80\nkey 80\nkey 80\n");  // P tips the pour a stage a press
     EXPECT_EQ(g.ask("print screen"), "screen game_matoom 8");
     g.run("frames 140\n");
     EXPECT_EQ(g.run("print screen\nprint child charWin frame\n"), "screen game_matoom 9\ncharWin.frame 2\n");

@@ -118,8 +118,9 @@ TEST(TakraiHeat, HintsFollowTheMarker) {
     EXPECT_EQ(g.run("print child m2 visible\nprint child m22 visible\n"), "m2.visible false\nm22.visible false\n");
     g.run("frames 12\n");  // mm saw -20.8
     EXPECT_EQ(g.run("print child m2 frame\nprint child m2 visible\n"), "m2.frame 2\nm2.visible true\n");
-    // Held still in the band for 1000 ms: the heat control completes, rm removes mm.
-    g.run("frames 14\nkeydown 83\nup\nframes 31\nkeyup 83\n");
+    // Let go, it falls back into the band; held still there for 1000 ms the
+    // heat control completes, and rm removes mm.
+    g.run("up\nframes 8\ndown\nkeydown 83\nup\nframes 31\nkeyup 83\n");
     EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_takrai 4\nhandlers frame=1 timers=1 keys=1\n");
 }
 
@@ -127,7 +128,7 @@ TEST(TakraiSugar, QFinishesTheStepAtOnceAndTheDragDoesToo) {
     const char* toSugar =
         "start game_takrai\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n"
         "set child slide chround 99\nframes 1\nframes 100\n"
-        "moveto t.mctouch\ndown\nframes 82\nkeydown 83\nup\nframes 32\nkeyup 83\n";
+        "moveto t.mctouch\ndown\nframes 60\nkeydown 83\nup\nframes 32\nkeyup 83\n";
     {
         Game g;
         g.run(toSugar);
@@ -156,7 +157,7 @@ TEST(TakraiPour, TheLastZoneFinishesAtOnceAndABoundChangesNothing) {
     Game g;
     g.run("start game_takrai\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n"
           "set child slide chround 99\nframes 1\nframes 100\n"
-          "moveto t.mctouch\ndown\nframes 82\nkeydown 83\nup\nframes 32\nkeyup 83\nkey 81\nframes 150\n");
+          "moveto t.mctouch\ndown\nframes 60\nkeydown 83\nup\nframes 32\nkeyup 83\nkey 81\nframes 150\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_takrai 5");
     g.run("move 650 200\nframes 1\n");
     EXPECT_EQ(g.run("print child pour_takrai frame\nprint child m4 visible\n"), "pour_takrai.frame 15\nm4.visible true\n");
@@ -195,13 +196,13 @@ TEST(TakraiChain, KeysOnlyWhereKeysStandInForGestures) {
     g.run("frames 100\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_takrai 3");
     // S alone: held it rises, let go it falls; pressed and let go in turn it stays in the band.
-    g.run("keydown 83\nframes 84\n");
+    g.run("keydown 83\nframes 60\n");
     for (int i = 0; i < 20; ++i) g.run("keyup 83\nframes 1\nkeydown 83\nframes 1\n");
     g.run("keyup 83\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_takrai 4");
     g.run("key 81\nframes 150\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_takrai 5");
-    g.run("move 1000 300\nframes 1\nmove 560 300\nframes 50\n");  // the pour has no key
+    g.run("key 80\nkey 80\nkey 80\nkey 80\nframes 50\n");  // P tips the pour a stage a press
     EXPECT_EQ(g.run("print screen\nprint child charWin frame\n"), "screen game_takrai 7\ncharWin.frame 3\n");
 }
 

@@ -1,5 +1,7 @@
 // Title, main menu, style choice, intro and dish choice, played through the
 // headless script vocabulary.
+#include <tuple>
+
 #include "harness.hpp"
 
 using namespace gk;
@@ -30,8 +32,10 @@ TEST(MainMenu, FirstButtonRemovesAllItsHandlers) {
     EXPECT_EQ(g.ask("print root lastScreenAsked"), "root.lastScreenAsked choose_menu_forone");
     for (const char* b : {"btmain", "btfun", "btvs", "btintro"})
         EXPECT_FALSE(menu->child(b)->listens()) << b << " would still open a screen";
-    // Buttons for screens that do not exist yet are not shown.
-    EXPECT_FALSE(menu->child("btfun")->visible || g.stage().classes().find("funstuff_random"));
+    // A button shows exactly when its screen exists.
+    for (auto [button, screen] : {std::pair{"btmain", "choose_menu_forone"}, std::pair{"btfun", "funstuff_random"},
+                                  std::pair{"btvs", "vsMode"}})
+        EXPECT_EQ(menu->child(button)->visible, g.stage().classes().find(screen) != nullptr) << button;
 }
 
 TEST(MainMenu, ReturningRestartsItsMusic) {
@@ -47,8 +51,18 @@ TEST(StyleScreen, ChoicesWaitButBackDoesNot) {
     EXPECT_EQ(g.ask("print sounds"), "sound bg meadowtune.mp3");
     g.run("moveto hitmain\nclick\nmoveto hitfun\nclick\nframes 1\n");
     EXPECT_EQ(g.ask("print screen"), "screen choose_style 1") << "choices within 500 ms do nothing";
-    g.run("wait 500\nmoveto hitmain\nclick\n");
-    EXPECT_EQ(g.ask("print root lastScreenAsked"), "root.lastScreenAsked choose_char");
+    // After the delay a choice opens its screen; a way not in the game yet
+    // says so and keeps the player here.
+    for (auto [hit, screen, soon] : {std::tuple{"hitfun", "funstuff_random", "soonfun"},
+                                     std::tuple{"hitmain", "choose_char", "soonmain"}}) {
+        g.run(std::string("wait 500\nmoveto ") + hit + "\nclick\nframes 1\n");
+        if (g.root().canOpen(screen)) {
+            EXPECT_EQ(g.ask("print screen"), std::string("screen ") + screen + " 1");
+            break;
+        }
+        EXPECT_EQ(g.ask("print screen"), "screen choose_style 1") << screen;
+        EXPECT_EQ(g.ask(std::string("print child ") + soon + " visible"), std::string(soon) + ".visible true");
+    }
 
     Game h;
     h.run("start choose_style\nmoveto btback\nclick\nframes 1\n");
@@ -84,12 +98,30 @@ TEST(DishChoice, EachAreaOpensItsPagesDish) {
         g.run("start choose_menu_forone\n");
         for (int p = 1; p < c.page; ++p) g.run("moveto nextt\nclick\nframes 1\n");
         ASSERT_EQ(g.ask("print child menu frame"), "menu.frame " + std::to_string(c.page));
-        // A tap opens at once, even within the input delay.
-        g.run(std::string("moveto ") + c.area + "\nclick\n");
-        EXPECT_EQ(g.ask("print root lastScreenAsked"), std::string("root.lastScreenAsked ") + c.dish);
-        EXPECT_EQ(g.ask("print handlers"), "handlers frame=0 timers=1 keys=0")
-            << "only the game root's guard timer is left";
+        // A tap opens at once, even within the input delay; a dish not in
+        // the game yet shows that it is coming and the screen stays alive.
+        g.run(std::string("moveto ") + c.area + "\nclick\nframes 1\n");
+        const std::string soon = std::string("menu.soon") + (c.area[3] == '1' ? "1" : "2");
+        if (g.root().canOpen(c.dish)) {
+            EXPECT_EQ(g.ask("print root lastScreenAsked"), std::string("root.lastScreenAsked ") + c.dish);
+            EXPECT_EQ(g.ask("print screen"), std::string("screen ") + c.dish + " 1");
+            continue;
+        }
+        EXPECT_EQ(g.ask("print screen"), "screen choose_menu_forone 1") << c.dish;
+        EXPECT_EQ(g.ask("print child " + soon + " visible"), soon + ".visible true") << c.dish;
+        g.run("wait 700\nmoveto btback\nclick\nframes 1\n");
+        EXPECT_EQ(g.ask("print screen"), "screen menu 1") << "the screen still answers after " << c.dish;
     }
+}
+
+TEST(DishChoice, CardsInTheGameShowNoComingSoon) {
+    Game g;
+    g.run("start choose_menu_forone\nframes 1\n");
+    EXPECT_EQ(g.run("print child menu.soon1 visible\nprint child menu.soon2 visible\n"),
+              "menu.soon1.visible false\nmenu.soon2.visible false\n")
+        << "the bael and lemongrass drinks are in the game";
+    for (int i = 0; i < 4; ++i) g.run("moveto nextt\nclick\nframes 1\n");
+    EXPECT_EQ(g.ask("print child menu.soon2 visible"), "menu.soon2.visible false") << "page 5 has no second card";
 }
 
 TEST(DishChoice, PageFiveSecondAreaAndEndPagesDoNothing) {
@@ -106,8 +138,11 @@ TEST(DishChoice, PageFiveSecondAreaAndEndPagesDoNothing) {
 
 TEST(DishChoice, SwipePagesFirstThenOpens) {
     Game g;
-    g.run("start choose_menu_forone\nmoveto hit1\nswipe -1 -1\n");
-    EXPECT_EQ(g.ask("print root lastScreenAsked"), "root.lastScreenAsked game_baitoey");
+    g.run("start choose_menu_forone\nmoveto hit1\nswipe -1 -1\nframes 1\n");
+    if (g.root().canOpen("game_baitoey"))
+        EXPECT_EQ(g.ask("print root lastScreenAsked"), "root.lastScreenAsked game_baitoey");
+    else
+        EXPECT_EQ(g.run("print screen\nprint child menu frame\n"), "screen choose_menu_forone 1\nmenu.frame 2\n");
     // A swipe on the paging area only pages.
     Game h;
     h.run("start choose_menu_forone\nmoveto gesTab\nmove 640 690\nswipe -1 -1\nframes 1\n");

@@ -24,14 +24,17 @@ TEST(GameRoot, CallMCEmptiesTheWholeHolder) {
     ASSERT_EQ(mc->children().size(), 3u);
     g.root().callMC("menu_first");
     EXPECT_EQ(mc->children().size(), 1u);
-    // A name without a screen class leaves the holder empty, and nothing breaks.
+    // A name without a screen leaves the player on the screen they are on,
+    // with one message for the developer.
+    auto before = g.screen()->shared_from_this();
     testing::internal::CaptureStderr();
     g.root().callMC("choose_leap");
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(mc->children().size(), 0u);
-    EXPECT_NE(err.find("unknown class 'choose_leap'"), std::string::npos);
+    EXPECT_EQ(g.screen(), before.get());
+    EXPECT_EQ(mc->children().size(), 1u);
+    EXPECT_NE(err.find("no screen 'choose_leap'"), std::string::npos) << err;
     EXPECT_EQ(g.run("frames 2\nprint screen\nprint root lastScreenAsked\n"),
-              "screen none\nroot.lastScreenAsked choose_leap\n");
+              "screen menu_first 1\nroot.lastScreenAsked choose_leap\n");
 }
 
 TEST(GameRoot, MusicRestartsAndEffectsCutEachOther) {

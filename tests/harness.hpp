@@ -3,6 +3,7 @@
 // runner does, with what it printed returned for checking.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -29,6 +30,14 @@ inline const ClassRegistry& gameClasses() {
         return r;
     }();
     return reg;
+}
+
+// The bundled demo script of a screen ("" when it is missing).
+inline std::string bundledDemo(const std::string& screen) {
+    std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + screen + ".script");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 class Game {
@@ -69,5 +78,72 @@ private:
     std::ostringstream out_;
     ScriptRunner runner_;
 };
+
+// Script text: `s` n times.
+inline std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// A key alternation: the arming press of `first`, then n presses of the
+// other key than the one pressed last (`second` first).
+inline std::string alternate(int first, int second, int n) {
+    std::string out = "key " + std::to_string(first) + "\n";
+    for (int i = 0; i < n; ++i) out += "key " + std::to_string(i % 2 == 0 ? second : first) + "\n";
+    return out;
+}
+
+// The bundled demo script of a screen (assets/demos/NAME.script).
+inline std::string demo(const std::string& name) {
+    std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + name + ".script");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Plays a dish's bundled demo and checks the dish won: its result frame,
+// the cook's picture for a dish not lost, nothing of the dish left running,
+// and the score on the screen as the dish computed it.
+inline void expectDemoWins(Game& g, const std::string& dish, int resultFrame) {
+    g.run(demo(dish));
+    EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child charLose visible\nprint handlers\n"),
+              "screen " + dish + " " + std::to_string(resultFrame) +
+                  "\ncharWin.visible true\ncharLose.visible false\nhandlers frame=0 timers=0 keys=0\n")
+        << dish;
+    const std::string score = g.ask("print field timepercent");
+    EXPECT_EQ(g.ask("print child score text"), "score.text " + score.substr(score.find(' ') + 1)) << dish;
+}
+
+// Plays the heat step in front of it as a player who reads only its hint:
+// holds the touch area while the hint says hold (frame 1), lets go while it
+// says let go (frame 2), and keeps doing the last thing while it is hidden.
+// With byKey it holds and lets go of the S key instead of the touch area.
+// Returns the frames it took the dish to move on, or -1 after maxFrames.
+inline int heatByHints(Game& g, bool byKey = false, int maxFrames = 600, const std::string& control = "t",
+                       const std::string& hint = "m2") {
+    Clip* dish = g.screen();
+    if (!dish || !dish->find(control + ".mctouch")) return -1;
+    const int frame = dish->currentFrame();
+    if (!byKey) g.run("moveto " + control + ".mctouch\n");
+    const std::string hold = byKey ? "keydown 83\n" : "down\n", letGo = byKey ? "keyup 83\n" : "up\n";
+    bool holding = false;
+    for (int n = 1; n <= maxFrames; ++n) {
+        auto* h = dynamic_cast<Clip*>(dish->find(hint));
+        if (h && h->visible && h->currentFrame() == 1 && !holding) {
+            g.run(hold);
+            holding = true;
+        } else if (h && h->visible && h->currentFrame() == 2 && holding) {
+            g.run(letGo);
+            holding = false;
+        }
+        g.run("frames 1\n");
+        if (g.screen() != dish || dish->currentFrame() != frame) {
+            if (holding) g.run(letGo);
+            return n;
+        }
+    }
+    return -1;
+}
 
 }  // namespace gk::test

@@ -352,6 +352,23 @@ TEST_F(Runtime, TouchPointModeReportsEachPointWithIdAndLocalX) {
     EXPECT_EQ(got, (std::vector<std::string>{"begin 5 30", "line1 6", "line2 6", "end 5"}));
 }
 
+TEST_F(Runtime, TouchOverBubblesFromEachNewInnermostObject) {
+    auto s = show("scene");
+    stage->setTouchMode(TouchMode::TouchPoint);
+    std::vector<std::string> got;
+    // The scene listens for "over", which makes everything inside it a place a point can land on.
+    s->on(Ev::TouchOver, "over", [&](const Event& e) {
+        DisplayObject* t = e.target;
+        got.push_back((t->name.empty() ? t->parent()->name : t->name) + " " +
+                      formatNumber(std::round(t->globalToLocal(e.stage).x)));
+    });
+    stage->touchBegin(3, 430, 10);  // on the box "other"
+    stage->touchMove(3, 480, 10);   // still on it: nothing new
+    stage->touchMove(3, 850, 10);   // over "cover", then nothing, then line1 and line2
+    stage->touchEnd(3, 850, 10);
+    EXPECT_EQ(got, (std::vector<std::string>{"other 30", "cover 0", "line1 0", "line2 0"}));
+}
+
 TEST_F(Runtime, KeysReachEveryStageHandler) {
     auto o = std::make_shared<DisplayObject>();
     std::vector<int> downs, ups;
@@ -466,16 +483,91 @@ TEST(AssetCheck, EachBrokenInputGivesOneClearLine) {
          "clips/a.json: symbol 's': malformed"},
         {"self", "clips/a.json", R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"symbol":"s"}]}]}]})",
          "symbol 's': contains itself"},
+        // Numbers out of range are one line each, never a cast or a huge allocation.
+        {"hugeframes", "clips/a.json", R"({"symbols":[{"name":"s","frames":1e9,"layers":[{"name":"l","items":[{"picture":"art/ok.svg","keys":[{"frame":1,"x":3}]}]}]}]})",
+         "\"frames\" 1e+09 is outside 1..10000"},
+        {"frames11e9", "clips/a.json", R"({"symbols":[{"name":"s","frames":11e9}]})", "\"frames\" 1.1e+10 is outside"},
+        {"hugerange", "clips/a.json", R"({"symbols":[{"name":"s","frames":3,"layers":[{"name":"l","items":[{"picture":"art/ok.svg","from":1,"to":1e300}]}]}]})",
+         "frame range 1..1e+300 is outside the timeline 1..3"},
+        {"hugekey", "clips/a.json", R"({"symbols":[{"name":"s","frames":3,"layers":[{"name":"l","items":[{"picture":"art/ok.svg","keys":[{"frame":1e20,"x":3}]}]}]}]})",
+         "key at frame 1e+20 is outside the item's frames 1..3"},
+        {"hugelabel", "clips/a.json", R"({"symbols":[{"name":"s","frames":2,"labels":{"far":5000000000}}]})",
+         "label \"far\": frame outside 1..2"},
+        {"svgnan", "art/n.svg", R"(<svg width="nan" height="5"></svg>)", "needs a width and height in pixels"},
+        {"svginf", "art/n.svg", R"(<svg width="5" height="inf"></svg>)", "needs a width and height in pixels"},
+        {"svghuge", "art/n.svg", R"(<svg width="2.4e17" height="5"></svg>)", "larger than 8192 pixels a side"},
     };
     for (auto& c : cases) {
         TempLibrary t(c.tag);
         t.write(c.file, c.text);
         if (std::string(c.tag) == "svgtext")
             t.write("clips/a.json", R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"picture":"art/t.svg"}]}]}]})");
+        if (std::string(c.file) == "art/n.svg")
+            t.write("clips/a.json", R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"picture":"art/n.svg"}]}]}]})");
         AssetLibrary lib;
         EXPECT_FALSE(lib.load(t.dir.string())) << c.tag;
         ASSERT_EQ(lib.problems().size(), 1u) << c.tag << ": " << (lib.problems().empty() ? "" : lib.problems()[0].line());
         EXPECT_NE(lib.problems()[0].line().find(c.expect), std::string::npos) << lib.problems()[0].line();
+    }
+}
+
+// Finding the symbols that contain themselves takes time in proportion to
+// the library: a dense web of symbols that each hold the next two (billions
+// of paths) and a chain of 20,000 finish at once, and only a real cycle is named.
+TEST(AssetCheck, FontsAndSoundsMustBeWhatTheySayTheyAre) {
+    struct Case {
+        const char* tag;
+        std::string bytes;  // the file's content
+        bool font;
+        const char* expect;  // "" for a file that passes
+    } cases[] = {
+        {"emptyfont", "", true, "is not a TrueType or OpenType font"},
+        {"garbagefont", "hello, I am not a font", true, "is not a TrueType or OpenType font"},
+        {"ttf", std::string("\0\1\0\0rest", 8), true, ""},
+        {"emptywav", "", false, "is not a WAV or Ogg Vorbis sound"},
+        {"garbagewav", "RIFF....AVI LIST", false, "is not a WAV or Ogg Vorbis sound"},
+        {"wav", "RIFF....WAVEfmt ", false, ""},
+        {"ogg", "OggS....", false, ""},
+    };
+    for (auto& c : cases) {
+        TempLibrary t(c.tag);
+        t.write("art/file", c.bytes);
+        t.write("library.json", c.font ? R"({ "fonts": {"main": "art/file"}, "sounds": {} })"
+                                       : R"({ "fonts": {}, "sounds": {"chop_sound": "art/file"} })");
+        AssetLibrary lib;
+        lib.load(t.dir.string());
+        if (!*c.expect) {
+            EXPECT_TRUE(lib.problems().empty()) << c.tag << ": " << lib.problems()[0].line();
+            continue;
+        }
+        ASSERT_EQ(lib.problems().size(), 1u) << c.tag;
+        EXPECT_NE(lib.problems()[0].line().find(std::string("file 'art/file' ") + c.expect), std::string::npos)
+            << lib.problems()[0].line();
+    }
+}
+
+TEST(AssetCheck, SelfContainmentCheckIsLinear) {
+    TempLibrary t("web");
+    std::string web = R"({"symbols":[)";
+    const int n = 40;
+    for (int i = 0; i < n; ++i) {
+        web += std::string(i ? "," : "") + R"({"name":"w)" + std::to_string(i) + R"(","layers":[{"name":"l","items":[)";
+        if (i + 1 < n) web += R"({"symbol":"w)" + std::to_string(i + 1) + R"("})";
+        if (i + 2 < n) web += R"(,{"symbol":"w)" + std::to_string(i + 2) + R"("})";
+        web += "]}]}";
+    }
+    const int chain = 20000;
+    for (int i = 0; i < chain; ++i)
+        web += R"(,{"name":"c)" + std::to_string(i) + R"(","layers":[{"name":"l","items":[{"symbol":"c)" +
+               std::to_string(i + 1 == chain ? 0 : i + 1) + R"("}]}]})";
+    web += "]}";
+    t.write("clips/a.json", web);
+    AssetLibrary lib;
+    EXPECT_FALSE(lib.load(t.dir.string()));
+    ASSERT_EQ(lib.problems().size(), size_t(chain)) << "every symbol of the closed chain, none of the web";
+    for (auto& p : lib.problems()) {
+        EXPECT_NE(p.line().find("contains itself"), std::string::npos) << p.line();
+        EXPECT_EQ(p.line().find("'w"), std::string::npos) << p.line();
     }
 }
 

@@ -15,6 +15,15 @@ shoot() {  # NAME, then script lines
 shoot title start "frames 2"
 shoot main_menu "start menu" "frames 2"
 shoot style "start choose_style" "frames 2"
+shoot name_entry "start login" "frames 2"
+shoot name_entry_dwell "start login" "frames 2" "moveto k24" "click" "moveto k25" "click" "moveto k21" "click" \
+  "moveto btdone" "frames 45"
+cooks=("start choose_char" "frames 2")
+for c in 1 2 3; do
+  shoot "cook_choice_$c" "${cooks[@]}" "frames 12"
+  cooks+=("moveto bt_nextchar" "click" "frames 12")
+done
+shoot cook_choice_sliding "start choose_char" "frames 2" "moveto bt_nextchar" "click" "frames 3"
 for f in 1 40 120 200 240 300 359; do
   shoot "intro_$f" "start introoo_12" "frames $((f - 1))"
 done
@@ -25,8 +34,24 @@ for p in 1 2 3 4 5; do
 done
 shoot dish_choice_sliding "start choose_menu_forone" "frames 2" "moveto nextt" "click" "frames 3"
 shoot controls_lab "start controls_lab" "frames 2"
+# Versus: the setup page both ways, the lead-in, both contests under way and the result.
+shoot versus_setup "start vsMode" "frames 2"
+shoot versus_setup_boiling "start vsMode" "frames 2" "moveto btnext1" "click" "frames 3"
+shoot versus_leadin "start vsMode" "frames 2" "moveto btstart" "click" "frames 20"
+vs_chop=("start vsMode" "frames 2" "moveto btstart" "click" "frames 51")
+for i in 1 2 3 4; do vs_chop+=("touch begin 1 300 296" "touch move 1 300 500" "touch end 1 300 500"); done
+for i in 1 2 3 4 5 6 7 8 9 10 11 12; do vs_chop+=("touch begin 2 940 296" "touch move 2 940 500" "touch end 2 940 500"); done
+shoot versus_chopping "${vs_chop[@]}" "touch begin 1 200 300" "frames 2"
+shoot versus_boiling "start vsMode" "frames 2" "moveto btnext1" "click" "moveto btstart" "click" "frames 51" "keydown 83" "frames 84"
+vs_win=("start vsMode" "frames 2" "set field numvar 1" "moveto btstart" "click" "frames 51")
+for i in 1 2 3 4 5 6 7 8 9 10; do vs_win+=("touch begin 2 940 296" "touch move 2 940 500" "touch end 2 940 500"); done
+shoot versus_result "${vs_win[@]}" "frames 2"
+# Fun stuff: a slot standing open, and an item in hand over the plate.
+shoot funstuff_open "start funstuff_random" "frames 2" "moveto funblock2" "click" "frames 12"
+shoot funstuff_hand "start funstuff_random" "frames 2" "moveto funblock3" "click" "frames 12" \
+  "moveto funblock3.op2" "click" "move 600 330" "frames 2"
 # Each dish with a demo: its first step, the demo half way, its result, and time running out.
-for demo in "$root"/assets/demos/*.script; do
+for demo in "$root"/assets/demos/game_*.script; do
   dish="$(basename "$demo" .script)"
   half=$(( $(wc -l < "$demo") / 2 ))
   shoot "${dish}_start" "start $dish" "frames 2"

@@ -42,7 +42,10 @@ struct Screen {
 };
 const Screen kScreens[] = {{"title", "start\nframes 10\n"},
                            {"main menu", "start menu\nframes 10\n"},
-                           {"dish choice", "start choose_menu_forone\nframes 10\n"}};
+                           {"dish choice", "start choose_menu_forone\nframes 10\n"},
+                           {"fun stuff", "start funstuff_random\nframes 10\n"},
+                           {"name entry", "start login\nframes 10\n"},
+                           {"cook choice", "start choose_char\nframes 10\n"}};
 
 std::string g_binDir;
 

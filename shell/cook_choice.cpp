@@ -1,0 +1,221 @@
+// Choosing your cook: the name-entry screen with its dwell controls, and the
+// character choice screen that pages through the three cooks.
+#include "shell/cook_choice.hpp"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "shell/game_root.hpp"
+#include "shell/screen_handlers.hpp"
+
+namespace gk {
+
+namespace {
+
+GameRoot& game() { return *GameRoot::get(); }
+
+// Back on its idle ring: a cursor left filling would press nothing, but it
+// would go on filling over the next screen.
+void restCursor() {
+    if (Clip* c = game().cur()) c->gotoAndStop(1);
+}
+
+// ---------------------------------------------------------------- name entry
+
+class Login : public Clip {
+public:
+    static constexpr int kKeys = 36;
+    static constexpr int kMaxBeforeKey = 7;  // keys type while the name has at most this many characters
+    static constexpr int kDwellPress = 81;   // the cursor's frame that presses
+    // The dwell controls, in the order the cursor is tested against them.
+    static constexpr std::array<const char*, 4> kDwell = {"btspacebar", "btdel", "btback", "btdone"};
+
+    Login() {
+        field("name", &name);
+        method("backdo", [this] { backdo(); });
+        script(1, [this] {
+            setName("");
+            alphabic = characterTable();
+            onFrame("keybroad", [this] { keybroad(); });
+            for (int n = 1; n <= kKeys; ++n) {
+                const std::string key = "k" + std::to_string(n);
+                onChild(*this, key, Ev::Press, "keybroadfn", [this, n](const Event&) { keybroadfn(n); });
+                // Each key shows the character it types.
+                if (auto* label = as<TextField>(find(key + ".label"))) label->text = alphabic[n - 1];
+            }
+            game().playBG("meadowtune.mp3");
+        });
+    }
+
+    // Entries 1 to 9 are "1" to "9", 10 is "0", 11 to 36 "A" to "Z", 37 the space.
+    static std::vector<std::string> characterTable() {
+        std::vector<std::string> t;
+        for (char c = '1'; c <= '9'; ++c) t.emplace_back(1, c);
+        t.emplace_back("0");
+        for (char c = 'A'; c <= 'Z'; ++c) t.emplace_back(1, c);
+        t.emplace_back(" ");
+        return t;
+    }
+
+    // The empty name and names of one to five spaces are not names.
+    static bool refused(const std::string& s) {
+        return s.size() <= 5 && std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
+    }
+
+    std::string name;
+    std::vector<std::string> alphabic;
+
+private:
+    void setName(std::string s) {
+        name = std::move(s);
+        if (auto* t = as<TextField>(child("txtLogin"))) t->text = name;
+    }
+    void showPrompt(bool shown) {
+        if (DisplayObject* p = child("type")) p->visible = shown;
+    }
+    void append(const std::string& s) {
+        showPrompt(false);
+        setName(name + s);
+    }
+
+    void keybroadfn(int n) {
+        if (static_cast<int>(name.size()) > kMaxBeforeKey) return;
+        append(alphabic[static_cast<size_t>(n - 1)]);
+    }
+
+    void keybroad() {
+        if (name.empty()) showPrompt(true);
+        Clip* cur = game().cur();
+        DisplayObject* hit = cur ? cur->child("cur_hit") : nullptr;
+        if (!hit) return;
+        size_t over = kDwell.size();
+        for (size_t i = 0; i < kDwell.size(); ++i)
+            if (DisplayObject* c = child(kDwell[i]); c && hit->hitTestObject(*c)) {
+                over = i;
+                break;
+            }
+        if (over == kDwell.size()) {
+            cur->gotoAndStop(1);  // a dwell starts again from the beginning
+            return;
+        }
+        cur->play();
+        if (cur->currentFrame() != kDwellPress) return;
+        switch (over) {
+            case 0: append(alphabic.back()); break;
+            case 1:
+                if (!name.empty()) setName(name.substr(0, name.size() - 1));
+                break;
+            case 2: backdo(); break;
+            default: done(); break;
+        }
+    }
+
+    void done() {
+        if (refused(name)) return;
+        offFrame("keybroad");
+        restCursor();
+        game().playerName = name;
+        game().callMC("choose_style");
+    }
+    void backdo() {
+        offFrame("keybroad");
+        restCursor();
+        game().callMC("menu");
+    }
+};
+
+// ---------------------------------------------------------------- character choice
+
+class ChooseChar : public Clip {
+public:
+    static constexpr int kCooks = 3;
+    static constexpr std::array<const char*, 3> kGauges = {"gateslide", "gatestir", "gateboil"};
+    static constexpr std::array<const char*, 3> kHints = {"m1", "m2", "m3"};
+
+    ChooseChar() {
+        field("TwX", &TwX);
+        method("backdo", [this] { backdo(); });
+        script(1, [this] {
+            game().playBG("meadowtune.mp3");
+            // Every visit starts on the first cook, its gauges with it.
+            if (Clip* pic = childClip("char")) pic->gotoAndStop(1);
+            gateshow();
+            slide();
+            onFrame("changechar", [this] { changechar(); });
+            onChild(*this, "char", Ev::Release, "charfn", [this](const Event&) { charfn(); });
+            onChild(*this, "bt_prevchar", Ev::Release, "bt_prevcharfn", [this](const Event&) { change(-1); });
+            onChild(*this, "bt_nextchar", Ev::Release, "bt_nextcharfn", [this](const Event&) { change(+1); });
+            onChild(*this, "btback", Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+            onChild(*this, "gesTab", Ev::Swipe, "onSwipe", [this](const Event& e) { onSwipe(e.swipeX); });
+            // The cook lies over the swipe area; a swipe across the cook pages as well.
+            onChild(*this, "char", Ev::Swipe, "onSwipeChar", [this](const Event& e) { onSwipe(e.swipeX); });
+        });
+    }
+
+    int TwX = 0;  // counts the slides started; the newest replaces any running one
+
+private:
+    int shown() const {
+        Clip* pic = childClip("char");
+        return pic ? pic->currentFrame() : 1;
+    }
+    void slide() {
+        if (DisplayObject* pic = child("char")) {
+            ++TwX;
+            stage().tween(pic, TweenProp::X, 40, 300, 8);
+        }
+    }
+    void changechar() {
+        if (DisplayObject* b = child("bt_prevchar")) b->visible = shown() != 1;
+        if (DisplayObject* b = child("bt_nextchar")) b->visible = shown() != kCooks;
+    }
+    void gateshow() {
+        for (const char* g : kGauges)
+            if (Clip* c = childClip(g)) c->gotoAndStop(shown());
+    }
+    // dir: the swipe's horizontal direction; leftward (-1) shows the next cook, rightward (+1) the previous.
+    void onSwipe(int dir) {
+        if (dir != 0) change(dir < 0 ? +1 : -1);
+    }
+    void change(int step) {
+        Clip* pic = childClip("char");
+        DisplayObject* button = child(step > 0 ? "bt_nextchar" : "bt_prevchar");
+        if (!pic || !button || !button->visible) return;
+        const int next = shown() + step;
+        if (next < 1 || next > kCooks) return;  // two changes within one frame stop at the ends
+        slide();
+        pic->gotoAndStop(next);
+        for (const char* m : kHints)
+            if (Clip* c = childClip(m)) c->gotoAndPlay(1);
+        gateshow();
+    }
+    void removeHandlers() {
+        offChild(*this, "char", Ev::Release, "charfn");
+        offChild(*this, "char", Ev::Swipe, "onSwipeChar");
+        offChild(*this, "bt_prevchar", Ev::Release, "bt_prevcharfn");
+        offChild(*this, "bt_nextchar", Ev::Release, "bt_nextcharfn");
+        offChild(*this, "btback", Ev::Release, "btbackfn");
+        offChild(*this, "gesTab", Ev::Swipe, "onSwipe");
+        offFrame("changechar");
+    }
+    void charfn() {
+        const int cook = shown();
+        removeHandlers();
+        game().charSelect = cook;
+        game().charFinish();
+    }
+    void backdo() {
+        removeHandlers();
+        game().callMC("choose_style");
+    }
+};
+
+}  // namespace
+
+void registerCookChoice(ClassRegistry& reg) {
+    reg.add<Login>("login");
+    reg.add<ChooseChar>("choose_char");
+}
+
+}  // namespace gk

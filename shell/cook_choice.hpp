@@ -1,0 +1,7 @@
+#pragma once
+#include "platform/stage.hpp"
+
+namespace gk {
+// Name entry (with the dwell cursor's controls) and character choice.
+void registerCookChoice(ClassRegistry& reg);
+}

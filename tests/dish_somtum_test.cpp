@@ -1,0 +1,178 @@
+// The papaya salad, `game_somtum`: the shredding (whose keys take over for
+// good), the beans, six drops into the mortar beside decoys, and two
+// poundings, by gestures and by keys.
+#include "harness.hpp"
+
+using namespace gk;
+using gk::test::alternate;
+using gk::test::Game;
+using gk::test::repeat;
+
+namespace {
+
+// One stroke of the shredder from left to right across the three lines.
+const char* kShred = "move 470 407\nframes 1\nmove 660 407\nframes 1\n";
+const char* kBack = "move 470 407\nframes 1\n";
+// One stroke down across the beans' lines at the knife, and one of the pestle.
+const char* kSlice = "move 568 280\nframes 1\nmove 568 500\nframes 1\n";
+const char* kPound = "move 590 200\nframes 1\nmove 590 420\nframes 1\n";
+
+std::string startAs(int cook) {
+    return "start game_somtum\nset root charSelect " + std::to_string(cook) + "\nframes 1\n";
+}
+// The cutting step of this frame done at once: its control's counter well
+// past the count, and a key press, after which the step checks its count.
+std::string cut(const char* control, const char* counter) {
+    return std::string("set child ") + control + " " + counter + " 99\nkey 90\nframes 1\n";
+}
+// The correct key of each drop frame.
+const std::pair<int, int> kDropKeys[] = {{3, kKeyR}, {4, kKeyR}, {6, kKeyE}, {7, kKeyR}, {8, kKeyR}, {9, kKeyE}};
+// From the start to frame `to` by the quickest way each step allows.
+std::string upTo(int to) {
+    std::string s;
+    for (int f = 1; f < to; ++f) {
+        if (f == 1) s += cut("slide2", "chround2");
+        else if (f == 2) s += cut("slide", "chround");
+        else if (f == 5) s += cut("slide3", "chround3");
+        else
+            for (auto [frame, key] : kDropKeys)
+                if (frame == f) s += "key " + std::to_string(key) + "\nframes 110\n";
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(SomtumShredding, SwipesForEachCookThenTheBeans) {
+    const std::tuple<int, int, int, int> cases[] = {{1, 20, 9, 9}, {2, 30, 13, 8}, {3, 10, 4, 8}};  // cook, shreds, slices, last bean stage
+    for (auto [cook, shreds, slices, beans] : cases) {
+        Game g;
+        g.run(startAs(cook) + repeat(std::string(kShred) + kBack, shreds - 1) + "move 470 407\nframes 1\nmove 660 407\n");
+        EXPECT_EQ(g.run("print child papaya frame\nprint child m1 visible\nprint child slide2 chround2\n"),
+                  "papaya.frame 20\nm1.visible false\nslide2.chround2 " + std::to_string(shreds) + "\n")
+            << cook;
+        g.run("frames 1\n");
+        ASSERT_EQ(g.ask("print screen"), "screen game_somtum 2") << cook;
+        EXPECT_EQ(g.ask("print handlers"), "handlers frame=2 timers=1 keys=1")
+            << "the beans' knife, control and keys; the shredding's are gone";
+        g.run(repeat(kSlice, slices - 1) + "move 568 280\nframes 1\nmove 568 500\n");
+        EXPECT_EQ(g.ask("print child tua frame"), "tua.frame " + std::to_string(beans)) << cook;
+        g.run("frames 1\n");
+        EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_somtum 3\nhandlers frame=1 timers=1 keys=1\n") << cook;
+    }
+}
+
+TEST(SomtumShredding, AnyKeyPutsTheShredderAwayAndOnlyAAndDCountThen) {
+    const std::pair<int, int> cases[] = {{1, 101}, {2, 151}, {3, 51}};  // cook, alternations
+    for (auto [cook, needed] : cases) {
+        Game g;
+        g.run(startAs(cook) + "key 90\nframes 5\n");  // not a key of the step: the shredder goes all the same
+        EXPECT_EQ(g.run("print child knife1 visible\nprint child m1 visible\nprint field tmpkey\n"),
+                  "knife1.visible false\nm1.visible true\nfield.tmpkey 0\n")
+            << cook;
+        g.run(repeat(std::string(kShred) + kBack, 3));
+        EXPECT_EQ(g.ask("print child slide2 chround2"), "slide2.chround2 0") << "swipes no longer count";
+        g.run("key 65\n");
+        EXPECT_EQ(g.ask("print child m1 visible"), "m1.visible false") << "the first A moves a latch";
+        g.run(alternate(kKeyA, kKeyD, needed - 1).substr(7));  // A was the arming press
+        EXPECT_EQ(g.run("print screen\nprint child papaya frame\n"), "screen game_somtum 1\npapaya.frame 19\n") << cook;
+        g.run("key 68\n");
+        EXPECT_EQ(g.ask("print screen"), "screen game_somtum 2") << cook;
+    }
+}
+
+TEST(SomtumPounding, EachAlternationCountsAsOneStroke) {
+    const std::pair<int, int> cases[] = {{1, 10}, {2, 15}, {3, 5}};
+    for (auto [cook, strokes] : cases) {
+        for (int frame : {5, 10}) {
+            Game g;
+            g.run(startAs(cook) + upTo(frame));
+            ASSERT_EQ(g.ask("print screen"), "screen game_somtum " + std::to_string(frame));
+            const std::string control = frame == 5 ? "slide3" : "slide4";
+            const std::string counter = frame == 5 ? "chround3" : "chround4";
+            const std::string hint = frame == 5 ? "m6" : "m11";
+            g.run(repeat(kPound, 2) + alternate(kKeyW, kKeyX, strokes - 3));
+            EXPECT_EQ(g.run("print child " + control + " " + counter + "\nprint child " + hint + " visible\n"),
+                      control + "." + counter + " " + std::to_string(strokes - 1) + "\n" + hint + ".visible false\n")
+                << "cook " << cook << " frame " << frame << ": swipes and alternations mix";
+            EXPECT_EQ(g.root().cur()->visible, frame == 10) << "the first pestle hides the cursor, the second does not";
+            // the next press of the other key than the last
+            g.run(frame == 5 ? kPound : (strokes - 3) % 2 ? "key 87\n" : "key 88\n");
+            g.run("frames 1\n");
+            EXPECT_EQ(g.ask("print screen"), "screen game_somtum " + std::to_string(frame + 1)) << cook;
+        }
+    }
+}
+
+TEST(SomtumDrops, TheKeysOfEachDropAndTheWrongOne) {
+    for (auto [frame, key] : kDropKeys) {
+        Game g;
+        g.run(startAs(1) + upTo(frame));
+        ASSERT_EQ(g.ask("print screen"), "screen game_somtum " + std::to_string(frame));
+        const std::string n = frame == 3 ? "" : std::to_string(frame == 4 ? 2 : frame - 3);
+        const std::string decoy = frame == 9 ? "ingre_wrong61" : "ingre_wrong" + n;
+        const std::string wrongLabel = (key == kKeyR ? "aa" : "bb") + n;
+        const std::string rightLabel = (key == kKeyR ? "bb" : "aa") + n;
+        EXPECT_EQ(g.run("print child wrongg frame\nprint child wrongg visible\nprint child " + decoy + " visible\n"),
+                  "wrongg.frame 1\nwrongg.visible true\n" + decoy + ".visible true\n");
+        if (frame == 3 || frame == 4 || frame == 6) {
+            EXPECT_TRUE(g.root().cur()->visible) << frame << " shows the cursor";
+        }
+        const int wrong = key == kKeyR ? kKeyE : kKeyR;
+        g.run("key " + std::to_string(wrong) + "\nframes 1\n");
+        EXPECT_EQ(g.run("print screen\nprint child " + decoy + " visible\nprint child wrongg playing\nprint child " + wrongLabel +
+                        " visible\nprint child " + rightLabel + " visible\n"),
+                  "screen game_somtum " + std::to_string(frame) + "\n" + decoy + ".visible false\nwrongg.playing true\n" +
+                      wrongLabel + ".visible false\n" + rightLabel + ".visible true\n")
+            << "frame " << frame << ": the wrong key is a wrong drop";
+        g.run("frames 30\n");
+        EXPECT_EQ(g.run("print child wrongg visible\nprint child wrongg frame\n"), "wrongg.visible false\nwrongg.frame 1\n");
+        g.run("key " + std::to_string(key) + "\n");
+        EXPECT_EQ(g.run("print child " + rightLabel + " visible\nprint handlers\n"), rightLabel + ".visible false\nhandlers frame=0 timers=1 keys=0\n")
+            << frame;
+        g.run("frames 110\n");
+        EXPECT_EQ(g.ask("print screen"), "screen game_somtum " + std::to_string(frame + 1)) << "its animation moves the dish on";
+    }
+}
+
+TEST(SomtumDrops, ADraggedDecoyIsAWrongDropAndTheChilliStillGoesIn) {
+    Game g;
+    g.run(startAs(1) + upTo(3));
+    g.run("moveto ingre_wrong\ndown\nmove 900 440\nframes 1\nmove 640 400\nframes 1\nup\nframes 1\n");
+    EXPECT_EQ(g.run("print screen\nprint child ingre_wrong visible\nprint child wrongg playing\nprint child aa visible\n"),
+              "screen game_somtum 3\ningre_wrong.visible false\nwrongg.playing true\naa.visible false\n");
+    g.run("moveto prik\ndown\nmove 860 440\nframes 1\nmove 640 400\nframes 1\n");
+    EXPECT_EQ(g.run("print child prik visible\nprint child prikmc playing\nprint child bb visible\nprint handlers\n"),
+              "prik.visible false\nprikmc.playing true\nbb.visible false\nhandlers frame=0 timers=1 keys=0\n");
+}
+
+TEST(SomtumTimeUp, InACuttingStepAndInADropStepNothingIsLeft) {
+    for (int frame : {1, 5, 3, 9}) {
+        Game g;
+        g.run(startAs(2) + upTo(frame) + (frame == 3 || frame == 9 ? std::string("moveto ") + (frame == 3 ? "prik" : "lemon") + "\ndown\nmove 700 300\nframes 1\n" : ""));
+        ASSERT_EQ(g.ask("print screen"), "screen game_somtum " + std::to_string(frame));
+        g.run("wait 146000\n");
+        EXPECT_EQ(g.run("print screen\nprint handlers\nprint root win\nprint child score text\nprint child grademt frame\n"),
+                  "screen game_somtum 12\nhandlers frame=0 timers=0 keys=0\nroot.win 0\nscore.text 0\ngrademt.frame 4\n")
+            << "time-up in frame " << frame;
+        EXPECT_EQ(g.ask("print child charLose frame"), "charLose.frame 2");
+        g.run("key 69\nkey 82\nkey 87\nkey 88\nkey 65\nkey 68\nmove 100 100\nframes 30\n");
+        EXPECT_EQ(g.ask("print screen"), "screen game_somtum 12") << "no step left behind moves the dish";
+    }
+}
+
+TEST(SomtumChain, TheDemoPlaysTheSaladByGesturesToItsResult) {
+    Game g;
+    gk::test::expectDemoWins(g, "game_somtum", 12);
+}
+
+TEST(SomtumChain, KeysAloneForCook3) {
+    Game g;
+    g.run(startAs(3) + alternate(kKeyA, kKeyD, 51) + alternate(kKeyW, kKeyX, 41));
+    ASSERT_EQ(g.ask("print screen"), "screen game_somtum 3");
+    g.run("key 82\nframes 50\nkey 82\nframes 80\n" + alternate(kKeyW, kKeyX, 5) +
+          "key 69\nframes 70\nkey 82\nframes 56\nkey 82\nframes 106\nkey 69\nframes 92\n" + alternate(kKeyW, kKeyX, 5));
+    EXPECT_EQ(g.ask("print screen"), "screen game_somtum 11");
+    g.run("wait 2000\n");
+    EXPECT_EQ(g.run("print screen\nprint child charWin frame\nprint handlers\n"), "screen game_somtum 12\ncharWin.frame 3\nhandlers frame=0 timers=0 keys=0\n");
+}

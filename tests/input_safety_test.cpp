@@ -1,0 +1,229 @@
+// Taps, touches and recordings that once crashed the game or fooled it: a
+// press that changes the screen, objects freed between press and release,
+// and a recorded session that must replay frame for frame.
+#include <algorithm>
+#include <sstream>
+
+#include "harness.hpp"
+
+using namespace gk;
+using gk::test::Game;
+
+namespace {
+
+// The centre of a child of the current screen, as "X Y".
+std::string centreOf(Game& g, const std::string& child) {
+    Rect r = g.screen()->find(child)->boundsIn(nullptr);
+    std::ostringstream s;
+    s << r.x + r.w / 2 << " " << r.y + r.h / 2;
+    return s.str();
+}
+
+}  // namespace
+
+// Skip opens the main menu on its press; the menu's intro button lies under
+// Skip, so the release of the same tap must not reach the new screen (nor the
+// freed button under the pointer).
+TEST(TapThatChangesTheScreen, TheReleaseStaysWithTheOldScreen) {
+    struct Case {
+        const char* name;
+        const char* input;  // after "start introoo_12" with the pointer on Skip
+    };
+    const Case cases[] = {
+        {"press, a frame, release", "down\nframes 1\nup\n"},
+        {"press, a frame, click", "down\nframes 1\nclick\n"},
+        {"click in one go", "click\n"},
+        {"press, release, no frame between", "down\nup\n"},
+        {"press, move on the spot, release", "down\nmove 0 0\nup\n"},
+    };
+    for (const auto& c : cases) {
+        Game g;
+        g.run("start introoo_12\nmoveto btskip\n");
+        g.run(c.input);
+        g.run("frames 2\n");
+        EXPECT_EQ(g.ask("print screen"), "screen menu 1") << c.name;
+    }
+}
+
+TEST(TapThatChangesTheScreen, AFingerOnSkipIsOneTapToo) {
+    for (const char* between : {"", "frames 1\n"}) {
+        Game g;
+        g.run("start introoo_12\n");
+        std::string at = centreOf(g, "btskip");
+        g.run("touch begin 1 " + at + "\n" + between + "touch end 1 " + at + "\nframes 2\n");
+        EXPECT_EQ(g.ask("print screen"), "screen menu 1") << "frames between: " << between;
+    }
+}
+
+TEST(TapThatChangesTheScreen, InTouchPointModeTheNewScreenGetsNoTouchOfIt) {
+    // The same tap in touch-point mode: begin and end go to the screen they began on.
+    Game g;
+    g.run("start introoo_12\n");
+    g.stage().setTouchMode(TouchMode::TouchPoint);
+    std::string at = centreOf(g, "btskip");
+    g.run("touch begin 3 " + at + "\nframes 1\ntouch move 3 " + at + "\ntouch end 3 " + at + "\nframes 2\n");
+    EXPECT_EQ(g.ask("print screen"), "screen menu 1");
+
+    Game m;  // the mouse, which is touch point 0 in this mode
+    m.run("start introoo_12\n");
+    m.stage().setTouchMode(TouchMode::TouchPoint);
+    m.run("moveto btskip\ndown\nframes 1\nup\nframes 2\n");
+    EXPECT_EQ(m.ask("print screen"), "screen menu 1");
+}
+
+// A live session recorded with the window's recorder replays headless to the
+// same screen, whatever frame the tap fell on: a tap just before the title's
+// input delay ends is ignored both live and in the replay.
+TEST(Recording, ReplaysTheSameFrames) {
+    const auto& lib = gk::test::gameAssets();
+    const auto& reg = gk::test::gameClasses();
+    for (int tapFrame = 14; tapFrame <= 22; ++tapFrame) {
+        std::ostringstream script;
+        std::string live;
+        {
+            RecordingSound sound;
+            Stage stage(lib, reg, sound, 7);
+            SessionRecorder rec(script);
+            auto hooks = gameHooks();
+            auto root = hooks.start(stage);
+            ASSERT_TRUE(root);
+            stage.tick();
+            rec.started(stage, 7, "");
+            while (stage.frameCount() < tapFrame) stage.tick();
+            Rect r = hooks.screen(*root)->find("btplay")->boundsIn(nullptr);
+            std::ostringstream mv;
+            mv << "move " << r.x + r.w / 2 << " " << r.y + r.h / 2;
+            stage.pointerMove(r.x + r.w / 2, r.y + r.h / 2);
+            rec.line(stage, mv.str());
+            stage.pointerDown();
+            rec.line(stage, "down");
+            stage.pointerUp();
+            rec.line(stage, "up");
+            for (int i = 0; i < 3; ++i) stage.tick();
+            rec.finish(stage);
+            Clip* s = hooks.screen(*root);
+            live = "screen " + s->className() + " " + std::to_string(s->currentFrame()) + "\n";
+        }
+        std::istringstream in(script.str());
+        std::ostringstream out;
+        ScriptRunner replay(lib, reg, gameHooks(), out);
+        ASSERT_EQ(replay.run(in), 0) << script.str();
+        EXPECT_EQ(out.str(), live) << "tap at frame " << tapFrame << "\n" << script.str();
+    }
+}
+
+// Every malformed script line stops the run with exit code 2 and one clear
+// line naming it; numbers past the documented bounds are refused, never cut,
+// wrapped or left to run forever.
+TEST(ScriptInput, EachBadLineIsOneClearRefusal) {
+    struct Case {
+        std::string line;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"move 1e300 1e300", "move needs two numbers from -1000000 to 1000000"},
+        {"move 1 nan", "move needs two numbers"},
+        {"move 1", "usage: move X Y"},
+        {"move 1 2 3", "usage: move X Y"},
+        {"wait 1e300", "wait needs milliseconds from 0 to 86400000"},
+        {"wait 1e18", "wait needs milliseconds from 0 to 86400000"},
+        {"wait -5", "wait needs milliseconds"},
+        {"frames 99999999999", "frames needs a whole number from 0 to 2592000"},
+        {"frames -1", "frames needs a whole number"},
+        {"frames 1.5", "frames needs a whole number"},
+        {"set root charSelect 1e10", "'1e10' does not fit field 'charSelect'"},
+        {"set root charSelect inf", "does not fit field 'charSelect'"},
+        {"key 99999999999", "a key code is a whole number from 0 to 65535"},
+        {"touch begin 5000000000 1 1", "touch needs an id from 0 to 1000000"},
+        {"touch push 1 1 1", "touch begin, move or end, not 'push'"},
+        {"tilt 1e9 0", "tilt needs two numbers from -1000 to 1000"},
+        {"print screen now", "usage: print screen"},
+        {"print handlers all", "usage: print handlers [list]"},
+        {"dance", "unknown command 'dance'"},
+        {std::string("fr\x01\xff" "ames 1"), "unknown command 'fr\\x01\\xFFames'"},
+        {std::string(1 << 20, 'a'), "unknown command 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...'"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in("start\n" + c.line + "\nprint screen\n");
+        std::ostringstream out;
+        ScriptRunner runner(test::gameAssets(), test::gameClasses(), gameHooks(), out);
+        testing::internal::CaptureStderr();
+        int code = runner.run(in);
+        std::string err = testing::internal::GetCapturedStderr();
+        const std::string shown = c.line.substr(0, 40);
+        EXPECT_EQ(code, 2) << shown;
+        EXPECT_EQ(err.rfind("script line 2: ", 0), 0u) << shown << ": " << err;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << shown << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << shown << ": one line";
+        EXPECT_EQ(out.str(), "") << shown << ": nothing after the bad line runs";
+    }
+}
+
+TEST(ScriptInput, AFarMoveLeavesTheNextMoveExact) {
+    Game g;
+    g.run("start\nmove 1000000 -1000000\nmove 10 20\n");
+    EXPECT_EQ(g.ask("print pointer"), "pointer 10 20");
+    g.run("wait 100000\n");  // a long wait ends, and later waits still run
+    g.run("wait 1000\n");
+    EXPECT_EQ(g.ask("print time"), "time 101033.33333333333 frame 3031");
+}
+
+// Away in the background the game runs no frame: the dish clock and its
+// timers lose no time and do not fire, the sound pauses; a hundred trips
+// away and back change nothing but the trips.
+TEST(Lifecycle, AwayLosesNoTimeAndPausesTheSound) {
+    Game g;
+    g.run("start game_takrai\nwait 2400\n");
+    const std::string before = g.run("print field timee\nprint time\nprint handlers\n");
+    g.run("background\nframes 900\nwait 30000\n");
+    EXPECT_TRUE(g.sound().paused);
+    EXPECT_EQ(g.run("print field timee\nprint time\nprint handlers\n"), before) << "nothing ran while away";
+    g.run("foreground\n");
+    EXPECT_FALSE(g.sound().paused);
+    g.run("wait 800\n");
+    EXPECT_NE(g.ask("print field timee"), "field.timee 120") << "the clock goes on once back";
+
+    Game h;
+    h.run("start game_matoom\nframes 1\n");
+    for (int i = 0; i < 100; ++i) h.run("background\nframes 5\nforeground\nframes 1\n");
+    EXPECT_EQ(h.ask("print time"), "time 3400 frame 102") << "only the frames between trips ran";
+    EXPECT_FALSE(h.sound().paused);
+}
+
+// Whatever handler frees the object under the pointer or a finger, in
+// whichever input path, the next events find nothing freed (run under
+// AddressSanitizer this is where a use-after-free would show).
+TEST(FreedTargets, EveryInputPathLetsGoOfWhatAHandlerRemoved) {
+    const Ev kinds[] = {Ev::Press,     Ev::Release,    Ev::Click,    Ev::RollOver,    Ev::RollOut, Ev::Swipe,
+                        Ev::TouchBegin, Ev::TouchEnd,  Ev::TouchMove, Ev::TouchRollOver, Ev::TouchRollOut};
+    const char* input =
+        "move 40 40\ndown\nmove 45 45\nup\nclick\nswipe 1 0\nmove 400 400\nmove 40 40\n"
+        "touch begin 1 40 40\ntouch move 1 42 42\ntouch move 1 400 400\ntouch move 1 40 40\ntouch end 1 40 40\n"
+        "down\nmove 300 40\nup\nframes 1\n";
+    for (bool touchPoints : {false, true})
+        for (Ev kind : kinds) {
+            Game g;
+            g.run("start menu\nframes 1\n");
+            if (touchPoints) g.stage().setTouchMode(TouchMode::TouchPoint);
+            auto holder = std::make_shared<DisplayObject>();
+            g.stage().root().addChild(holder);
+            std::weak_ptr<DisplayObject> gone;
+            {
+                auto target = g.stage().create("bt_back");
+                ASSERT_TRUE(target);
+                target->x = 0;
+                target->y = 0;
+                gone = target;
+                DisplayObject* raw = target.get();
+                target->on(kind, "removeMe", [holder, raw](const Event&) { holder->removeChild(raw); });
+                target->on(Ev::Swipe, "takesSwipes", [](const Event&) {});
+                holder->addChild(target);
+            }
+            g.run(input);
+            const bool heard = touchPoints || static_cast<int>(kind) < static_cast<int>(Ev::TouchBegin);
+            if (heard) {  // touch points are reported as such in touch-point mode only
+                EXPECT_TRUE(gone.expired() || !gone.lock()->onStage()) << "event kind " << static_cast<int>(kind);
+            }
+            g.run(input);  // again, with nothing left to hit
+        }
+}

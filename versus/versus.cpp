@@ -1,0 +1,337 @@
+// The versus screen: a setup page (contest and target score), a lead-in,
+// the chopping and boiling contests with one control per player, and the
+// result page. Both players' touches arrive as separate touch points; on a
+// desktop each player also has keys that feed the same control callbacks.
+#include "versus/versus.hpp"
+
+#include <cmath>
+
+#include "controls/gesture.hpp"
+#include "shell/game_root.hpp"
+
+namespace gk {
+
+namespace {
+
+GameRoot& game() { return *GameRoot::get(); }
+
+constexpr int kKeyI = 73, kKeyK = 75, kKeyM = 77;
+
+// The contest strip's slide: from the same start to two different ends.
+constexpr double kStripFrom = -850.95;
+constexpr double kStripAfterNext = -788.95;
+constexpr double kStripAfterPrev = -718.95;
+constexpr int kSlideFrames = 8;
+constexpr int kTargetLow = 1, kTargetHigh = 5, kTargetStart = 3;
+constexpr double kSliceBase = 10;  // slices a point takes (def of the game root, character 1)
+// The knife's little drop at each slice, in stage pixels.
+constexpr double kKnifeDip = 18;
+
+// A key standing in for a finger: the object's own handlers of that touch
+// event run, as for a touch point at its centre.
+void feedTouch(DisplayObject& target, Ev ev) {
+    Event e;
+    e.type = ev;
+    e.touchId = -1;
+    e.target = &target;
+    const Rect b = target.boundsIn(nullptr);
+    e.stage = {b.x + b.w / 2, b.y + b.h / 2};
+    target.dispatch(e);
+}
+
+// Everything that differs between the two players.
+struct Player {
+    int number;
+    // chopping
+    const char* slide;    // a slide_touch_404 / slide_touch2_403
+    const char* bait;
+    const char* knife;
+    const char* countt;
+    const char* movee;
+    const char* slidee;   // slice callback the screen answers
+    const char* goNext;   // point callback the screen answers
+    bool knifeAbove;      // the knife follows x above (player 1) or below (player 2) the edge
+    double knifeEdge;
+    double knifeShift;
+    int sliceFirst, sliceSecond;  // the alternating slicing keys
+    const char* sliceKeys;        // their key handler
+    // boiling
+    const char* oven;     // a tab_oven2player_391 / tab_oven2player2_392
+    const char* count;
+    const char* plus;
+    int heatKey;  // held to heat
+};
+
+constexpr Player kPlayers[2] = {
+    {1, "slide", "bait", "knife", "countt", "movee", "slidee", "goNext1", true, 1085, 0,
+     kKeyW, kKeyX, "slicekeys", "oven", "count1", "plus", kKeyS},
+    {2, "slide2", "bait2", "knife2", "countt2", "movee2", "slidee2", "goNext12", false,
+     1075, -900, kKeyI, kKeyM, "slicekeys2", "oven2", "count2", "plus2", kKeyK},
+};
+
+// The setup page's buttons and their handlers (all on release).
+struct SetupButton {
+    const char* button;
+    const char* handler;
+};
+constexpr SetupButton kSetupButtons[] = {{"btstart", "startgame"}, {"btnext1", "nextt1"}, {"btprev1", "prevv1"},
+                                         {"btnext2", "nextt2"},    {"btprev2", "prevv2"}, {"btback", "bck"}};
+constexpr SetupButton kResultButtons[] = {{"btback1", "bck1"}, {"btback2", "bck2"}};
+
+class VsMode : public Clip {
+public:
+    VsMode() {
+        field("iconvar", &iconvar);
+        field("numvar", &numvar);
+        field("num", &num);
+        field("num2", &num2);
+        field("winner", &winner);
+        field("TwX", &TwX);
+        field("tmpkey", &latches[0][0]);
+        field("tmpkey2", &latches[0][1]);
+        field("tmpkeyp2", &latches[1][0]);
+        field("tmpkey2p2", &latches[1][1]);
+        for (int i = 0; i < 2; ++i) {
+            const Player& p = kPlayers[i];
+            method(p.slidee, [this, &p] { slidee(p); });
+            method(p.goNext, [this, &p] { scoreSlices(p); });
+            method(p.plus, [this, &p] { scoreDwell(p); });
+        }
+        script(1, [this] { setup(); });
+        script(2, [this] { showContest(); });
+        script(52, [this] { dispatch(); });
+        script("chopchop", [this] { chop(); });
+        script("boilboil", [this] { boil(); });
+        script("winlose", [this] { result(); });
+    }
+
+    int iconvar = 1;  // 1 chopping, 2 boiling
+    int numvar = kTargetStart;
+    int num = 0, num2 = 0;
+    int winner = 0;
+    int TwX = 0;  // counts the strip's slides; a new one replaces the running one
+    int latches[2][2] = {{0, 0}, {0, 0}};  // each player's key alternation
+
+private:
+    int& points(const Player& p) { return p.number == 1 ? num : num2; }
+
+    // ------------------------------------------------------------ setup page
+
+    void install(const SetupButton& b, std::function<void()> fn) {
+        if (DisplayObject* c = child(b.button)) c->on(Ev::Release, b.handler, [fn](const Event&) { fn(); });
+    }
+    void offAll(const SetupButton* buttons, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            if (DisplayObject* c = child(buttons[i].button)) c->off(Ev::Release, buttons[i].handler);
+    }
+    void setShown(const char* name, bool shown) {
+        if (DisplayObject* c = child(name)) c->visible = shown;
+    }
+    void showTarget() {
+        if (auto* t = as<TextField>(child("txt"))) t->text = std::to_string(numvar);
+    }
+
+    void setup() {
+        game().playBG("Class1021");
+        numvar = kTargetStart;
+        iconvar = 1;
+        stop();
+        install(kSetupButtons[0], [this] { startgame(); });
+        install(kSetupButtons[1], [this] { nextt1(); });
+        if (Clip* strip = childClip("iconvs")) strip->gotoAndStop(iconvar + 1);
+        setShown("btprev1", false);
+        setShown("btnext1", true);
+        install(kSetupButtons[2], [this] { prevv1(); });
+        showTarget();
+        install(kSetupButtons[3], [this] { nextt2(); });
+        install(kSetupButtons[4], [this] { prevv2(); });
+        install(kSetupButtons[5], [this] { bck(); });
+    }
+
+    void slideStrip(int contest, double to) {
+        iconvar = contest;
+        Clip* strip = childClip("iconvs");
+        if (!strip) return;
+        strip->gotoAndStop(contest + 1);
+        ++TwX;
+        stage().tween(strip, TweenProp::X, kStripFrom, to, kSlideFrames);
+        setShown("btprev1", contest == 2);
+        setShown("btnext1", contest == 1);
+    }
+    void nextt1() { slideStrip(2, kStripAfterNext); }
+    void prevv1() { slideStrip(1, kStripAfterPrev); }
+    void nextt2() {
+        if (numvar < kTargetHigh) ++numvar;
+        showTarget();
+    }
+    void prevv2() {
+        if (numvar > kTargetLow) --numvar;
+        showTarget();
+    }
+    void bck() {
+        offAll(kSetupButtons, std::size(kSetupButtons));
+        game().callMC("menu");
+    }
+    void startgame() {
+        offAll(kSetupButtons, std::size(kSetupButtons));
+        gotoAndPlay(2);
+    }
+
+    // The lead-in names the contest the players are about to race in.
+    void showContest() {
+        if (Clip* lead = childClip("leadin"))
+            if (Clip* banner = lead->childClip("contest")) banner->gotoAndStop(iconvar);
+    }
+
+    // The lead-in's last frame sends the screen to the chosen contest.
+    void dispatch() {
+        stop();
+        num = num2 = winner = 0;
+        gotoAndStop(iconvar == 2 ? "boilboil" : "chopchop");
+    }
+
+    // ------------------------------------------------------------ chopping
+
+    SlideControl* slideOf(const Player& p) const { return dynamic_cast<SlideControl*>(child(p.slide)); }
+
+    void chop() {
+        stop();
+        stage().setTouchMode(TouchMode::TouchPoint);
+        game().charSelect = 1;
+        game().def = kSliceBase;
+        for (const Player& p : kPlayers) {
+            if (DisplayObject* ctl = child(p.slide))
+                ctl->on(Ev::TouchOver, p.movee, [this, &p](const Event& e) { movee(p, e); });
+            if (Clip* bait = childClip(p.bait)) bait->gotoAndStop(1);
+            if (DisplayObject* knife = child(p.knife)) knifeRest[p.number - 1] = knife->y;
+            latches[p.number - 1][0] = latches[p.number - 1][1] = 0;
+            onKeyDown(p.sliceKeys, [this, &p](int code) {
+                int* l = latches[p.number - 1];
+                if (keyAlternation(l[0], l[1], p.sliceFirst, p.sliceSecond, code)) sliceByKeys(p);
+            });
+        }
+    }
+
+    // The knife follows a touch point onto its player's control, reading the
+    // point's x in the coordinates of the innermost object it moved onto.
+    void movee(const Player& p, const Event& e) {
+        DisplayObject* knife = child(p.knife);
+        if (!knife || !e.target) return;
+        const double x = e.target->globalToLocal(e.stage).x;
+        if (p.knifeAbove ? x > p.knifeEdge : x < p.knifeEdge) knife->x = x + p.knifeShift;
+    }
+
+    // A counted key alternation passes over the three guide lines in order,
+    // so the control reports the slice exactly as for a stroke.
+    void sliceByKeys(const Player& p) {
+        SlideControl* ctl = slideOf(p);
+        if (!ctl) return;
+        auto keep = shared_from_this();
+        for (const char* name : ctl->member.lines)
+            if (DisplayObject* line = ctl->child(name)) feedTouch(*line, ctl->lineEvent());
+    }
+
+    void slidee(const Player& p) {
+        SlideControl* ctl = slideOf(p);
+        if (!ctl) return;
+        ctl->counter += 1;
+        const double factor = game().roundSlide.empty() ? 1 : game().roundSlide.front();
+        if (Clip* bait = childClip(p.bait)) bait->gotoAndStop(static_cast<int>(std::floor(ctl->counter / factor)));
+        if (DisplayObject* knife = child(p.knife)) {
+            const double rest = knifeRest[p.number - 1];
+            stage().tween(knife, TweenProp::Y, rest + kKnifeDip, rest, kSlideFrames);
+        }
+    }
+
+    void scoreSlices(const Player& p) {
+        int& n = points(p);
+        ++n;
+        if (Clip* c = childClip(p.countt)) c->gotoAndStop(n + 1);
+        if (n != numvar) return;  // slices on: the control counts from 0 again
+        for (const Player& q : kPlayers) detachSlicing(q);
+        win(p);
+    }
+
+    void detachSlicing(const Player& p) {
+        offKeyDown(p.sliceKeys);
+        SlideControl* ctl = slideOf(p);
+        if (!ctl) return;
+        ctl->off(Ev::TouchOver, p.movee);
+        ctl->offFrame(ctl->member.check);
+        for (size_t i = 0; i < 3; ++i)
+            if (DisplayObject* line = ctl->child(ctl->member.lines[i]))
+                line->off(ctl->lineEvent(), ctl->member.handlers[i]);
+    }
+
+    // ------------------------------------------------------------ boiling
+
+    HeatControl* ovenOf(const Player& p) const { return dynamic_cast<HeatControl*>(child(p.oven)); }
+
+    void boil() {
+        stop();
+        num = num2 = 0;
+        if (Clip* c = childClip("count1")) c->gotoAndStop(1);
+        // The two heat controls start themselves in touch-point mode; a held
+        // key stands in for a finger on that player's flame.
+        onKeyDown("heatkeys", [this](int code) { heatKey(code, Ev::TouchBegin); });
+        onKeyUp("heatkeysup", [this](int code) { heatKey(code, Ev::TouchEnd); });
+    }
+
+    void heatKey(int code, Ev ev) {
+        for (const Player& p : kPlayers) {
+            if (code != p.heatKey) continue;
+            HeatControl* oven = ovenOf(p);
+            if (DisplayObject* area = oven ? oven->child(oven->member.area) : nullptr) feedTouch(*area, ev);
+        }
+    }
+
+    void scoreDwell(const Player& p) {
+        HeatControl* oven = ovenOf(p);
+        if (!oven || oven->hit != 1) return;
+        int& n = points(p);
+        ++n;
+        oven->hit = 0;
+        if (Clip* c = childClip(p.count)) c->gotoAndStop(n + 1);
+        if (n != numvar) return;
+        offKeyDown("heatkeys");
+        offKeyUp("heatkeysup");
+        // Both gauges stop: their updates, and any dwell still running, which
+        // would otherwise score for the other player after the contest.
+        for (const Player& q : kPlayers)
+            if (HeatControl* o = ovenOf(q)) {
+                o->offFrame(o->member.update);
+                o->stopTimer(o->t);
+            }
+        win(p);
+    }
+
+    // ------------------------------------------------------------ result
+
+    void win(const Player& p) {
+        winner = p.number;
+        gotoAndStop("winlose");
+    }
+
+    void result() {
+        stop();
+        Clip* one = childClip("winloseMC1");
+        Clip* two = childClip("winloseMC2");
+        if (one) one->gotoAndStop(winner == 2 ? 2 : 1);
+        if (two) two->gotoAndStop(winner == 2 ? 1 : 2);
+        winner = 0;
+        for (const SetupButton& b : kResultButtons) install(b, [this] { newGame(); });
+    }
+
+    void newGame() {
+        offAll(kResultButtons, std::size(kResultButtons));
+        game().callMC("vsMode");
+    }
+
+    double knifeRest[2] = {0, 0};
+};
+
+}  // namespace
+
+void registerVersus(ClassRegistry& reg) { reg.add<VsMode>("vsMode"); }
+
+}  // namespace gk

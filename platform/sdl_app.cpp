@@ -152,6 +152,8 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
     SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
+    // Android's back key reaches the game as a key instead of closing it mid-dish.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     if (SDL_Init(SDL_INIT_EVENTS) != 0) {
         std::cerr << "gesture-kitchen: cannot start SDL: " << SDL_GetError() << "\n";
         d.code = 1;

@@ -110,4 +110,9 @@ if [ ! -f "$prefix/include/nlohmann/json.hpp" ] || [ ! -f "$prefix/share/cmake/n
   cp -r /usr/include/nlohmann "$prefix/include/"
   cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
 fi
+# The same headers as a source folder, for the Android package's CMake glue.
+if [ ! -f "$src/nlohmann-json/include/nlohmann/json.hpp" ]; then
+  mkdir -p "$src/nlohmann-json/include"
+  cp -r /usr/include/nlohmann "$src/nlohmann-json/include/"
+fi
 echo "$prefix"

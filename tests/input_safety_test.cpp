@@ -215,7 +215,10 @@ TEST(FreedTargets, EveryInputPathLetsGoOfWhatAHandlerRemoved) {
                 target->y = 0;
                 gone = target;
                 DisplayObject* raw = target.get();
-                target->on(kind, "removeMe", [holder, raw](const Event&) { holder->removeChild(raw); });
+                std::weak_ptr<DisplayObject> weakHolder = holder;
+                target->on(kind, "removeMe", [weakHolder, raw](const Event&) {
+                    if (auto h = weakHolder.lock()) h->removeChild(raw);
+                });
                 target->on(Ev::Swipe, "takesSwipes", [](const Event&) {});
                 holder->addChild(target);
             }

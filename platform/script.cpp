@@ -375,7 +375,7 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
         return false;
     }
     const std::string& what = w[1];
-    for (const char* one : {"sounds", "tilt", "pointer", "time", "screen"})
+    for (const char* one : {"sounds", "tilt", "pointer", "time", "screen", "touches", "accelerometer"})
         if (what == one && w.size() != 2) {
             error = "usage: print " + what;
             return false;
@@ -404,6 +404,10 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
     }
     if (what == "pointer") {
         out_ << "pointer " << formatNumber(stage_->pointer().x) << " " << formatNumber(stage_->pointer().y) << "\n";
+        return true;
+    }
+    if (what == "accelerometer") {
+        out_ << "accelerometer " << formatNumber(stage_->tilt().x) << " " << formatNumber(stage_->tilt().y) << "\n";
         return true;
     }
     if (what == "touches") {

@@ -35,6 +35,7 @@ TEST(LiveRunner, AnswersPrintsOnlyWhenAskedAndDrivesTheRunningGame) {
     EXPECT_EQ(g.line(demo, demoOut, "print screen"), "");
     EXPECT_EQ(g.line(asker, askOut, "print screen"), "screen menu_first 1\n");
     // input lands on the running stage, and frames are the window's to run
+    std::string err;
     int64_t frame = g.stage.frameCount();
     EXPECT_EQ(g.line(asker, askOut, "touch begin 1 300 200"), "");
     EXPECT_EQ(g.line(asker, askOut, "print pointer"), "pointer 300 200\n");
@@ -44,13 +45,15 @@ TEST(LiveRunner, AnswersPrintsOnlyWhenAskedAndDrivesTheRunningGame) {
     g.line(asker, askOut, "touch end 1 300 200");
     EXPECT_EQ(g.line(asker, askOut, "print touches"), "touches 1\ntouch 2 900 500\n");
     EXPECT_EQ(g.line(asker, askOut, "print pointer"), "pointer 300 200\n");
+    g.line(asker, askOut, "tilt 0.25 -0.5");
+    EXPECT_EQ(g.line(asker, askOut, "print accelerometer"), "accelerometer 0.25 -0.5\n");
+    EXPECT_FALSE(asker.line("print touches now", err)) << "print touches takes no more words";
     EXPECT_EQ(g.line(asker, askOut, "frames 5"), "");
     EXPECT_EQ(g.stage.frameCount(), frame);
     EXPECT_TRUE(asker.waiting());
     // starting and seeding belong to the program, not to a running game
     EXPECT_EQ(g.line(asker, askOut, "start game_takrai"), "");
     EXPECT_EQ(g.line(asker, askOut, "print screen"), "screen menu_first 1\n");
-    std::string err;
     EXPECT_FALSE(asker.line("print nonsense", err));
     EXPECT_FALSE(err.empty());
 }

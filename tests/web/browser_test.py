@@ -244,6 +244,25 @@ def play(page, site_bytes):
     check(t0 == t1, "the game ran on while the page was hidden (%s, then %s)" % (t0, t1))
     check(t2 != t1, "the game did not run again when the page was shown")
 
+    # Tilt: the arrow keys tilt until the motion sensor reports; then the sensor does.
+    def key(kind, name, code):
+        page.call("Input.dispatchKeyEvent", {"type": kind, "key": name, "code": name, "windowsVirtualKeyCode": code})
+    key("rawKeyDown", "ArrowRight", 39)
+    time.sleep(0.15)
+    check(page.command("print accelerometer") == "accelerometer 0.6 0", "the right arrow key does not tilt")
+    key("keyUp", "ArrowRight", 39)
+    time.sleep(0.15)
+    check(page.command("print accelerometer") == "accelerometer 0 0", "the tilt stays after the key")
+    page.eval("window.dispatchEvent(new DeviceMotionEvent('devicemotion', "
+              "{accelerationIncludingGravity: {x: -4.903325, y: 0, z: 8.49}}))")
+    time.sleep(0.15)
+    tilt = page.command("print accelerometer")
+    check(tilt == "accelerometer 0.5 0", "device motion (right edge half down) did not tilt right: %s" % tilt)
+    key("rawKeyDown", "ArrowLeft", 37)
+    time.sleep(0.15)
+    key("keyUp", "ArrowLeft", 37)
+    check(page.command("print accelerometer") == "accelerometer 0.5 0", "the arrow keys still tilt beside the sensor")
+
     # Title, main menu, dish choice, by taps.
     time.sleep(0.8)  # the title's play button waits out its input delay
     page.tap(*page.centre("btplay"))

@@ -336,6 +336,9 @@ def play(page, site_bytes):
     check(page.command("print child score text") == "score.text " + score, "the result shows another score")
     figures["score"] = score
     figures["frame step (ms)"] = page.eval("frameFigures()")
+    figures["browser frame interval (ms, mean of 60)"] = round(page.eval(
+        "new Promise(done => { let n = 0, t0 = 0; const f = t => { if (n === 0) t0 = t;"
+        " if (++n === 61) done((t - t0) / 60); else requestAnimationFrame(f); }; requestAnimationFrame(f); })"), 2)
     figures["download, compressed (bytes)"] = site_bytes
     return figures
 

@@ -4,13 +4,9 @@
 # clip files listed in library.json, since folders inside an APK cannot be listed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-cd "$root"
-cmake --preset default >/dev/null
-cmake --build --preset default --target gk-assets gk-sounds >/dev/null
 out="$root/build/android-assets"
 rm -rf "$out"
-mkdir -p "$out"
-cp -r "$root/build/default/assets" "$out/assets"
+"$root/tools/copy-assets.sh" "$out/assets"
 python3 - "$out/assets" <<'PY'
 import json, os, sys
 root = sys.argv[1]

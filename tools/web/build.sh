@@ -15,11 +15,10 @@ prefix="$(GK_JOBS="$jobs" "$root/tools/web/build-deps.sh" | tail -1)"
 
 # The assets (and the music, rendered and encoded by the synthesiser) come from the desktop build.
 echo "== assets (desktop build)"
-cmake --preset default >/dev/null
-cmake --build --preset default -j"$jobs" --target gk-assets gk-sounds >/dev/null
+out="$root/build/web"
+GK_JOBS="$jobs" "$root/tools/copy-assets.sh" "$out/assets-packed"
 
 echo "== game (WebAssembly)"
-out="$root/build/web"
 emcmake cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" >/dev/null
 cmake --build "$out" -j"$jobs" --target gesture-kitchen
@@ -30,7 +29,7 @@ mkdir -p "$site"
 cp "$out/game.js" "$out/game.wasm" "$root"/tools/web/{index.html,bridge.js,turn-device.svg} "$site/"
 # The asset folder as one download, unpacked into the game's file system at /assets.
 python3 /usr/share/emscripten/tools/file_packager.py "$site/assets.data" \
-  --preload "$root/build/default/assets@/assets" --js-output="$site/assets.js" >/dev/null
+  --preload "$out/assets-packed@/assets" --js-output="$site/assets.js" >/dev/null
 for f in "$site"/*; do gzip -9 -k -n "$f"; done
 
 total=0

@@ -214,7 +214,12 @@ def play(page, site_bytes):
     print("page up: %s" % page.screen(), flush=True)
 
     # Two fingers at once are two touch points (the first also drives the pointer).
-    audio_before = page.eval("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
+    # Headless Chromium lets sound start without a tap; hold it back as a phone's browser
+    # would, so the first tap is what starts it.
+    audio = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
+    page.eval("Module.SDL2.audioContext.suspend()")
+    audio_before = page.eval(audio)
+    check(audio_before == "suspended", "the page has no sound to start (%s)" % audio_before)
     page.down(1, 150, 650)
     page.down(2, 1130, 650)
     time.sleep(0.15)
@@ -226,7 +231,7 @@ def play(page, site_bytes):
     time.sleep(0.15)
     check(page.command("print touches") == "touches 0", "lifted fingers are still down")
     time.sleep(0.3)
-    audio_after = page.eval("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
+    audio_after = page.eval(audio)
     figures["sound before / after the first tap"] = "%s / %s" % (audio_before, audio_after)
     check(audio_after == "running", "the sound did not start on the first tap (%s)" % audio_after)
 

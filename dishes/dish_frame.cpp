@@ -144,6 +144,9 @@ DishScreen::DishScreen(const DishInfo& i) : info(i), step_(std::make_unique<Regi
     field("num", &num);
     for (const char* h : {"ti", "ti2", "ti3"}) field(h, &handles_[h]);
     if (info.closing.wait) field(info.closing.timerField, &handles_[info.closing.timerField]);
+    for (auto& st : info.steps)
+        if (st)
+            for (auto& h : st->handles()) field(h, &handles_[h]);
     for (auto& f : info.extraFields) field(f, &extras_[f]);
 
     method("fntimer", [this] { fntimer(); });
@@ -216,6 +219,7 @@ void DishScreen::fntimer() {
 }
 
 void DishScreen::nn() {
+    if (const Step* s = stepAt(currentFrame())) s->timeUp(*this);
     step_->clear();
     screen_.remove("fntimer");
     gotoAndStop(info.resultFrame());
@@ -283,6 +287,18 @@ PlayOnce::PlayOnce() {
     script(1, [this] {
         stop();
         if (totalFrames() > 1) script(totalFrames(), [this] { gotoAndStop(1); });
+    });
+}
+
+OwnAnimation::OwnAnimation(bool starter) {
+    script(1, [this, starter] {
+        if (starter) stop();
+        const int last = totalFrames();
+        if (last > 1)
+            script(last, [this] {
+                stop();
+                if (auto* p = dynamic_cast<Clip*>(parent())) p->nextFrame();
+            });
     });
 }
 

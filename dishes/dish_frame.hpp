@@ -71,6 +71,10 @@ public:
     virtual std::vector<std::string> callbacks() const { return {}; }
     // One of those callbacks, while the dish shows this step's frame.
     virtual void call(DishScreen&, const std::string&) const {}
+    // Names of the timer handle fields it keeps on the dish.
+    virtual std::vector<std::string> handles() const { return {}; }
+    // Time ran out in this step (`nn`), before its registrations go.
+    virtual void timeUp(DishScreen&) const {}
 };
 using StepPtr = std::shared_ptr<const Step>;
 
@@ -168,6 +172,14 @@ public:
 class PlayOnce : public Clip {
 public:
     PlayOnce();
+};
+
+// A dish's own step animation, beside the shared ones: a starter rests on
+// frame 1 until its dish plays it, a running one plays as soon as it is
+// shown; at its last frame it stops and advances its dish.
+class OwnAnimation : public Clip {
+public:
+    explicit OwnAnimation(bool starter);
 };
 
 // A picture clip that shows whatever frame it is sent to and never plays

@@ -5,7 +5,7 @@
 # download from the internet; these come from the same Debian archive as the
 # rest of the machine.
 #
-#   tools/web/build-deps.sh            build what is missing, print the prefix
+#   tools/web/build-deps.sh            build what is missing (progress on stderr), print the prefix
 #   GK_WEB_CACHE=DIR                   cache folder (default ~/.cache/gesture-kitchen/web)
 #   GK_JOBS=N                          build jobs (default: the number of cores)
 #
@@ -66,7 +66,7 @@ build() {
   if [ -f "$mark" ] && [ "$(cat "$mark")" = "$recipe" ]; then return; fi
   local dir
   dir="$(fetch "$pkg")"
-  echo "== building $name for WebAssembly"
+  echo "== building $name for WebAssembly" >&2
   rm -rf "$work/$name"
   local start=$SECONDS
   emcmake cmake -S "$dir" -B "$work/$name" -Wno-dev \
@@ -75,12 +75,12 @@ build() {
     -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_FIND_ROOT_PATH="$prefix" \
     -DBUILD_SHARED_LIBS=OFF \
-    "$@" >"$work/$name.configure.log" 2>&1 || { tail -40 "$work/$name.configure.log"; exit 1; }
-  cmake --build "$work/$name" -j"$jobs" >"$work/$name.build.log" 2>&1 || { tail -40 "$work/$name.build.log"; exit 1; }
+    "$@" >"$work/$name.configure.log" 2>&1 || { tail -40 "$work/$name.configure.log" >&2; exit 1; }
+  cmake --build "$work/$name" -j"$jobs" >"$work/$name.build.log" 2>&1 || { tail -40 "$work/$name.build.log" >&2; exit 1; }
   cmake --install "$work/$name" >/dev/null
   rm -rf "$work/$name"
   echo "$recipe" >"$mark"
-  echo "   $name done in $((SECONDS - start)) s"
+  echo "   $name done in $((SECONDS - start)) s" >&2
 }
 
 build sdl2 libsdl2 \

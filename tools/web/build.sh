@@ -11,7 +11,7 @@ cd "$root"
 "$root/tools/install-deps.sh" --web
 jobs="${GK_JOBS:-$(nproc)}"
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
-prefix="$(GK_JOBS="$jobs" "$root/tools/web/build-deps.sh" | tail -1)"
+prefix="$(GK_JOBS="$jobs" "$root/tools/web/build-deps.sh")"  # progress on stderr, the prefix on stdout
 
 # The assets (and the music, rendered and encoded by the synthesiser) come from the desktop build.
 echo "== assets (desktop build)"

@@ -14,6 +14,7 @@
 # clean folder. The mark carries the recipe's version, so a changed recipe
 # rebuilds.
 set -euo pipefail
+shopt -s inherit_errexit
 recipe=3
 cache="${GK_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/gesture-kitchen/web}"
 jobs="${GK_JOBS:-$(nproc)}"
@@ -48,7 +49,11 @@ fetch() {
     ensure_deb_src
     rm -rf "$dir" "$src/dl-$pkg"
     mkdir -p "$src/dl-$pkg"
-    (cd "$src/dl-$pkg" && apt-get source --download-only -qq "$pkg" >/dev/null 2>&1)
+    if ! (cd "$src/dl-$pkg" && apt-get source --download-only -qq "$pkg" >/dev/null 2>"$src/dl-$pkg.log"); then
+      cat "$src/dl-$pkg.log" >&2
+      echo "build-deps.sh: cannot fetch Debian's source package $pkg" >&2
+      exit 1
+    fi
     local tarball
     tarball="$(ls "$src/dl-$pkg"/*.orig.tar.* | grep -v '\.asc$' | head -1)"
     mkdir -p "$dir"

@@ -9,9 +9,11 @@ command() — the headless runner's vocabulary. It also checks that a hidden pag
 the game clock and that the sound is running after the first tap.
 
     tests/web/browser_test.py [SITE]      (default: build/web/site)
+    GK_BROWSER_SHOTS=DIR                  also save what the page shows at each stage, as PNG
 
 Prints the figures: download size, first frame after the page loads, frame step cost.
 """
+import base64
 import fcntl
 import json
 import os
@@ -176,6 +178,14 @@ class Page:
         time.sleep(0.08)
         self.up(0)
 
+    def shot(self, name):
+        folder = os.environ.get("GK_BROWSER_SHOTS")
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+            data = self.call("Page.captureScreenshot", {"format": "png"})["data"]
+            with open(os.path.join(folder, name + ".png"), "wb") as f:
+                f.write(base64.b64decode(data))
+
     def wait_for(self, pred, what, timeout=20):
         end = time.time() + timeout
         last = None
@@ -276,6 +286,7 @@ def play(page, site_bytes):
     page.tap(*page.centre("btmain"))
     choice = page.wait_for(lambda s: not s.startswith("screen menu "), "the dish button")
     print("dish choice: %s" % choice, flush=True)
+    page.shot("dish_choice")
     time.sleep(0.7)
     page.tap(*page.centre("hit2"))
     page.wait_for(lambda s: dish_frame(s) == 1, "the lemongrass card")
@@ -289,6 +300,7 @@ def play(page, site_bytes):
         strokes += 1
         time.sleep(0.06)
     print("sliced in %d strokes" % strokes, flush=True)
+    page.shot("sliced")
     page.wait_for(lambda s: dish_frame(s) == 3, "the lemongrass into the pot")
 
     # 3: heat: hold the flame while the marker is below its band, let go above it.
@@ -336,6 +348,8 @@ def play(page, site_bytes):
     page.up(1)
     result = page.wait_for(lambda s: dish_frame(s) == 7, "the drink into the glass", timeout=20)
     print("result: %s" % result, flush=True)
+    time.sleep(1.5)
+    page.shot("result")
     check(page.command("print child charWin visible") == "charWin.visible true", "the result shows no winning cook")
     score = page.command("print field timepercent").split()[1]
     check(page.command("print child score text") == "score.text " + score, "the result shows another score")

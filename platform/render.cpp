@@ -109,7 +109,12 @@ void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
     for (auto& j : jobs)
         if (!j.surface) order.push_back(&j);
     std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->w * a->h > b->w * b->h; });
-    if (order.size() <= 1) {
+#ifdef __EMSCRIPTEN__
+    constexpr bool oneThread = true;  // the browser build has no threads
+#else
+    constexpr bool oneThread = false;
+#endif
+    if (oneThread || order.size() <= 1) {
         for (auto* j : order) j->surface = rasteriseOne(lib, *j);
         return;
     }

@@ -59,6 +59,8 @@ public:
     bool waiting() const;
     // Told of every input command run (the window's recorder).
     std::function<void(const std::string&)> onInput;
+    // Paced: answer `print` commands too, about the running game (a web page asking it).
+    bool answersPrints = false;
 
     // Writes stateLine after every frame to `out` (nullptr: no trace).
     void traceTo(std::ostream* out);

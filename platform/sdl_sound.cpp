@@ -49,7 +49,14 @@ int MixerSound::play(const std::string& name, int times, const std::string& role
         } else {
             std::cerr << "gesture-kitchen: unknown sound '" << name << "'\n";
         }
-        if (music_ && Mix_PlayMusic(static_cast<Mix_Music*>(music_), std::max(1, times)) == 0) musicHandle_ = handle;
+        // A loop stored with LOOPSTART / LOOPLENGTH tags starts at its loop start: what lies before
+        // it is there only so the codec joins the loop's end to its start without a seam.
+        auto* m = static_cast<Mix_Music*>(music_);
+        double loopStart = m ? Mix_GetMusicLoopStartTime(m) : -1;
+        int played = !m                ? -1
+                     : loopStart > 0.0 ? Mix_FadeInMusicPos(m, std::max(1, times), 0, loopStart)
+                                       : Mix_PlayMusic(m, std::max(1, times));
+        if (played == 0) musicHandle_ = handle;
         return handle;
     }
     auto it = chunks_.find(name);

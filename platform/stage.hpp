@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets.hpp"
@@ -180,6 +181,12 @@ public:
     void keyDown(int code);
     void keyUp(int code);
     Vec2 pointer() const { return pointer_; }
+    // The fingers down now, by touch id, and where they are.
+    std::vector<std::pair<int, Vec2>> touchPoints() const {
+        std::vector<std::pair<int, Vec2>> out;
+        for (auto& [id, t] : touches_) out.emplace_back(id, t.at);
+        return out;
+    }
     bool pointerIsDown() const { return pointerDown_; }
     void setTouchMode(TouchMode m) { touchMode_ = m; }
     TouchMode touchMode() const { return touchMode_; }
@@ -288,6 +295,8 @@ private:
 
 // Formats a number in its shortest exact form ("1", "0.30000000000000004").
 std::string formatNumber(double v);
+// Reads a whole string as a number, in the C locale's form (no spaces, no leading '+').
+bool parseNumber(std::string_view s, double& out);
 std::string formatField(const FieldRef& f);
 bool setField(const FieldRef& f, const std::string& value);
 

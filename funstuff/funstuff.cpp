@@ -130,6 +130,7 @@ private:
                 op->on(Ev::Release, h.name, [this, h](const Event&) { optionPressed(h.slot, h.button); });
         if (DisplayObject* b = child("btback")) b->on(Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
         if (DisplayObject* b = child("btdone")) b->on(Ev::Release, "donedo", [this](const Event&) { donedo(); });
+        game().buttons(*this, {"funblock1", "funblock2", "funblock3", "btdone", "btback"});
         for (int b : {1, 3})
             if (DisplayObject* op = button(3, b)) op->visible = false;
         showDropHint(false);
@@ -328,6 +329,7 @@ private:
                 if (DisplayObject* back = child("btback2")) back->off(Ev::Release, "b");
                 game().callMC("menu");
             });
+        game().buttons(*this, {"btback2"});
     }
 
     void setText(const char* name, const std::string& text) {

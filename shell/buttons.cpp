@@ -97,7 +97,7 @@ void ButtonFeel::start() {
     for (auto& o : std::vector<ObjPtr>{keysLine_, shade_, ring_, veil_}) root_.addChildAt(o, at);
 }
 
-void ButtonFeel::add(DisplayObject* button, DisplayObject* look, bool focus) {
+void ButtonFeel::add(DisplayObject* button, DisplayObject* look, bool focus, std::function<void()> choose) {
     if (!button) return;
     for (auto& e : entries_)
         if (e.button.lock().get() == button) return;
@@ -106,6 +106,7 @@ void ButtonFeel::add(DisplayObject* button, DisplayObject* look, bool focus) {
     if (!look && button->kind() != Kind::Hit) look = button;
     if (look) e.look = look->shared_from_this();
     e.focus = focus;
+    e.choose = std::move(choose);
     entries_.push_back(std::move(e));
 }
 
@@ -252,6 +253,15 @@ void ButtonFeel::choose() {
         if (!all.empty()) focus_ = all.front()->shared_from_this();
         return;
     }
+    for (auto& e : entries_)
+        if (e.button.lock().get() == f && e.choose) {
+            auto keep = f->shared_from_this();
+            pressChanged(f, true);
+            pressChanged(f, false);
+            auto fn = e.choose;  // may change the screen, and the entries with it
+            fn();
+            return;
+        }
     root_.stage().activate(f);
 }
 

@@ -3,6 +3,7 @@
 // fade between screens, and the keyboard of the menus (Tab and the arrows move
 // a highlight, Enter chooses, Escape pauses a dish or goes back). The game
 // root owns one; screens hand it their buttons as they set themselves up.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@ public:
     // A button of the current screen. `look` is what shows the press (the
     // button itself when not given; a hit area over a card gets a pressed
     // shade); `focus`: the menu keys reach it.
-    void add(DisplayObject* button, DisplayObject* look, bool focus);
+    // `choose`: what Enter does on it, for a control that is dwelt on rather
+    // than tapped (otherwise Enter taps it).
+    void add(DisplayObject* button, DisplayObject* look, bool focus, std::function<void()> choose = {});
     // The screen is about to change: its buttons go, the new screen fades in.
     void screenChanged();
 
@@ -35,6 +38,7 @@ private:
         std::weak_ptr<DisplayObject> button, look;
         bool focus = true;
         bool pressed = false;
+        std::function<void()> choose;
         double x = 0, y = 0, sx = 1, sy = 1;  // the look at rest
     };
     void pressChanged(DisplayObject* target, bool down);

@@ -123,6 +123,10 @@ void GameRoot::latetimefn() {
 
 void GameRoot::button(DisplayObject* bt, DisplayObject* look, bool focus) { feel_->add(bt, look, focus); }
 
+void GameRoot::dwellButton(DisplayObject* bt, std::function<void()> choose) {
+    feel_->add(bt, nullptr, true, std::move(choose));
+}
+
 void GameRoot::buttons(DisplayObject& screen, std::initializer_list<const char*> names) {
     for (const char* n : names) feel_->add(screen.child(n), nullptr, true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The game's outermost object: the screen holder, the dwell cursor, the
 // game-wide state every screen shares, and the two sound channels.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ public:
     // (`look`, or the button itself; a hit area gets a pressed shade) and,
     // with `focus`, the menu keys reach it. Its handlers stay the screen's.
     void button(DisplayObject* bt, DisplayObject* look = nullptr, bool focus = true);
+    // A control dwelt on rather than tapped: Enter does `choose`.
+    void dwellButton(DisplayObject* bt, std::function<void()> choose);
     // Buttons of the current screen by name (those missing are left out).
     void buttons(DisplayObject& screen, std::initializer_list<const char*> names);
     // The feedback sound of an action ("click" for a button pressed).

@@ -83,9 +83,22 @@ void Stage::setAway(bool away) {
     sound_.pause(away_ || holding());
 }
 
+namespace {
+// Inside `what` and not inside `except`.
+bool within(const DisplayObject* o, const DisplayObject* what, const DisplayObject* except) {
+    if (!what) return false;
+    for (const DisplayObject* p = o; p; p = p->parent()) {
+        if (p == except) return false;
+        if (p == what) return true;
+    }
+    return false;
+}
+}  // namespace
+
 void Stage::hold(DisplayObject* what, DisplayObject* except) {
     if (!what) return;
     holdOn_ = true;
+    keysDownAtHold_ = keysDown_;
     held_ = what->shared_from_this();
     heldExcept_ = except ? except->shared_from_this() : nullptr;
     sound_.pause(true);
@@ -93,21 +106,31 @@ void Stage::hold(DisplayObject* what, DisplayObject* except) {
 
 void Stage::release() {
     if (!holdOn_) return;
+    const ObjPtr what = held_.lock(), except = heldExcept_.lock();
     holdOn_ = false;
     held_.reset();
     heldExcept_.reset();
     sound_.pause(away_);
+    std::set<int> letGo;
+    for (int k : keysDownAtHold_)
+        if (!keysDown_.count(k)) letGo.insert(k);
+    keysDownAtHold_.clear();
+    for (int k : letGo) {
+        const size_t n = keySubs_.size();
+        for (size_t i = 0; i < n && i < keySubs_.size(); ++i) {
+            if (!keySubs_[i].alive || keySubs_[i].down) continue;
+            if (!within(keySubs_[i].owner.get(), what.get(), except.get())) continue;
+            auto fn = keySubs_[i].fn;
+            auto owner = keySubs_[i].owner;
+            fn(k);
+        }
+    }
 }
 
+
 bool Stage::held(const DisplayObject* o) const {
-    auto what = held_.lock();
-    if (!what) return false;
-    auto except = heldExcept_.lock();
-    for (const DisplayObject* p = o; p; p = p->parent()) {
-        if (p == except.get()) return false;
-        if (p == what.get()) return true;
-    }
-    return false;
+    if (!holdOn_) return false;
+    return within(o, held_.lock().get(), heldExcept_.lock().get());
 }
 
 void Stage::tick() {
@@ -273,6 +296,10 @@ int Stage::timerCount() const {
 int Stage::tiltCount() const {
     return static_cast<int>(std::count_if(timers_.begin(), timers_.end(),
                                           [](const Timer& t) { return t.alive && t.tilt; }));
+}
+bool Stage::tiltSampled() const {
+    return std::any_of(timers_.begin(), timers_.end(),
+                       [&](const Timer& t) { return t.alive && t.tilt && !(t.owner && held(t.owner.get())); });
 }
 int Stage::keyHandlerCount() const {
     return static_cast<int>(std::count_if(keySubs_.begin(), keySubs_.end(),
@@ -641,14 +668,16 @@ void Stage::touchEnd(int id, double x, double y) {
 
 void Stage::keyDown(int code) {
     keyboard_ = true;
-    for (size_t i = 0; i < keyWatchers_.size(); ++i) keyWatchers_[i](code, true);
+    keysDown_.insert(code);
     // A key that arrives during a hold never reaches what is held, even when
     // it ends the hold; a key that starts one reaches nothing held after it.
-    const bool heldBefore = holding();
+    const ObjPtr what = holdOn_ ? held_.lock() : nullptr, except = holdOn_ ? heldExcept_.lock() : nullptr;
+    for (size_t i = 0; i < keyWatchers_.size(); ++i) keyWatchers_[i](code, true);
     const size_t n = keySubs_.size();
     for (size_t i = 0; i < n && i < keySubs_.size(); ++i) {
         if (!keySubs_[i].alive || !keySubs_[i].down) continue;
-        if ((heldBefore || holding()) && held(keySubs_[i].owner.get())) continue;
+        const DisplayObject* o = keySubs_[i].owner.get();
+        if (held(o) || within(o, what.get(), except.get())) continue;
         auto fn = keySubs_[i].fn;
         auto owner = keySubs_[i].owner;
         fn(code);
@@ -656,12 +685,14 @@ void Stage::keyDown(int code) {
 }
 
 void Stage::keyUp(int code) {
+    keysDown_.erase(code);
+    const ObjPtr what = holdOn_ ? held_.lock() : nullptr, except = holdOn_ ? heldExcept_.lock() : nullptr;
     for (size_t i = 0; i < keyWatchers_.size(); ++i) keyWatchers_[i](code, false);
-    const bool heldBefore = holding();
     const size_t n = keySubs_.size();
     for (size_t i = 0; i < n && i < keySubs_.size(); ++i) {
         if (!keySubs_[i].alive || keySubs_[i].down) continue;
-        if ((heldBefore || holding()) && held(keySubs_[i].owner.get())) continue;
+        const DisplayObject* o = keySubs_[i].owner.get();
+        if (held(o) || within(o, what.get(), except.get())) continue;
         auto fn = keySubs_[i].fn;
         auto owner = keySubs_[i].owner;
         fn(code);

@@ -140,6 +140,7 @@ public:
     void hold(DisplayObject* what, DisplayObject* except = nullptr);
     void release();
     bool holding() const { return holdOn_ && !held_.expired(); }
+    // A key let go during the hold is let go for what was held when it ends.
     // Whether an object is inside the part held still.
     bool held(const DisplayObject* o) const;
     // Told after every frame (traces).
@@ -209,6 +210,8 @@ public:
     int startTilt(DisplayObject* owner, double intervalMs, std::function<void(double, double)> fn);
     void stopTilt(int handle);
     int tiltCount() const;
+    // Whether a tilt sampler runs now (one held still does not).
+    bool tiltSampled() const;
     void setTilt(double ax, double ay) {
         if (std::isfinite(ax) && std::isfinite(ay)) tilt_ = {ax, ay};
     }
@@ -242,6 +245,7 @@ private:
     int64_t frames_ = 0, clock_ = 0;
     bool inTick_ = false, inPlayheads_ = false, away_ = false, keyboard_ = true;
     bool holdOn_ = false;
+    std::set<int> keysDown_, keysDownAtHold_;
     std::weak_ptr<DisplayObject> held_, heldExcept_;
     void pressEnded(const ObjPtr& target);
     std::vector<std::function<void(DisplayObject*, bool)>> pressWatchers_;

@@ -17,6 +17,7 @@ constexpr double kFadeFrom = 0.55;
 constexpr double kRingGap = 6, kRingLine = 6;
 // Reading order: buttons whose centres lie within a row's height read left to right.
 constexpr double kRowHeight = 60;
+constexpr double kKeysLineWidth = 420, kKeysLineHeight = 32, kKeysLineMargin = 12;
 
 constexpr Color kInk{0x4A, 0x2C, 0x1A, 255};
 constexpr Color kTurmeric{0xF2, 0xB3, 0x3D, 255};
@@ -75,7 +76,7 @@ void ButtonFeel::start() {
     keysLine_->name = "menukeys";
     keysLine_->mouseEnabled = false;
     keysLine_->visible = false;
-    auto pill = rect(420, 32, kCream, 16);
+    auto pill = rect(kKeysLineWidth, kKeysLineHeight, kCream, kKeysLineHeight / 2);
     keysLine_->addChild(pill);
     auto text = std::make_shared<TextField>();
     text->name = "text";
@@ -83,13 +84,11 @@ void ButtonFeel::start() {
     text->size = 20;
     text->color = kInk;
     text->align = Align::Center;
-    text->w = 420;
+    text->w = kKeysLineWidth;
     text->h = 30;
     text->y = 2;
     text->text = "Tab or arrows: move    Enter: choose";
     keysLine_->addChild(text);
-    keysLine_->x = (kStageWidth - 420) / 2;
-    keysLine_->y = kStageHeight - 36;
 
     size_t at = root_.children().size();
     for (size_t i = 0; i < root_.children().size(); ++i)
@@ -197,7 +196,7 @@ std::vector<DisplayObject*> ButtonFeel::reachable() const {
 void ButtonFeel::key(int code, bool down) {
     if (code == kKeyShift) shift_ = down;
     if (!down) return;
-    const bool arrows = root_.stage().tiltCount() == 0;
+    const bool arrows = !root_.stage().tiltSampled();
     switch (code) {
         case kKeyTab: step(shift_ ? -1 : 1); break;
         case kKeyEnter: choose(); break;
@@ -310,8 +309,24 @@ void ButtonFeel::afterFrame() {
     // The keys are stated where a keyboard is, on screens with buttons to reach.
     if (keysLine_) {
         keysLine_->visible = st.keyboard() && !all.empty() && !st.holding();
+        // At the foot of the screen, on the first spot that covers no button.
+        const double w = kKeysLineWidth, h = kKeysLineHeight, m = kKeysLineMargin;
+        const Vec2 spots[] = {{(kStageWidth - w) / 2, kStageHeight - h - 4}, {m, kStageHeight - h - 4},
+                              {kStageWidth - w - m, kStageHeight - h - 4}, {kStageWidth - w - m, m}};
+        for (const Vec2& p : spots) {
+            const Rect line{p.x, p.y, w, h};
+            const bool free = std::none_of(all.begin(), all.end(), [&](DisplayObject* o) {
+                const Rect r = o->boundsIn(nullptr);
+                return r.x < line.x + line.w && line.x < r.x + r.w && r.y < line.y + line.h && line.y < r.y + r.h;
+            });
+            if (free) {
+                keysLine_->x = p.x;
+                keysLine_->y = p.y;
+                break;
+            }
+        }
         if (auto* t = as<TextField>(keysLine_->child("text")))
-            t->text = st.tiltCount() == 0 ? "Tab or arrows: move    Enter: choose" : "Tab: move    Enter: choose";
+            t->text = !st.tiltSampled() ? "Tab or arrows: move    Enter: choose" : "Tab: move    Enter: choose";
     }
 }
 

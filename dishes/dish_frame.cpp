@@ -168,6 +168,9 @@ DishScreen::DishScreen(const DishInfo& i) : info(i), step_(std::make_unique<Regi
     field("paused", &paused);
     for (const char* h : {"ti", "ti2", "ti3"}) field(h, &handles_[h]);
     if (info.closing.wait) field(info.closing.timerField, &handles_[info.closing.timerField]);
+    for (auto& st : info.steps)
+        if (st)
+            for (auto& h : st->handles()) field(h, &handles_[h]);
     for (auto& f : info.extraFields) field(f, &extras_[f]);
 
     method("fntimer", [this] { fntimer(); });
@@ -251,6 +254,7 @@ void DishScreen::fntimer() {
 }
 
 void DishScreen::nn() {
+    if (const Step* s = stepAt(currentFrame())) s->timeUp(*this);
     step_->clear();
     screen_.remove("fntimer");
     gotoAndStop(info.resultFrame());

@@ -71,6 +71,10 @@ public:
     virtual std::vector<std::string> callbacks() const { return {}; }
     // One of those callbacks, while the dish shows this step's frame.
     virtual void call(DishScreen&, const std::string&) const {}
+    // Names of the timer handle fields it keeps on the dish.
+    virtual std::vector<std::string> handles() const { return {}; }
+    // Time ran out in this step (`nn`), before its registrations go.
+    virtual void timeUp(DishScreen&) const {}
 };
 using StepPtr = std::shared_ptr<const Step>;
 

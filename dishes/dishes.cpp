@@ -12,11 +12,15 @@ constexpr const char* kStills[] = {"dish_grade",         "dish_cook_win",       
                                    "takrai_result_win",  "takrai_result_lose",  "matoom_result_win",
                                    "matoom_result_lose", "baitoey_result_win", "baitoey_result_lose",
                                    "somtum_result_win",  "somtum_result_lose",  "tomyum_result_win",
-                                   "tomyum_result_lose",
+                                   "tomyum_result_lose", "masman_result_win",   "masman_result_lose",
+                                   "mamuang_result_win", "mamuang_result_lose",
                                    // decoys: one wrong ingredient per frame
                                    "ingre_ran", "ingre_wrongm",
                                    // progress pictures: one stage per frame
-                                   "baitoey_cut", "somtum_tua", "tomyum_hed"};
+                                   "baitoey_cut", "somtum_tua", "tomyum_hed", "mamuang_cut", "mamuang_slices"};
+// Clips that rest on frame 1 and, once played, run once back to it: the
+// keyboard stirring pictures and the wrong-drop feedback.
+constexpr const char* kPlayOnce[] = {"matoom_keystir", "masman_stir", "dish_wrong"};
 
 void addDish(ClassRegistry& reg, const dish::DishInfo& info) {
     reg.add(ClassInfo{info.cls, [&info] { return std::make_shared<dish::DishScreen>(info); }, {}, {}});
@@ -30,8 +34,10 @@ void registerDishes(ClassRegistry& reg) {
     addDish(reg, dish::baitoeyInfo());
     addDish(reg, dish::somtumInfo());
     addDish(reg, dish::tomyumInfo());
+    addDish(reg, dish::masmanInfo());
+    addDish(reg, dish::mamuangInfo());
     reg.add<dish::TimeUp>("timeup_24", {"nn"});
-    reg.add<dish::PlayOnce>("matoom_keystir");
+    for (const char* s : kPlayOnce) reg.add<dish::PlayOnce>(s);
     for (const char* s : kStills) reg.add<dish::Still>(s);
 }
 

@@ -6,6 +6,8 @@ namespace gk::dish {
 
 const DishInfo& takraiInfo();
 const DishInfo& matoomInfo();
+const DishInfo& masmanInfo();
+const DishInfo& mamuangInfo();
 const DishInfo& baitoeyInfo();
 const DishInfo& somtumInfo();
 const DishInfo& tomyumInfo();

@@ -15,8 +15,7 @@ constexpr double kTiltMs = 50;
 // Where the tilted piece may go, in dish coordinates.
 constexpr double kTiltLeft = 235, kTiltRight = 977, kTiltTop = 170, kTiltBottom = 480;
 
-// `stir_matoom`: the first piece under the ladle that lies in the pan follows
-// it; the ladle hides while the keyboard stirring picture plays.
+// `stir_matoom`: the first piece under the ladle that lies in the pan follows it.
 void piecesFollowLadle(DishScreen& d) {
     DisplayObject* ladle = d.child("talil");
     DisplayObject* pan = d.child("stage_pan");
@@ -29,10 +28,6 @@ void piecesFollowLadle(DishScreen& d) {
                 break;
             }
         }
-    if (ladle) {
-        Clip* keys = d.clip("tl_keybroad");
-        ladle->visible = !keys || keys->currentFrame() == 1;
-    }
 }
 
 // One axis of a tilt sample: the piece moves 15 px per g of the sample in
@@ -74,7 +69,8 @@ const DishInfo& matoomInfo() {
                 stirring({.control = "stirr",
                           .cls = "stir",
                           .base = 6,
-                          .tool = {.tool = "talil", .handler = "gmatoom", .mode = PointerTool::Both},
+                          // The ladle hides while the keyboard stirring picture plays.
+                          .tool = {.tool = "talil", .handler = "gmatoom", .mode = PointerTool::Both, .restsWith = "tl_keybroad"},
                           .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.05, .handler = "stir_keybroad"},
                           .keyPicture = "tl_keybroad",
                           .hintTimer = HintTimer{.hint = "m1", .ms = 2000, .handler = "re", .field = "ti"},

@@ -75,6 +75,10 @@ void PointerTool::install(DishScreen& d) const {
 
 void PointerTool::place(DishScreen& d) const {
     DisplayObject* t = d.child(tool);
+    if (t && restsWith) {
+        Clip* pic = d.clip(restsWith);
+        t->visible = !pic || pic->currentFrame() == 1;
+    }
     if (t) {
         const double px = d.mouseX(), py = d.mouseY();
         switch (mode) {
@@ -117,6 +121,8 @@ void HintTimer::install(DishScreen& d) const {
         &d.handle(field));
 }
 
+void HintTimer::stop(DishScreen& d) const { d.screen().remove(handler); }
+
 void HeatHints::update(DishScreen& d) const {
     DisplayObject* ctl = d.child(control);
     DisplayObject* m = ctl ? ctl->child(marker) : nullptr;
@@ -133,8 +139,12 @@ void HeatHints::update(DishScreen& d) const {
 }
 
 void SliceProgress::show(DishScreen& d, double counter) const {
-    d.ss = static_cast<int>(std::floor(counter / d.game().slideFactor()));
-    if (Clip* p = d.clip(picture)) p->gotoAndStop(d.ss);
+    const int v = static_cast<int>(std::floor(counter / d.game().slideFactor()));
+    if (std::strcmp(value, "ss") == 0) d.ss = v;
+    else d.extra(value) = v;
+    Clip* p = d.clip(picture);
+    if (p && frames.empty()) p->gotoAndStop(v);
+    else if (p && v >= 1 && v <= static_cast<int>(frames.size())) p->gotoAndStop(frames[static_cast<size_t>(v - 1)]);
     d.show(hint, false);
 }
 
@@ -197,12 +207,12 @@ private:
         }
         if (p_.keys->press(d, code)) {
             setCounter(d, counter(d) + p_.keys->increment);
-            p_.progress.show(d, counter(d));
+            if (!p_.everyKeyShowsProgress) p_.progress.show(d, counter(d));
         }
-        if (counter(d) >= required(d)) {
-            setCounter(d, 0);
-            stepDone(d);
-        }
+        const bool done = counter(d) >= required(d);
+        if (done) setCounter(d, 0);
+        if (p_.everyKeyShowsProgress) p_.progress.show(d, counter(d));
+        if (done) stepDone(d);
     }
 
     void stepDone(DishScreen& d) const {
@@ -257,16 +267,26 @@ public:
 
     void call(DishScreen& d, const std::string& name) const override {
         if (m_ && name == m_->step) stepDone(d);
-        // The per-circle callback: these dishes show nothing more per circle.
+        else if (m_ && name == m_->circle) playPicture(d, p_.circlePicture);
+    }
+
+    void timeUp(DishScreen& d) const override {
+        if (p_.hintTimer && p_.hintTimer->endsAtTimeUp) p_.hintTimer->stop(d);
     }
 
 private:
+    // A stirring picture plays once from its frame 2, restarting if it still runs.
+    static void playPicture(DishScreen& d, const char* name) {
+        if (Clip* pic = d.clip(name)) pic->gotoAndPlay(2);
+    }
+
     void key(DishScreen& d, int code) const {
         if (!m_) return;
         DisplayObject* c = d.child(p_.control);
         double counter = numberOf(c, m_->counter).value_or(0);
         if (p_.keys->press(d, code)) {
-            if (Clip* pic = d.clip(p_.keyPicture)) pic->gotoAndPlay(2);
+            playPicture(d, p_.keyPicture);
+            d.show(p_.keyHint, false);
             counter += p_.keys->increment;
             setNumber(c, m_->counter, counter);
         }
@@ -364,7 +384,7 @@ private:
         } else if (p_.decoy) {
             DisplayObject* decoy = d.child(p_.decoy->decoy);
             DisplayObject* dhit = decoy ? decoy->child(p_.decoy->hit) : nullptr;
-            if (dhit && dhit->hitTestObject(*target)) wrongDrop(d);
+            if (dhit && dhit->hitTestObject(*target)) wrongDragged(d);
         }
         if (p_.decoy)
             if (Clip* w = d.clip(p_.decoy->wrong); w && w->currentFrame() == 30) {
@@ -381,6 +401,18 @@ private:
         }
         if (Clip* w = d.clip(dc.wrong)) w->play();
         d.show(dc.correctKey == kKeyE ? dc.labelR : dc.labelE, false);
+    }
+
+    // The decoy dragged onto the target; where the dish says so it is parked
+    // at the origin and the wrong-drop clip starts from a given frame.
+    void wrongDragged(DishScreen& d) const {
+        const Decoy& dc = *p_.decoy;
+        wrongDrop(d);
+        if (DisplayObject* decoy = d.child(dc.decoy); decoy && dc.parkOnWrong) {
+            decoy->x = 0;
+            decoy->y = 0;
+        }
+        if (Clip* w = d.clip(dc.wrong); w && dc.wrongFrom > 0) w->gotoAndPlay(dc.wrongFrom);
     }
 
     void done(DishScreen& d, bool byKey) const {
@@ -458,13 +490,40 @@ private:
 
 class AnimationStep : public Step {
 public:
-    explicit AnimationStep(bool cur) : cur_(cur) {}
+    explicit AnimationStep(AnimParams p) : p_(p) {}
+    std::vector<std::string> callbacks() const override {
+        if (!p_.advanceOn) return {};
+        return {p_.advanceOn};
+    }
     void begin(DishScreen& d) const override {
-        if (cur_) showCur(d);
+        if (p_.showCur) showCur(d);
+        if (Clip* w = d.clip(p_.rewind)) w->gotoAndStop(1);
+        if (Clip* a = d.clip(p_.play)) a->gotoAndPlay(p_.from);
+    }
+    void call(DishScreen& d, const std::string& name) const override {
+        if (p_.advanceOn && name == p_.advanceOn) d.advance();
     }
 
 private:
-    bool cur_;
+    AnimParams p_;
+};
+
+class PauseStep : public Step {
+public:
+    explicit PauseStep(PauseParams p) : p_(p) {}
+    std::vector<std::string> handles() const override { return {p_.field}; }
+    void begin(DishScreen& d) const override {
+        d.step().timer(
+            p_.handler, p_.ms,
+            [this, &d] {
+                d.step().remove(p_.handler);
+                d.advance();
+            },
+            &d.handle(p_.field));
+    }
+
+private:
+    PauseParams p_;
 };
 
 class SoundStep : public Step {
@@ -499,7 +558,9 @@ StepPtr stirring(StirParams p) { return std::make_shared<StirStep>(std::move(p))
 StepPtr heating(HeatParams p) { return std::make_shared<HeatStep>(std::move(p)); }
 StepPtr dropping(DropParams p) { return std::make_shared<DropStep>(std::move(p)); }
 StepPtr pouring(PourParams p) { return std::make_shared<PourStep>(std::move(p)); }
-StepPtr animation(bool showCur) { return std::make_shared<AnimationStep>(showCur); }
+StepPtr animation(AnimParams p) { return std::make_shared<AnimationStep>(p); }
+StepPtr animation(bool showCur) { return animation(AnimParams{.showCur = showCur}); }
+StepPtr pausing(PauseParams p) { return std::make_shared<PauseStep>(p); }
 StepPtr withSound(const char* sound, StepPtr step) { return std::make_shared<SoundStep>(sound, std::move(step)); }
 
 }  // namespace gk::dish

@@ -26,6 +26,9 @@ struct PointerTool {
     double fixed = 0;               // the fixed coordinate
     double lo = 0, hi = 0;          // the x bounds
     bool hideCur = true;
+    // A picture clip the tool hides behind: the tool shows only while that
+    // clip rests on its frame 1 (the ladle while a stirring picture plays).
+    const char* restsWith = nullptr;
     bool showTool = false;          // shown every frame (a tool the frame's art starts hidden)
 
     void install(DishScreen& d) const;
@@ -49,8 +52,12 @@ struct HintTimer {
     double ms = 2000;
     const char* handler = "re";
     const char* field = "ti";  // the dish field holding its handle
+    // Stopped by `nn` when time runs out in its step (it still runs its
+    // course past the step's own end).
+    bool endsAtTimeUp = false;
 
     void install(DishScreen& d) const;
+    void stop(DishScreen& d) const;
 };
 
 // The heat hints: the hint's frame and visibility follow the heat marker.
@@ -70,6 +77,10 @@ struct HeatHints {
 struct SliceProgress {
     const char* picture = nullptr;
     const char* hint = nullptr;  // hidden at the first swipe or alternation
+    // Frames of the picture for the progress values 1, 2, 3 ...; any other
+    // value leaves it where it is. Empty: the picture shows the value itself.
+    std::vector<int> frames;
+    const char* value = "ss";  // the dish field that holds the value
 
     void show(DishScreen& d, double counter) const;
 };
@@ -85,6 +96,9 @@ struct SliceParams {
     PointerTool tool;
     std::optional<KeyPair> keys;
     SliceProgress progress;
+    // Every key press, not only an alternation, shows the progress again
+    // and hides the hint.
+    bool everyKeyShowsProgress = false;
     const char* sound = nullptr;  // effect played on every counted swipe
     // The first key press hides the tool for good: from then on only the
     // keys count (swipes while the tool is hidden are refused), and the
@@ -101,6 +115,8 @@ struct StirParams {
     PointerTool tool;                   // the ladle
     std::optional<KeyPair> keys;
     const char* keyPicture = nullptr;   // played once per alternation
+    const char* circlePicture = nullptr;  // played by the per-circle callback
+    const char* keyHint = nullptr;      // hidden at each alternation
     std::optional<HintTimer> hintTimer;
     // A per-frame update of the dish's own that lives with the step.
     const char* extraHandler = nullptr;
@@ -127,6 +143,11 @@ struct Decoy {
     int correctKey = kKeyE;              // the other of E and R is the wrong drop
     const char* press = "dragDownwrong";
     const char* release = "dragUpwrong";
+    // A decoy dragged onto the target is also put back at the dish's origin
+    // (so its hidden hit area leaves the target), and the wrong-drop clip
+    // plays from this frame; 0: it plays on from where it is.
+    bool parkOnWrong = false;
+    int wrongFrom = 0;
 };
 
 // An ingredient dragged onto a target (optionally beside a decoy); Q (or E
@@ -165,7 +186,23 @@ StepPtr pouring(PourParams p);
 std::optional<int> pourFrame(const PourParams& p, double x);
 
 // A frame in which a step animation runs and advances the dish.
+struct AnimParams {
+    bool showCur = false;
+    const char* play = nullptr;      // a starter the frame plays ...
+    int from = 1;                    // ... from this frame
+    const char* advanceOn = nullptr; // a callback of that clip that advances the dish
+    const char* rewind = nullptr;    // a clip sent back to rest on frame 1 (the wrong-drop clip)
+};
+StepPtr animation(AnimParams p);
 StepPtr animation(bool showCur = false);
+
+// A pause: the dish waits, the clock running, and a one-shot timer advances it.
+struct PauseParams {
+    double ms = 2500;
+    const char* handler = "gnn";
+    const char* field = "timerrr";  // the dish field holding its handle
+};
+StepPtr pausing(PauseParams p);
 
 // A step whose frame also starts a sound effect (through `playEF`).
 StepPtr withSound(const char* sound, StepPtr step);

@@ -189,3 +189,44 @@ TEST(Lifecycle, AwayLosesNoTimeAndPausesTheSound) {
     EXPECT_EQ(h.ask("print time"), "time 3400 frame 102") << "only the frames between trips ran";
     EXPECT_FALSE(h.sound().paused);
 }
+
+// Whatever handler frees the object under the pointer or a finger, in
+// whichever input path, the next events find nothing freed (run under
+// AddressSanitizer this is where a use-after-free would show).
+TEST(FreedTargets, EveryInputPathLetsGoOfWhatAHandlerRemoved) {
+    const Ev kinds[] = {Ev::Press,     Ev::Release,    Ev::Click,    Ev::RollOver,    Ev::RollOut, Ev::Swipe,
+                        Ev::TouchBegin, Ev::TouchEnd,  Ev::TouchMove, Ev::TouchRollOver, Ev::TouchRollOut};
+    const char* input =
+        "move 40 40\ndown\nmove 45 45\nup\nclick\nswipe 1 0\nmove 400 400\nmove 40 40\n"
+        "touch begin 1 40 40\ntouch move 1 42 42\ntouch move 1 400 400\ntouch move 1 40 40\ntouch end 1 40 40\n"
+        "down\nmove 300 40\nup\nframes 1\n";
+    for (bool touchPoints : {false, true})
+        for (Ev kind : kinds) {
+            Game g;
+            g.run("start menu\nframes 1\n");
+            if (touchPoints) g.stage().setTouchMode(TouchMode::TouchPoint);
+            auto holder = std::make_shared<DisplayObject>();
+            g.stage().root().addChild(holder);
+            std::weak_ptr<DisplayObject> gone;
+            {
+                auto target = g.stage().create("bt_back");
+                ASSERT_TRUE(target);
+                target->x = 0;
+                target->y = 0;
+                gone = target;
+                DisplayObject* raw = target.get();
+                std::weak_ptr<DisplayObject> weakHolder = holder;
+                target->on(kind, "removeMe", [weakHolder, raw](const Event&) {
+                    if (auto h = weakHolder.lock()) h->removeChild(raw);
+                });
+                target->on(Ev::Swipe, "takesSwipes", [](const Event&) {});
+                holder->addChild(target);
+            }
+            g.run(input);
+            const bool heard = touchPoints || static_cast<int>(kind) < static_cast<int>(Ev::TouchBegin);
+            if (heard) {  // touch points are reported as such in touch-point mode only
+                EXPECT_TRUE(gone.expired() || !gone.lock()->onStage()) << "event kind " << static_cast<int>(kind);
+            }
+            g.run(input);  // again, with nothing left to hit
+        }
+}

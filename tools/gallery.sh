@@ -59,6 +59,7 @@ for demo in "$root"/assets/demos/game_*.script; do
   shoot "${dish}_halfway" "${first[@]}"
   mapfile -t all < "$demo"
   shoot "${dish}_result" "${all[@]}" "frames 90"
-  shoot "${dish}_timeup" "start $dish" "wait 96900" "frames 10"
-  shoot "${dish}_lost" "start $dish" "wait 96900" "frames 90"
+  # the clock runs out on its next tick, whatever the dish's clock start
+  shoot "${dish}_timeup" "start $dish" "frames 1" "set field timee 0" "wait 800" "frames 10"
+  shoot "${dish}_lost" "start $dish" "frames 1" "set field timee 0" "wait 800" "frames 90"
 done

@@ -63,3 +63,17 @@ for demo in "$root"/assets/demos/game_*.script; do
   shoot "${dish}_timeup" "start $dish" "frames 1" "set field timee 0" "wait 800" "frames 10"
   shoot "${dish}_lost" "start $dish" "frames 1" "set field timee 0" "wait 800" "frames 90"
 done
+# How the game answers: a pressed button and card, the menu keys' highlight,
+# a paused dish (by Escape, and its card's highlight) and a result that leads on.
+shoot pressed_button "start menu" "frames 2" "moveto btfun" "down" "frames 3"
+shoot pressed_card "start choose_menu_forone" "frames 2" "moveto hit2" "down" "frames 3"
+shoot fade_in "start menu" "frames 2" "moveto btmain" "click" "frames 1"
+shoot menu_keys_title "start menu_first" "wait 700" "key 9" "frames 1"
+shoot menu_keys_menu "start menu" "frames 2" "key 9" "key 39" "frames 1"
+shoot menu_keys_dish_choice "start choose_menu_forone" "frames 2" "key 9" "key 9" "frames 1"
+shoot menu_keys_name_entry "start login" "frames 2" "key 9" "key 9" "key 40" "frames 1"
+shoot menu_keys_versus "start vsMode" "frames 2" "key 9" "key 9" "frames 1"
+shoot paused "start game_takrai" "frames 30" "key 27" "frames 2"
+shoot paused_keys "start game_takrai" "frames 30" "key 27" "key 9" "key 9" "frames 2"
+mapfile -t takrai < "$root/assets/demos/game_takrai.script"
+shoot result_leads_on "${takrai[@]}" "frames 90" "key 9" "key 9" "frames 1"

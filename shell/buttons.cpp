@@ -146,8 +146,14 @@ void ButtonFeel::press(Entry& e) {
         }
         return;
     }
+    // A look the screen itself moves now (a cook sliding in) keeps its own
+    // move; it is not pressed in.
+    const bool oursRun = st.frameCount() < e.oursUntil;
+    e.still = !oursRun && (st.tweening(look.get(), TweenProp::X) || st.tweening(look.get(), TweenProp::Y));
+    if (e.still) return;
     // Pressed in about its centre; the rest is taken when no press runs.
-    if (!st.tweening(look.get(), TweenProp::ScaleX)) {
+    e.oursUntil = st.frameCount() + kPressFrames + 1;
+    if (!oursRun) {
         e.x = look->x;
         e.y = look->y;
         e.sx = look->scaleX;
@@ -166,9 +172,10 @@ void ButtonFeel::unpress(Entry& e) {
     e.pressed = false;
     if (shade_) shade_->visible = false;
     auto look = e.look.lock();
-    if (!look) return;
+    if (!look || e.still) return;
     // Springs back from the pressed size, also after a press of no length (a key).
     Stage& st = root_.stage();
+    e.oursUntil = st.frameCount() + kReleaseFrames + 1;
     const Vec2 c = centre(look->localBounds());
     st.tween(look.get(), TweenProp::X, e.x + e.sx * c.x * (1 - kPressedScale), e.x, kReleaseFrames);
     st.tween(look.get(), TweenProp::Y, e.y + e.sy * c.y * (1 - kPressedScale), e.y, kReleaseFrames);

@@ -3,6 +3,7 @@
 // fade between screens, and the keyboard of the menus (Tab and the arrows move
 // a highlight, Enter chooses, Escape pauses a dish or goes back). The game
 // root owns one; screens hand it their buttons as they set themselves up.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ private:
         bool pressed = false;
         std::function<void()> choose;
         double x = 0, y = 0, sx = 1, sy = 1;  // the look at rest
+        int64_t oursUntil = 0;                // our own tweens of the look run until this frame
+        bool still = false;                   // this press leaves the look alone
     };
     void pressChanged(DisplayObject* target, bool down);
     void press(Entry& e);

@@ -219,6 +219,14 @@ TEST(ButtonFeel, APressedButtonShrinksAboutItsCentreAndSpringsBack) {
     EXPECT_EQ(g.ask("print screen"), "screen menu_first 1") << "released off the button: no tap";
 }
 
+TEST(ButtonFeel, ALookTheScreenMovesKeepsItsMove) {
+    // The cook slides in after a page turn; a press on it meanwhile must not
+    // stop it half way.
+    Game g;
+    g.run("start choose_char\nframes 2\nmoveto bt_nextchar\nclick\nframes 2\nmoveto char\ndown\nframes 12\n");
+    EXPECT_EQ(g.run("print child char x\nprint child char scaleX\n"), "char.x 300\nchar.scaleX 1\n");
+}
+
 TEST(ButtonFeel, AHitAreaOverACardShadesItUntilTheTapOrSwipeEnds) {
     Game g;
     g.run("start choose_menu_forone\nframes 1\nmoveto hit2\ndown\n");

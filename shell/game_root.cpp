@@ -115,6 +115,11 @@ void GameRoot::playEF(const std::string& name) {
     soundEF = stage().sound().play(name, 1, "ef");
 }
 
+// The feedback channel is not in this build yet: a press is seen, not heard.
+int GameRoot::feedback(const std::string&, int) { return 0; }
+
+void GameRoot::stopFeedback(int) {}
+
 void GameRoot::latetimefn() {
     cangovar = 1;
     if (latetime) stage().stopTimer(latetime);
@@ -130,10 +135,6 @@ void GameRoot::dwellButton(DisplayObject* bt, std::function<void()> choose) {
 void GameRoot::buttons(DisplayObject& screen, std::initializer_list<const char*> names) {
     for (const char* n : names) feel_->add(screen.child(n), nullptr, true);
 }
-
-// The feedback sounds have a channel of their own; until it is there a
-// button's press is seen, not heard.
-void GameRoot::feedback(const std::string&) {}
 
 void GameRoot::startGuard(double ms) {
     cangovar = 0;

@@ -32,6 +32,14 @@ public:
     int randomm(int a, int b);
     void playBG(const std::string& name);
     void playEF(const std::string& name);
+    // Feedback sounds: the answer to a counted action ("tick", "chop",
+    // "stir", "sizzle", "pop", "pour", "click", "win", "lose"), played as
+    // asset "fb_" + name on the feedback channels, which the two game
+    // channels (`soundBG`, `soundEF`) never hear of. Nothing plays while
+    // `feedbackOn` is 0. Returns the channel handle (0 when nothing plays),
+    // which `stopFeedback` stops.
+    int feedback(const std::string& name, int times = 1);
+    void stopFeedback(int channel);
     void latetimefn();
     // The input-delay guard: clears cangovar and (re)starts latetime.
     void startGuard(double ms);
@@ -43,8 +51,6 @@ public:
     void dwellButton(DisplayObject* bt, std::function<void()> choose);
     // Buttons of the current screen by name (those missing are left out).
     void buttons(DisplayObject& screen, std::initializer_list<const char*> names);
-    // The feedback sound of an action ("click" for a button pressed).
-    void feedback(const std::string& what);
     ButtonFeel& feel() { return *feel_; }
 
     DisplayObject* mc() const { return child("mc"); }

@@ -99,6 +99,7 @@ void Stage::hold(DisplayObject* what, DisplayObject* except) {
     if (!what) return;
     holdOn_ = true;
     keysDownAtHold_ = keysDown_;
+    pressedAtHold_ = pointerDown_;
     held_ = what->shared_from_this();
     heldExcept_ = except ? except->shared_from_this() : nullptr;
     sound_.pause(true);
@@ -115,6 +116,13 @@ void Stage::release() {
     for (int k : keysDownAtHold_)
         if (!keysDown_.count(k)) letGo.insert(k);
     keysDownAtHold_.clear();
+    // So is a press: what was dragged is let go where it stands (the release
+    // would have landed on it, since it follows the pointer).
+    if (pressedAtHold_ && !pointerDown_ && drag_ && within(drag_.get(), what.get(), except.get())) {
+        auto dragged = drag_;
+        bubble(Ev::Release, dragged.get(), dragged->localToGlobal({0, 0}));
+    }
+    pressedAtHold_ = false;
     for (int k : letGo) {
         const size_t n = keySubs_.size();
         for (size_t i = 0; i < n && i < keySubs_.size(); ++i) {

@@ -246,6 +246,7 @@ private:
     bool inTick_ = false, inPlayheads_ = false, away_ = false, keyboard_ = true;
     bool holdOn_ = false;
     std::set<int> keysDown_, keysDownAtHold_;
+    bool pressedAtHold_ = false;
     std::weak_ptr<DisplayObject> held_, heldExcept_;
     void pressEnded(const ObjPtr& target);
     std::vector<std::function<void(DisplayObject*, bool)>> pressWatchers_;

@@ -87,6 +87,20 @@ TEST(DishPause, AKeyLetGoWhilePausedIsLetGoOnResume) {
     EXPECT_EQ(g.ask("print child t keybroad"), "t.keybroad 2") << "the heat falls as after a let-go key";
 }
 
+TEST(DishPause, AnIngredientDraggedWhenPausedIsLetGoIfThePointerWas) {
+    Game g;
+    g.run("start game_takrai\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n"
+          "set child slide chround 99\nframes 101\nmoveto t.mctouch\ndown\nframes 60\nkeydown 83\nup\nframes 32\n"
+          "keyup 83\nframes 5\n");
+    ASSERT_EQ(g.ask("print screen"), "screen game_takrai 4");
+    const std::string before = g.ask("print child sugar x");
+    g.run("moveto sugar\ndown\nmove 1000 300\nframes 1\n");
+    const std::string dragged = g.ask("print child sugar x");
+    EXPECT_NE(dragged, before) << "the sugar follows the pointer";
+    g.run(std::string(kPause) + "move 900 650\nup\nframes 1\n" + kPause + "move 1100 300\nframes 1\n");
+    EXPECT_EQ(g.ask("print child sugar x"), dragged) << "let go while paused, it no longer follows";
+}
+
 TEST(DishPause, LeavingFromThePauseLeavesNothingOfTheDish) {
     struct Case {
         const char* name;

@@ -405,6 +405,18 @@ PlayOnce::PlayOnce() {
     });
 }
 
+OwnAnimation::OwnAnimation(bool starter) {
+    script(1, [this, starter] {
+        if (starter) stop();
+        const int last = totalFrames();
+        if (last > 1)
+            script(last, [this] {
+                stop();
+                if (auto* p = dynamic_cast<Clip*>(parent())) p->nextFrame();
+            });
+    });
+}
+
 Still::Still() {
     script(1, [this] { stop(); });
 }

@@ -189,6 +189,14 @@ public:
     PlayOnce();
 };
 
+// A dish's own step animation, beside the shared ones: a starter rests on
+// frame 1 until its dish plays it, a running one plays as soon as it is
+// shown; at its last frame it stops and advances its dish.
+class OwnAnimation : public Clip {
+public:
+    explicit OwnAnimation(bool starter);
+};
+
 // A picture clip that shows whatever frame it is sent to and never plays
 // (grade pictures, cooks, the decoy's picture).
 class Still : public Clip {

@@ -69,6 +69,7 @@ void adoptHeatControl(DishScreen& d, const char* control) {
 // ---------------------------------------------------------------- pieces
 
 void PointerTool::install(DishScreen& d) const {
+    if (!tool) return;  // a step without a tool
     if (DisplayObject* t = d.child(tool)) t->mouseEnabled = false;
     d.step().onFrame(handler, [this, &d] { place(d); });
 }
@@ -102,6 +103,10 @@ void PointerTool::place(DishScreen& d) const {
         if (showTool) t->visible = true;
     }
     if (hideCur) dish::hideCur(d);
+    if (t && restsWith) {
+        Clip* pic = d.clip(restsWith);
+        t->visible = !pic || pic->currentFrame() == 1;
+    }
 }
 
 bool KeyPair::press(DishScreen& d, int code) const {
@@ -123,6 +128,25 @@ void HintTimer::install(DishScreen& d) const {
 
 void HintTimer::stop(DishScreen& d) const { d.screen().remove(handler); }
 
+void ThenPlay::play(DishScreen& d) const {
+    for (const char* name : clips)
+        if (Clip* c = d.clip(name)) c->gotoAndPlay(from);
+}
+
+void LadlePieces::follow(DishScreen& d, const char* ladle) const {
+    DisplayObject* l = d.child(ladle);
+    DisplayObject* p = d.child(pan);
+    if (!l || !p) return;
+    for (const char* name : pieces) {
+        DisplayObject* piece = d.child(name);
+        if (piece && piece->hitTestObject(*l) && piece->hitTestObject(*p)) {
+            piece->x = l->x;
+            piece->y = l->y;
+            return;
+        }
+    }
+}
+
 void HeatHints::update(DishScreen& d) const {
     DisplayObject* ctl = d.child(control);
     DisplayObject* m = ctl ? ctl->child(marker) : nullptr;
@@ -139,7 +163,7 @@ void HeatHints::update(DishScreen& d) const {
 }
 
 void SliceProgress::show(DishScreen& d, double counter) const {
-    const int v = static_cast<int>(std::floor(counter / d.game().slideFactor()));
+    const int v = static_cast<int>(std::floor(counter / (stirring ? d.game().stirFactor() : d.game().slideFactor())));
     if (std::strcmp(value, "ss") == 0) d.ss = v;
     else d.extra(value) = v;
     Clip* p = d.clip(picture);
@@ -167,7 +191,7 @@ public:
         if (p_.keys) d.tmpkey = d.tmpkey2 = 0;
         d.game().def = p_.base;
         p_.tool.install(d);
-        if (p_.keys)
+        if (p_.keys)  // the step's one key handler serves its pair and its tap key
             d.step().onKeyDown(p_.keys->handler, [this, &d](int code) { key(d, code); });
         if (m_) adoptSlideControl(d, p_.control, *m_);
     }
@@ -187,9 +211,17 @@ private:
         return std::floor(d.game().def.value_or(p_.base) * d.game().slideFactor());
     }
 
+    // A control that wants its count exactly is never raised past it: two
+    // slices between two of its checks would otherwise leave it unable to end.
+    void raise(DishScreen& d, double by) const {
+        double v = counter(d) + by;
+        if (m_->exact) v = std::min(v, required(d));
+        setCounter(d, v);
+    }
+
     void slice(DishScreen& d) const {
         if (p_.keysTakeOver && !toolShown(d)) return;
-        setCounter(d, counter(d) + 1);
+        raise(d, 1);
         p_.progress.show(d, counter(d));
         if (p_.sound) d.game().playEF(p_.sound);
     }
@@ -205,9 +237,14 @@ private:
             d.show(p_.tool.tool, false);
             if (code == p_.keys->first || code == p_.keys->second) d.show(p_.progress.hint, false);
         }
-        if (p_.keys->press(d, code)) {
-            setCounter(d, counter(d) + p_.keys->increment);
-            if (!p_.everyKeyShowsProgress) p_.progress.show(d, counter(d));
+        if (p_.keys && p_.keys->press(d, code)) {
+            raise(d, p_.keys->increment);
+            if (p_.keysShowProgress && !p_.everyKeyShowsProgress) p_.progress.show(d, counter(d));
+            else if (!p_.keysShowProgress) d.show(p_.progress.hint, false);
+        }
+        if (p_.tap && code == p_.tap->key) {
+            raise(d, p_.tap->increment);
+            p_.progress.show(d, counter(d));
         }
         const bool done = counter(d) >= required(d);
         if (done) setCounter(d, 0);
@@ -224,7 +261,8 @@ private:
             }
         }
         d.step().clear();
-        d.advance();
+        if (p_.then.any()) p_.then.play(d);
+        else d.advance();
     }
 
     SliceParams p_;
@@ -248,14 +286,27 @@ public:
             setNumber(c, m_->base, p_.base);
             setNumber(c, "mk", 0);
         }
+        if (p_.progress) {
+            if (std::strcmp(p_.progress->value, "ss") == 0) d.ss = 0;
+            else d.extra(p_.progress->value) = 0;
+        }
         p_.tool.install(d);
+        if (!p_.pieces.pieces.empty())
+            d.step().onFrame(p_.pieces.handler, [this, &d] { p_.pieces.follow(d, p_.tool.tool); });
         if (p_.extra) d.step().onFrame(p_.extraHandler, [this, &d] { p_.extra(d); });
         if (m_ && c) {
             c->call(m_->start);
             std::weak_ptr<DisplayObject> weak = c->shared_from_this();
-            const char* check = m_->check;
-            d.step().adopt(check, [weak, check] {
-                if (auto ctl = weak.lock()) ctl->offFrame(check);
+            const StirMember* m = m_;
+            // Its check, and the line handlers of the member that the pointer rolls over.
+            d.step().adopt(m->check, [weak, m] {
+                auto ctl = weak.lock();
+                if (!ctl) return;
+                ctl->offFrame(m->check);
+                if (!m->ladle)
+                    for (size_t i = 0; i < 4; ++i)
+                        if (DisplayObject* line = ctl->child("line" + std::to_string(i + 1)))
+                            line->off(Ev::RollOver, m->handlers[i]);
             });
         }
         if (p_.hintTimer) p_.hintTimer->install(d);
@@ -266,8 +317,9 @@ public:
     }
 
     void call(DishScreen& d, const std::string& name) const override {
-        if (m_ && name == m_->step) stepDone(d);
-        else if (m_ && name == m_->circle) playPicture(d, p_.circlePicture);
+        if (!m_) return;
+        if (name == m_->step) stepDone(d);
+        else if (name == m_->circle) circle(d);
     }
 
     void timeUp(DishScreen& d) const override {
@@ -280,8 +332,17 @@ private:
         if (Clip* pic = d.clip(name)) pic->gotoAndPlay(2);
     }
 
+    void circle(DishScreen& d) const {
+        DisplayObject* c = d.child(p_.control);
+        if (p_.circleBonus != 0) setNumber(c, m_->counter, numberOf(c, m_->counter).value_or(0) + p_.circleBonus);
+        d.show(p_.circleHint, false);
+        playPicture(d, p_.circlePicture);
+        if (p_.progress) p_.progress->show(d, numberOf(c, m_->counter).value_or(0));
+    }
+
     void key(DishScreen& d, int code) const {
         if (!m_) return;
+        if (p_.keysHideTool) d.show(p_.tool.tool, false);
         DisplayObject* c = d.child(p_.control);
         double counter = numberOf(c, m_->counter).value_or(0);
         if (p_.keys->press(d, code)) {
@@ -289,6 +350,7 @@ private:
             d.show(p_.keyHint, false);
             counter += p_.keys->increment;
             setNumber(c, m_->counter, counter);
+            if (p_.progress) p_.progress->show(d, counter);
         }
         // The count the control checks: its own base count, set at the step's start.
         const double base = numberOf(c, m_->base).value_or(p_.base);
@@ -434,6 +496,7 @@ private:
             else s->play();
         }
         d.show(p_.hint, false);
+        if (p_.hidesTarget) d.show(p_.target, false);
         if (p_.decoy) {
             d.show(p_.decoy->decoy, false);
             d.show(p_.decoy->labelE, false);
@@ -526,18 +589,21 @@ private:
     PauseParams p_;
 };
 
-class SoundStep : public Step {
+// A step with something done first when its frame starts (the cursor
+// shown, a sound effect started).
+class PreludeStep : public Step {
 public:
-    SoundStep(const char* sound, StepPtr step) : sound_(sound), step_(std::move(step)) {}
+    PreludeStep(std::function<void(DishScreen&)> first, StepPtr step) : first_(std::move(first)), step_(std::move(step)) {}
     void begin(DishScreen& d) const override {
-        d.game().playEF(sound_);
+        first_(d);
         step_->begin(d);
     }
     std::vector<std::string> callbacks() const override { return step_->callbacks(); }
     void call(DishScreen& d, const std::string& name) const override { step_->call(d, name); }
+    void timeUp(DishScreen& d) const override { step_->timeUp(d); }
 
 private:
-    const char* sound_;
+    std::function<void(DishScreen&)> first_;
     StepPtr step_;
 };
 
@@ -561,6 +627,11 @@ StepPtr pouring(PourParams p) { return std::make_shared<PourStep>(std::move(p));
 StepPtr animation(AnimParams p) { return std::make_shared<AnimationStep>(p); }
 StepPtr animation(bool showCur) { return animation(AnimParams{.showCur = showCur}); }
 StepPtr pausing(PauseParams p) { return std::make_shared<PauseStep>(p); }
-StepPtr withSound(const char* sound, StepPtr step) { return std::make_shared<SoundStep>(sound, std::move(step)); }
+StepPtr showingCur(StepPtr step) {
+    return std::make_shared<PreludeStep>([](DishScreen& d) { showCur(d); }, std::move(step));
+}
+StepPtr withSound(const char* sound, StepPtr step) {
+    return std::make_shared<PreludeStep>([sound](DishScreen& d) { d.game().playEF(sound); }, std::move(step));
+}
 
 }  // namespace gk::dish

@@ -73,7 +73,8 @@ struct HeatHints {
     void update(DishScreen& d) const;
 };
 
-// The progress picture of a slicing step: frame floor(counter / slicing multiplier).
+// The progress picture of a gesture step: frame floor(counter / the cook's
+// slicing multiplier, or stirring multiplier for a stirring step).
 struct SliceProgress {
     const char* picture = nullptr;
     const char* hint = nullptr;  // hidden at the first swipe or alternation
@@ -81,8 +82,36 @@ struct SliceProgress {
     // value leaves it where it is. Empty: the picture shows the value itself.
     std::vector<int> frames;
     const char* value = "ss";  // the dish field that holds the value
+    bool stirring = false;     // divides by the stirring multiplier
 
     void show(DishScreen& d, double counter) const;
+};
+
+// A key that counts on every press (not in alternation), by a fixed increment.
+struct KeyTap {
+    int key = kKeyZ;
+    double increment = 0.05;
+};
+
+// Starter animations a step plays when it is done, instead of advancing the
+// dish: one of them advances it when it ends.
+struct ThenPlay {
+    std::vector<const char*> clips;
+    int from = 1;  // played on from this frame
+
+    bool any() const { return !clips.empty(); }
+    void play(DishScreen& d) const;
+};
+
+// Pieces in a pan that follow the ladle: every frame the first of them (in
+// this order) that the ladle touches while it lies in the pan moves to the
+// ladle, one piece a frame.
+struct LadlePieces {
+    std::vector<const char*> pieces;
+    const char* pan = "stage_pan";
+    const char* handler = nullptr;  // its per-frame update
+
+    void follow(DishScreen& d, const char* ladle) const;
 };
 
 // ---------------------------------------------------------------- steps
@@ -104,6 +133,9 @@ struct SliceParams {
     // keys count (swipes while the tool is hidden are refused), and the
     // hint goes at the first key of the pair.
     bool keysTakeOver = false;
+    bool keysShowProgress = true;  // false: alternations count without moving the progress picture
+    std::optional<KeyTap> tap;     // a key beside the pair (the Z key), heard by the pair's handler
+    ThenPlay then;                 // played when done; the dish then waits for them
 };
 StepPtr slicing(SliceParams p);
 
@@ -117,6 +149,12 @@ struct StirParams {
     const char* keyPicture = nullptr;   // played once per alternation
     const char* circlePicture = nullptr;  // played by the per-circle callback
     const char* keyHint = nullptr;      // hidden at each alternation
+    bool keysHideTool = false;          // a key press hides the ladle for the rest of the step
+    // What else the control's per-circle callback does on the dish.
+    const char* circleHint = nullptr;     // hidden at each circle
+    double circleBonus = 0;               // added to the control's count at each circle
+    std::optional<SliceProgress> progress;  // moved at each circle and alternation
+    LadlePieces pieces;
     std::optional<HintTimer> hintTimer;
     // A per-frame update of the dish's own that lives with the step.
     const char* extraHandler = nullptr;
@@ -157,6 +195,7 @@ struct DropParams {
     const char* hit = "hitsugar";  // nullptr: the ingredient itself is tested
     const char* target = nullptr;
     const char* starter = "sugarmc";
+    bool hidesTarget = false;      // the drop hides the target too
     const char* hint = "m3";
     const char* test = "dragsugar";
     const char* press = "dragDownsugar";
@@ -206,5 +245,7 @@ StepPtr pausing(PauseParams p);
 
 // A step whose frame also starts a sound effect (through `playEF`).
 StepPtr withSound(const char* sound, StepPtr step);
+// The step, with the dwell cursor shown when it starts.
+StepPtr showingCur(StepPtr step);
 
 }  // namespace gk::dish

@@ -95,12 +95,7 @@ inline std::string alternate(int first, int second, int n) {
 }
 
 // The bundled demo script of a screen (assets/demos/NAME.script).
-inline std::string demo(const std::string& name) {
-    std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + name + ".script");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+inline std::string demo(const std::string& name) { return bundledDemo(name); }
 
 // Plays a dish's bundled demo and checks the dish won: its result frame,
 // the cook's picture for a dish not lost, nothing of the dish left running,

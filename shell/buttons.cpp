@@ -118,10 +118,12 @@ void ButtonFeel::screenChanged() {
 
 // ---------------------------------------------------------------- pressed state
 
-void ButtonFeel::pressChanged(DisplayObject* target, bool down) {
+void ButtonFeel::pressChanged(DisplayObject* target, bool down, bool byKey) {
     for (DisplayObject* o = target; o; o = o->parent())
         for (auto& e : entries_)
             if (e.button.lock().get() == o) {
+                // A tap does nothing to a control that is dwelt on: it shows none.
+                if (e.choose && !byKey) return;
                 if (down) press(e);
                 else unpress(e);
                 return;
@@ -262,8 +264,8 @@ void ButtonFeel::choose() {
     for (auto& e : entries_)
         if (e.button.lock().get() == f && e.choose) {
             auto keep = f->shared_from_this();
-            pressChanged(f, true);
-            pressChanged(f, false);
+            pressChanged(f, true, true);
+            pressChanged(f, false, true);
             auto fn = e.choose;  // may change the screen, and the entries with it
             fn();
             return;

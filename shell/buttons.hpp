@@ -44,7 +44,8 @@ private:
         int64_t oursUntil = 0;                // our own tweens of the look run until this frame
         bool still = false;                   // this press leaves the look alone
     };
-    void pressChanged(DisplayObject* target, bool down);
+    // `byKey`: Enter chose it (a dwell control answers a press only then).
+    void pressChanged(DisplayObject* target, bool down, bool byKey = false);
     void press(Entry& e);
     void unpress(Entry& e);
     void key(int code, bool down);

@@ -124,8 +124,10 @@ void ButtonFeel::pressChanged(DisplayObject* target, bool down, bool byKey) {
             if (e.button.lock().get() == o) {
                 // A tap does nothing to a control that is dwelt on: it shows none.
                 if (e.choose && !byKey) return;
-                if (down) press(e);
-                else unpress(e);
+                if (down)
+                    press(e);
+                else
+                    unpress(e);
                 return;
             }
 }
@@ -207,14 +209,29 @@ void ButtonFeel::key(int code, bool down) {
     if (!down) return;
     const bool arrows = !root_.stage().tiltSampled();
     switch (code) {
-        case kKeyTab: step(shift_ ? -1 : 1); break;
-        case kKeyEnter: choose(); break;
-        case kKeyEscape: escape(); break;
-        case kKeyLeft: if (arrows) aim(-1, 0); break;
-        case kKeyRight: if (arrows) aim(1, 0); break;
-        case kKeyUp: if (arrows) aim(0, -1); break;
-        case kKeyDown: if (arrows) aim(0, 1); break;
-        default: break;
+        case kKeyTab:
+            step(shift_ ? -1 : 1);
+            break;
+        case kKeyEnter:
+            choose();
+            break;
+        case kKeyEscape:
+            escape();
+            break;
+        case kKeyLeft:
+            if (arrows) aim(-1, 0);
+            break;
+        case kKeyRight:
+            if (arrows) aim(1, 0);
+            break;
+        case kKeyUp:
+            if (arrows) aim(0, -1);
+            break;
+        case kKeyDown:
+            if (arrows) aim(0, 1);
+            break;
+        default:
+            break;
     }
 }
 
@@ -303,8 +320,8 @@ void ButtonFeel::afterFrame() {
                 const double t = layer == 0 ? kRingLine + 4 : kRingLine;
                 const double in = layer == 0 ? 0 : 2;
                 const Rect r{b.x + in, b.y + in, b.w - 2 * in, b.h - 2 * in};
-                const Rect sides[4] = {{r.x, r.y, r.w, t}, {r.x, r.y + r.h - t, r.w, t},
-                                       {r.x, r.y, t, r.h}, {r.x + r.w - t, r.y, t, r.h}};
+                const Rect sides[4] = {
+                    {r.x, r.y, r.w, t}, {r.x, r.y + r.h - t, r.w, t}, {r.x, r.y, t, r.h}, {r.x + r.w - t, r.y, t, r.h}};
                 for (int s = 0; s < 4; ++s) {
                     auto* side = as<RectShape>(kids[static_cast<size_t>(layer * 4 + s)].get());
                     side->x = sides[s].x;
@@ -320,8 +337,10 @@ void ButtonFeel::afterFrame() {
         keysLine_->visible = st.keyboard() && !all.empty() && !st.holding();
         // At the foot of the screen, on the first spot that covers no button.
         const double w = kKeysLineWidth, h = kKeysLineHeight, m = kKeysLineMargin;
-        const Vec2 spots[] = {{(kStageWidth - w) / 2, kStageHeight - h - 4}, {m, kStageHeight - h - 4},
-                              {kStageWidth - w - m, kStageHeight - h - 4}, {kStageWidth - w - m, m}};
+        const Vec2 spots[] = {{(kStageWidth - w) / 2, kStageHeight - h - 4},
+                              {m, kStageHeight - h - 4},
+                              {kStageWidth - w - m, kStageHeight - h - 4},
+                              {kStageWidth - w - m, m}};
         for (const Vec2& p : spots) {
             const Rect line{p.x, p.y, w, h};
             const bool free = std::none_of(all.begin(), all.end(), [&](DisplayObject* o) {

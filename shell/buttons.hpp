@@ -50,7 +50,7 @@ private:
     void unpress(Entry& e);
     void key(int code, bool down);
     std::vector<DisplayObject*> reachable() const;
-    void step(int dir);            // Tab: +1 on, -1 back, in reading order
+    void step(int dir);              // Tab: +1 on, -1 back, in reading order
     void aim(double dx, double dy);  // an arrow: the nearest button that way
     void choose();
     void escape();

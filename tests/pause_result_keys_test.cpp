@@ -76,8 +76,9 @@ TEST(DishPause, InputWhilePausedReachesNothingOfTheDish) {
 
 TEST(DishPause, AKeyLetGoWhilePausedIsLetGoOnResume) {
     Game g;
-    g.run("start game_takrai\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n"
-          "set child slide chround 99\nframes 101\n");
+    g.run(
+        "start game_takrai\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n"
+        "set child slide chround 99\nframes 101\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_takrai 3");
     g.run("keydown 83\nframes 2\n");
     EXPECT_EQ(g.ask("print child t keybroad"), "t.keybroad 1");
@@ -89,9 +90,10 @@ TEST(DishPause, AKeyLetGoWhilePausedIsLetGoOnResume) {
 
 TEST(DishPause, AnIngredientDraggedWhenPausedIsLetGoIfThePointerWas) {
     Game g;
-    g.run("start game_takrai\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n"
-          "set child slide chround 99\nframes 101\nmoveto t.mctouch\ndown\nframes 60\nkeydown 83\nup\nframes 32\n"
-          "keyup 83\nframes 5\n");
+    g.run(
+        "start game_takrai\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n"
+        "set child slide chround 99\nframes 101\nmoveto t.mctouch\ndown\nframes 60\nkeydown 83\nup\nframes 32\n"
+        "keyup 83\nframes 5\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_takrai 4");
     const std::string before = g.ask("print child sugar x");
     g.run("moveto sugar\ndown\nmove 1000 300\nframes 1\n");
@@ -108,9 +110,10 @@ TEST(DishPause, LeavingFromThePauseLeavesNothingOfTheDish) {
     };
     const Case cases[] = {
         {"slicing", "start game_takrai\nframes 2\n"},
-        {"heat with its dwell timer and key", "start game_takrai\nset child slide chround 99\nframes 1\n"
-                                              "set child slide chround 99\nframes 1\nset child slide chround 99\n"
-                                              "frames 101\nmoveto t.mctouch\ndown\nframes 20\nup\n"},
+        {"heat with its dwell timer and key",
+         "start game_takrai\nset child slide chround 99\nframes 1\n"
+         "set child slide chround 99\nframes 1\nset child slide chround 99\n"
+         "frames 101\nmoveto t.mctouch\ndown\nframes 20\nup\n"},
         {"the bael drink's tilt", "start game_matoom\nframes 2\n"},
         {"the closing wait", "start game_somtum\nframes 2\n"},
     };
@@ -133,7 +136,8 @@ TEST(DishPause, LeavingFromThePauseLeavesNothingOfTheDish) {
         EXPECT_TRUE(g.root().cur()->visible) << c.name;
         EXPECT_FALSE(g.stage().holding()) << c.name;
         g.run("wait 5000\n");
-        EXPECT_EQ(g.ask("print screen"), "screen choose_menu_forone 1") << c.name << ": nothing of the dish fired later";
+        EXPECT_EQ(g.ask("print screen"), "screen choose_menu_forone 1")
+            << c.name << ": nothing of the dish fired later";
     }
 }
 
@@ -187,7 +191,8 @@ TEST(DishResult, NextDishOpensTheNextOneOnTheDishChoice) {
                                                          {"game_takrai", "game_baitoey"}};
     for (auto [dish, next] : cases) {
         Game g;
-        g.run(std::string("start ") + dish + "\nset field timee 0\nwait 800\nframes 40\nmoveto btnext\nclick\nframes 1\n");
+        g.run(std::string("start ") + dish +
+              "\nset field timee 0\nwait 800\nframes 40\nmoveto btnext\nclick\nframes 1\n");
         EXPECT_EQ(g.ask("print screen"), std::string("screen ") + next + " 1") << dish;
     }
     // A dish not in the game is passed over; after the last dish there is no next.

@@ -117,6 +117,12 @@ std::optional<int> gradeFor(int timepercent, const std::optional<double>& lostBe
 // The clock text for a count: minutes, three spaces, two-digit seconds.
 std::string clockText(double count);
 
+// The dish screens in the order the dish choice shows them, two to a page.
+const std::vector<std::string>& dishChoiceOrder();
+// The dish after `cls` in that order that the game has (`has` says which),
+// or "" after the last.
+std::string nextDishAfter(const std::string& cls, const std::function<bool(const std::string&)>& has);
+
 class DishScreen : public Clip {
 public:
     explicit DishScreen(const DishInfo& info);
@@ -129,6 +135,7 @@ public:
     int tmpkey = 0, tmpkey2 = 0;
     int ss = 0;
     int num = 0;
+    int paused = 0;  // 1 while the pause card stands over the dish
     // Extra numeric fields of a dish (tilt samples); none until set.
     std::optional<double>& extra(const std::string& name) { return extras_[name]; }
     // Named timer handles (ti, ti2, ti3, the closing wait timer).
@@ -154,8 +161,15 @@ public:
     void addOverlay(const std::shared_ptr<DisplayObject>& picture);
     // The clock's last seconds: the warning ring and red digits, or none.
     void warnClock(bool on);
+    // Escape, the back key or the pause button: pauses a dish in play,
+    // resumes a paused one, and on the result frame leads back as btback does.
+    void pausefn();
 
 private:
+    void pause();
+    void resume();
+    void leaveTo(const std::string& screen);
+    void resultButtons();
     void common();
     void enterStep(int frame);
     void closing();
@@ -167,6 +181,7 @@ private:
     Registrations screen_;
     std::map<std::string, int> handles_;
     std::map<std::string, std::optional<double>> extras_;
+    bool curShownBeforePause_ = false;
 };
 
 // The time-up clip `timeup_24`: rests on frame 1, plays frames 2 to 26 and

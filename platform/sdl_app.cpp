@@ -25,8 +25,16 @@ int gameKeyCode(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return 65 + (k - SDLK_a);
     if (k >= SDLK_0 && k <= SDLK_9) return 48 + (k - SDLK_0);
     if (k == SDLK_SPACE) return 32;
-    if (k == SDLK_RETURN) return 13;
+    if (k == SDLK_RETURN || k == SDLK_KP_ENTER) return kKeyEnter;
     if (k == SDLK_BACKSPACE) return 8;
+    // A device's back key is the desktop's Escape.
+    if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) return kKeyEscape;
+    if (k == SDLK_TAB) return kKeyTab;
+    if (k == SDLK_LSHIFT || k == SDLK_RSHIFT) return kKeyShift;
+    if (k == SDLK_LEFT) return kKeyLeft;
+    if (k == SDLK_UP) return kKeyUp;
+    if (k == SDLK_RIGHT) return kKeyRight;
+    if (k == SDLK_DOWN) return kKeyDown;
     return 0;
 }
 
@@ -152,7 +160,7 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
     SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
-    // Android's back key reaches the game as a key instead of closing it mid-dish.
+    // The back key reaches the game (it pauses a dish) instead of closing it.
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     if (SDL_Init(SDL_INIT_EVENTS) != 0) {
         std::cerr << "gesture-kitchen: cannot start SDL: " << SDL_GetError() << "\n";
@@ -164,6 +172,9 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
                              : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     d.sound = std::make_unique<MixerSound>(lib);
     d.stage = std::make_unique<Stage>(lib, reg, *d.sound, seed);
+#ifdef __ANDROID__
+    d.stage->setKeyboard(false);  // until the first key press
+#endif
     SDL_AddEventWatch(Impl::watchPause, &d);
     d.watching = true;
     d.root = hooks.start(*d.stage);
@@ -326,10 +337,6 @@ void WindowedGame::Impl::handle(const SDL_Event& e) {
             if (down && k == SDLK_F11) {
                 bool fs = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                 SDL_SetWindowFullscreen(win, fs ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                break;
-            }
-            if (down && k == SDLK_ESCAPE && (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
-                SDL_SetWindowFullscreen(win, 0);
                 break;
             }
             if (k == SDLK_LEFT) keyL = down;

@@ -31,6 +31,10 @@ constexpr double kStageHeight = 720;
 // Key codes the game uses: A = 65 ... Z = 90.
 constexpr int kKeyA = 65, kKeyD = 68, kKeyE = 69, kKeyP = 80, kKeyQ = 81, kKeyR = 82, kKeyS = 83,
               kKeyW = 87, kKeyX = 88, kKeyZ = 90;
+// Keys of the menus and the pause: Escape (also a device's back key), Tab,
+// Enter, Shift and the four arrows.
+constexpr int kKeyEscape = 27, kKeyTab = 9, kKeyEnter = 13, kKeyShift = 16, kKeyLeft = 37, kKeyUp = 38,
+              kKeyRight = 39, kKeyDown = 40;
 
 // --- code-bound classes ---
 struct ClassInfo {
@@ -140,6 +144,17 @@ public:
     // sound pauses until the game is back.
     void setAway(bool away);
     bool away() const { return away_; }
+    // Holds a part of the tree still (a paused dish): nothing inside `what`
+    // runs (playheads, per-frame updates, tweens, timers, which lose no time,
+    // tilt, drag, pointer, touch and key input) and the sound pauses, while
+    // the rest of the stage, and `except` inside it, runs on. One hold at a
+    // time; it ends by `release` or when `what` leaves the stage.
+    void hold(DisplayObject* what, DisplayObject* except = nullptr);
+    void release();
+    bool holding() const { return holdOn_ && !held_.expired(); }
+    // A key let go during the hold is let go for what was held when it ends.
+    // Whether an object is inside the part held still.
+    bool held(const DisplayObject* o) const;
     // Told after every frame (traces).
     void onTicked(std::function<void()> fn) { tickWatchers_.push_back(std::move(fn)); }
     int64_t frameCount() const { return frames_; }
@@ -195,11 +210,26 @@ public:
     // Listeners told of every pointer position (the cursor that follows it).
     void onPointerMoved(std::function<void(Vec2)> fn) { pointerWatchers_.push_back(std::move(fn)); }
     DisplayObject* hitTest(Vec2 p) const;
+    // Listeners told of every press (true) and of its end (false: released,
+    // swiped or taken away), with the object pressed.
+    void onPressChanged(std::function<void(DisplayObject*, bool)> fn) { pressWatchers_.push_back(std::move(fn)); }
+    // Listeners told of every key down (true) and up (false) before any key
+    // handler hears of it.
+    void onKeyWatched(std::function<void(int, bool)> fn) { keyWatchers_.push_back(std::move(fn)); }
+    // A tap on an object without the pointer: press, release and click at
+    // its centre (a key that chooses the highlighted button).
+    void activate(DisplayObject* obj);
+    // Whether the player has a keyboard: a desktop has one; a device counts
+    // one from its first key press.
+    bool keyboard() const { return keyboard_; }
+    void setKeyboard(bool on) { keyboard_ = on; }
 
     // --- tilt ---
     int startTilt(DisplayObject* owner, double intervalMs, std::function<void(double, double)> fn);
     void stopTilt(int handle);
     int tiltCount() const;
+    // Whether a tilt sampler runs now (one held still does not).
+    bool tiltSampled() const;
     void setTilt(double ax, double ay) {
         if (std::isfinite(ax) && std::isfinite(ay)) tilt_ = {ax, ay};
     }
@@ -231,7 +261,14 @@ private:
     Stage* previous_;
 
     int64_t frames_ = 0, clock_ = 0;
-    bool inTick_ = false, inPlayheads_ = false, away_ = false;
+    bool inTick_ = false, inPlayheads_ = false, away_ = false, keyboard_ = true;
+    bool holdOn_ = false;
+    std::set<int> keysDown_, keysDownAtHold_;
+    bool pressedAtHold_ = false;
+    std::weak_ptr<DisplayObject> held_, heldExcept_;
+    void pressEnded(const ObjPtr& target);
+    std::vector<std::function<void(DisplayObject*, bool)>> pressWatchers_;
+    std::vector<std::function<void(int, bool)>> keyWatchers_;
     std::vector<std::function<void()>> tickWatchers_;
     int createDepth_ = 0;
 

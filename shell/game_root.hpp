@@ -1,6 +1,8 @@
 #pragma once
 // The game's outermost object: the screen holder, the dwell cursor, the
 // game-wide state every screen shares, and the two sound channels.
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "platform/stage.hpp"
 
 namespace gk {
+
+class ButtonFeel;
 
 class GameRoot : public Clip {
 public:
@@ -39,6 +43,15 @@ public:
     void latetimefn();
     // The input-delay guard: clears cangovar and (re)starts latetime.
     void startGuard(double ms);
+    // A button of the current screen that answers a press: it shows the press
+    // (`look`, or the button itself; a hit area gets a pressed shade) and,
+    // with `focus`, the menu keys reach it. Its handlers stay the screen's.
+    void button(DisplayObject* bt, DisplayObject* look = nullptr, bool focus = true);
+    // A control dwelt on rather than tapped: Enter does `choose`.
+    void dwellButton(DisplayObject* bt, std::function<void()> choose);
+    // Buttons of the current screen by name (those missing are left out).
+    void buttons(DisplayObject& screen, std::initializer_list<const char*> names);
+    ButtonFeel& feel() { return *feel_; }
 
     DisplayObject* mc() const { return child("mc"); }
     Clip* cur() const { return childClip("cur"); }
@@ -73,6 +86,7 @@ public:
 private:
     int entry() const;
     bool pointerSeen_ = false;
+    std::unique_ptr<ButtonFeel> feel_;
 };
 
 }  // namespace gk

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "dishes/dish_frame.hpp"
 #include "harness.hpp"
 
 namespace gk::test {
@@ -35,6 +36,7 @@ inline bool monkey(Game& g, uint32_t seed, int frames, int stopAt) {
     std::mt19937 rnd(seed);
     const int keys[] = {65, 68, 69, 80, 81, 82, 83, 87, 88, 90};
     auto pick = [&rnd](int n) { return static_cast<int>(rnd() % static_cast<uint32_t>(n)); };
+    const std::string dish = g.screen() ? g.screen()->className() : "";
     for (int f = 0; f < frames; ++f) {
         std::string lines;
         for (int i = pick(4); i > 0; --i) {
@@ -48,6 +50,9 @@ inline bool monkey(Game& g, uint32_t seed, int frames, int stopAt) {
             }
         }
         g.run(lines + "frames 1\n");
+        // A player who paused by a stray tap resumes; one who left has not finished.
+        if (g.screen() && g.screen()->className() != dish) return false;
+        if (g.screen() && dish::numberOf(g.screen(), "paused").value_or(0) == 1) g.run("key 27\n");
         if (g.screen() && g.screen()->currentFrame() == stopAt) return true;
     }
     return false;

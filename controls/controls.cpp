@@ -21,6 +21,11 @@ bool keyAlternation(int& a, int& b, int first, int second, int code) {
     return counted;
 }
 
+void lightGuides(DisplayObject& ctl, const std::vector<const char*>& lines, int lit) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (Clip* line = ctl.childClip(lines[i])) line->gotoAndStop(static_cast<int>(i) < lit ? 2 : 1);
+}
+
 void registerControls(ClassRegistry& reg) {
     registerSlideControls(reg);
     registerStirControls(reg);

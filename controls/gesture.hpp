@@ -15,6 +15,12 @@
 
 namespace gk {
 
+// ---------------------------------------------------------------- guide lights
+
+// A guide line is a two-frame clip: frame 1 dim, frame 2 lit. The first
+// `lit` lines of `lines` (children of `ctl`) light, the others dim.
+void lightGuides(DisplayObject& ctl, const std::vector<const char*>& lines, int lit);
+
 // ---------------------------------------------------------------- slicing
 
 // What a slicing control switches off after its step callback.
@@ -53,10 +59,15 @@ public:
     // The event its lines listen to: touch-point roll-over or pointer roll-over.
     Ev lineEvent() const { return member.touch ? Ev::TouchRollOver : Ev::RollOver; }
 
+    // How many guide lines are lit: those passed in order so far (all three
+    // after a slice, until the first line starts the next).
+    int litLines() const;
+
 private:
     void setup();
     void lineOver(int line);
     void check();
+    void showLights();
 };
 
 // floor(def x roundSlide[charSelect - 1]) from the game root; nullopt while
@@ -92,8 +103,12 @@ public:
     double counter = 0;
 
     void start();
+    // How many guide lines are lit: those passed in order so far (all four
+    // after a circle, until the first line starts the next).
+    int litLines() const { return circled ? 4 : state; }
 
 private:
+    bool circled = false;  // a circle was just completed
     void setup();
     void pass(int line);
     void frame();
@@ -121,6 +136,7 @@ struct HeatMember {
     const char* update;    // per-frame update
     const char* expiry;    // dwell expiry
     const char* callback;  // called on the parent at a completed dwell
+    const char* ring;      // the dwell ring child: fills while a dwell runs
 };
 
 const std::vector<HeatMember>& heatMembers();
@@ -141,11 +157,22 @@ public:
     int ontime = 0;    // a dwell timer runs (dish member)
     int hit = 0;       // a dwell runs or waits to be scored (versus)
 
+    ~HeatControl() override;
+    // Ends the in-band sizzle (a parent that ends the step early calls it too).
+    void quiet();
+    // Segments of the dwell ring shown (0 to 12), 0 while no dwell runs.
+    int ringSegments() const;
+
 private:
     void setup();
     void update();
     void expire();
     void showLight(int frame);
+    void showRing();
+    void startDwell();
+    double dwellMs() const;
+    double dwellStart_ = -1;  // game time (ms) the running dwell began; -1: none runs
+    int sizzle_ = 0;          // feedback channel of the in-band sizzle
 };
 
 // ---------------------------------------------------------------- step animations

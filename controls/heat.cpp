@@ -1,6 +1,9 @@
 // Heat controls: a marker that rises while the touch area is held and falls
 // after letting go; an unbroken dwell inside the target band completes a
 // heating step (dishes) or scores a point (versus).
+#include <algorithm>
+#include <cmath>
+
 #include "controls/gesture.hpp"
 #include "shell/game_root.hpp"
 
@@ -9,16 +12,18 @@ namespace gk {
 namespace {
 constexpr double kDishDwellMs = 1000;
 constexpr double kVersusDwellMs = 2000;
+constexpr int kRingSegments = 12;
+constexpr double kSizzleMs = 500;  // the sizzle's length: it plays on for one dwell at most
 }  // namespace
 
 const std::vector<HeatMember>& heatMembers() {
     static const std::vector<HeatMember> members = {
         {"tab_oven_38", false, "mctouch", "tabb", "medd", "tf", "tt", "t", nullptr, "mctouchDOWNfn",
-         "mctouchUPfn", "tab_oven_code", "timer", "rm"},
+         "mctouchUPfn", "tab_oven_code", "timer", "rm", "dwell"},
         {"tab_oven2player_391", true, "mctouch", "tabb", "medd", "tf", "tt", "t", "hit", "mctouchDOWNfn",
-         "mctouchUPfn", "tab_oven_code", "timer", "plus"},
+         "mctouchUPfn", "tab_oven_code", "timer", "plus", "dwell"},
         {"tab_oven2player2_392", true, "mctouch2", "tabb2", "medd2", "tf2", "tt2", "t2", "hit2",
-         "mctouchDOWNfn2", "mctouchUPfn2", "tab_oven_code2", "timer2", "plus2"},
+         "mctouchDOWNfn2", "mctouchUPfn2", "tab_oven_code2", "timer2", "plus2", "dwell2"},
     };
     return members;
 }
@@ -36,12 +41,42 @@ HeatControl::HeatControl(const HeatMember& m) : member(m) {
     script(1, [this] { setup(); });
 }
 
+HeatControl::~HeatControl() {
+    if (sizzle_)
+        if (GameRoot* root = GameRoot::get()) root->stopFeedback(sizzle_);
+}
+
+double HeatControl::dwellMs() const { return member.versus ? kVersusDwellMs : kDishDwellMs; }
+
+int HeatControl::ringSegments() const {
+    if (dwellStart_ < 0) return 0;
+    const double part = (stage().timeMs() - dwellStart_) / dwellMs();
+    return std::clamp(1 + static_cast<int>(std::floor(part * kRingSegments)), 1, kRingSegments);
+}
+
+void HeatControl::showRing() {
+    Clip* ring = childClip(member.ring);
+    if (!ring) return;
+    const int segments = ringSegments();
+    ring->visible = segments > 0;
+    ring->gotoAndStop(1 + segments);
+}
+
+void HeatControl::quiet() {
+    dwellStart_ = -1;
+    showRing();
+    if (!sizzle_) return;
+    if (GameRoot* root = GameRoot::get()) root->stopFeedback(sizzle_);
+    sizzle_ = 0;
+}
+
 void HeatControl::setup() {
     tt = 0;
     keybroad = 0;
     ontime = 0;
     hit = 0;
     showLight(1);
+    quiet();
     if (DisplayObject* area = child(member.area)) {
         if (member.versus) {
             area->on(Ev::TouchBegin, member.down, [this](const Event&) { tt = 1; });
@@ -96,36 +131,35 @@ void HeatControl::update() {
         else if (keybroad == 2) x -= kHeatSpeed;
     }
     const bool inside = marker->hitTestObject(*band);
-    if (member.versus) {
-        if (inside) {
-            showLight(2);
-            if (hit == 0) {
-                hit = 1;
-                t = startTimer(kVersusDwellMs, [this] { expire(); });
-            }
-        } else {
-            showLight(1);
-            stopTimer(t);
-            hit = 0;
-        }
-        return;
-    }
+    int& running = member.versus ? hit : ontime;
     if (inside) {
         showLight(2);
-        if (ontime == 0) {
-            t = startTimer(kDishDwellMs, [this] { expire(); });
-            ontime = 1;
+        if (running == 0) {
+            if (member.versus) hit = 1;
+            t = startTimer(dwellMs(), [this] { expire(); });
+            ontime = member.versus ? 0 : 1;
+            startDwell();
         }
     } else {
-        ontime = 0;
         showLight(1);
         stopTimer(t);
+        running = 0;
+        quiet();
     }
+    showRing();
+}
+
+void HeatControl::startDwell() {
+    quiet();
+    dwellStart_ = stage().timeMs();
+    if (GameRoot* root = GameRoot::get())
+        sizzle_ = root->feedback("sizzle", static_cast<int>(std::ceil(dwellMs() / kSizzleMs)));
 }
 
 void HeatControl::expire() {
     auto keep = shared_from_this();
     stopTimer(t);
+    quiet();
     if (member.versus) {
         tt = 3;
         callParent(member.callback);

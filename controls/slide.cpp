@@ -53,9 +53,20 @@ void SlideControl::setup() {
         line->on(ev, member.handlers[static_cast<size_t>(i)], [this, i](const Event&) { lineOver(i); });
     }
     onFrame(member.check, [this] { check(); });
+    showLights();
+}
+
+int SlideControl::litLines() const {
+    if (!state) return 0;
+    return *state >= 4 ? 3 : static_cast<int>(*state);
+}
+
+void SlideControl::showLights() {
+    lightGuides(*this, {member.lines.begin(), member.lines.end()}, litLines());
 }
 
 void SlideControl::lineOver(int line) {
+    const int before = litLines();
     switch (line) {
         case 0:
             state = 1;
@@ -66,13 +77,20 @@ void SlideControl::lineOver(int line) {
         default:
             if (state == 2.0) {
                 state = 4;
+                showLights();
                 callParent(member.slice);
+                return;
             }
             break;
     }
+    showLights();
+    // A line passed in order ticks, and so does the first line restarting the sequence.
+    if (litLines() > before || (line == 0 && litLines() != before))
+        if (GameRoot* root = GameRoot::get()) root->feedback("tick");
 }
 
 void SlideControl::check() {
+    showLights();  // also after a parent set the state itself
     const std::optional<double> need = requiredSlices();
     if (!need) return;  // no base count set yet: no step can end
     const bool met = member.exact ? counter == *need : counter >= *need;

@@ -41,6 +41,8 @@ StirControl::StirControl(const StirMember& m) : member(m) {
 void StirControl::setup() {
     state = 0;
     counter = 0;
+    circled = false;
+    lightGuides(*this, {kStirLines.begin(), kStirLines.end()}, 0);
     for (const char* name : kStirLines)
         if (!child(name)) stage().warn("'" + className() + "' has no guide line '" + name + "'");
     if (member.ladle) return;
@@ -63,6 +65,8 @@ DisplayObject* StirControl::ladleHit() const {
 }
 
 void StirControl::pass(int line) {
+    const int before = litLines();
+    if (line == 0) circled = false;
     switch (line) {
         case 0:
             state = 1;
@@ -75,13 +79,19 @@ void StirControl::pass(int line) {
             break;
         default:
             if (state != 3) break;
+            circled = true;
+            lightGuides(*this, {kStirLines.begin(), kStirLines.end()}, litLines());
             if (member.circleFirst) callParent(member.circle);
             counter += 1;
             state = 0;
             mk = 1;
             if (!member.circleFirst) callParent(member.circle);
-            break;
+            return;
     }
+    if (litLines() == before) return;
+    lightGuides(*this, {kStirLines.begin(), kStirLines.end()}, litLines());
+    if (litLines() > before || line == 0)
+        if (GameRoot* root = GameRoot::get()) root->feedback("tick");
 }
 
 void StirControl::frame() {

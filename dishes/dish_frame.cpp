@@ -1,5 +1,6 @@
 #include "dishes/dish_frame.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <type_traits>
@@ -8,6 +9,12 @@
 #include "shell/game_root.hpp"
 
 namespace gk::dish {
+
+namespace {
+// The pause button's corner, and the row of the result frame's buttons.
+constexpr double kPauseButtonX = 24, kPauseButtonY = 20;
+constexpr double kResultButtonsY = 32, kRetryX = 128, kNextX = 1032;
+}  // namespace
 
 // ---------------------------------------------------------------- registrations
 
@@ -101,6 +108,22 @@ std::string clockText(double count) {
     return std::to_string(minutes) + "   " + (seconds < 10 ? "0" : "") + std::to_string(seconds);
 }
 
+const std::vector<std::string>& dishChoiceOrder() {
+    static const std::vector<std::string> order{"game_matoom",   "game_takrai", "game_baitoey",
+                                                "game_mamuang",  "game_sarim",  "game_kanomtom",
+                                                "game_somtum",   "game_masman", "game_tomyum"};
+    return order;
+}
+
+std::string nextDishAfter(const std::string& cls, const std::function<bool(const std::string&)>& has) {
+    const auto& order = dishChoiceOrder();
+    auto it = std::find(order.begin(), order.end(), cls);
+    if (it == order.end()) return "";
+    for (++it; it != order.end(); ++it)
+        if (has(*it)) return *it;
+    return "";
+}
+
 // ---------------------------------------------------------------- fields of children
 
 std::optional<double> numberOf(const DisplayObject* obj, const std::string& field) {
@@ -142,13 +165,18 @@ DishScreen::DishScreen(const DishInfo& i) : info(i), step_(std::make_unique<Regi
     field("tmpkey2", &tmpkey2);
     field("ss", &ss);
     field("num", &num);
+    field("paused", &paused);
     for (const char* h : {"ti", "ti2", "ti3"}) field(h, &handles_[h]);
     if (info.closing.wait) field(info.closing.timerField, &handles_[info.closing.timerField]);
+    for (auto& st : info.steps)
+        if (st)
+            for (auto& h : st->handles()) field(h, &handles_[h]);
     for (auto& f : info.extraFields) field(f, &extras_[f]);
 
     method("fntimer", [this] { fntimer(); });
     method("nn", [this] { nn(); });
     method("backdo", [this] { backdo(); });
+    method("pausefn", [this] { pausefn(); });
     std::set<std::string> names;
     for (auto& s : info.steps)
         if (s)
@@ -185,6 +213,16 @@ void DishScreen::common() {
     myTimer = screen_.timer("fntimer", kClockTickMs, [this] { fntimer(); }, &myTimer);
     show("charItem", false);
     stop();
+    // The pause button stands in the corner of every frame until the result.
+    if (auto bt = stage().create("dish_pause_bt")) {
+        bt->name = "btpause";
+        bt->x = kPauseButtonX;
+        bt->y = kPauseButtonY;
+        if (DisplayObject* k = bt->child("keyesc")) k->visible = stage().keyboard();
+        bt->on(Ev::Click, "btpausefn", [this](const Event&) { pausefn(); });
+        addChild(bt);
+        game().button(bt.get(), nullptr, /*focus=*/false);
+    }
 }
 
 void DishScreen::enterStep(int frame) {
@@ -201,6 +239,7 @@ void DishScreen::route(const std::string& callback) {
 
 void DishScreen::fntimer() {
     if (auto* t = as<TextField>(child("timer"))) t->text = clockText(timee);
+    if (timee <= kClockWarnFrom) warnClock(true);
     const int minutes = static_cast<int>(std::floor(timee / 60));
     const int seconds = static_cast<int>(std::floor(std::fmod(timee, 60)));
     if (minutes != 0 || seconds != 0) {
@@ -215,13 +254,50 @@ void DishScreen::fntimer() {
     game().win = 0;
 }
 
+void DishScreen::addOverlay(const std::shared_ptr<DisplayObject>& picture) {
+    const auto& kids = children();
+    for (size_t i = 0; i < kids.size(); ++i)
+        if (kids[i]->name == "tu") {
+            addChildAt(picture, i);
+            return;
+        }
+    addChild(picture);
+}
+
+void DishScreen::warnClock(bool on) {
+    auto* t = as<TextField>(child("timer"));
+    DisplayObject* warn = child(kClockWarnName);
+    if (!on) {
+        if (warn) removeChild(warn);
+        return;
+    }
+    if (!t) return;
+    if (!warn) {
+        auto made = stage().create("dish_clock_warn");
+        if (!made) return;
+        made->name = kClockWarnName;
+        made->mouseEnabled = false;
+        // The warning ring stands round the clock face, whose text box starts 70 px into it.
+        made->x = t->x - 70;
+        made->y = t->y - 8;
+        addOverlay(made);
+        warn = made.get();
+        t->color = kClockWarnColor;
+    }
+    // One red pulse a tick.
+    stage().tween(warn, TweenProp::Alpha, 1, 0.15, 20);
+}
+
 void DishScreen::nn() {
+    warnClock(false);
+    if (const Step* s = stepAt(currentFrame())) s->timeUp(*this);
     step_->clear();
     screen_.remove("fntimer");
     gotoAndStop(info.resultFrame());
 }
 
 void DishScreen::closing() {
+    warnClock(false);
     step_->clear();
     stop();
     screen_.remove("fntimer");
@@ -235,6 +311,7 @@ void DishScreen::closing() {
 }
 
 void DishScreen::result() {
+    warnClock(false);
     step_->clear();
     stop();
     screen_.remove("fntimer");
@@ -243,6 +320,7 @@ void DishScreen::result() {
     show("WinLose", false);
     Clip* winPic = clip("charWin");
     Clip* losePic = clip("charLose");
+    g.feedback(g.win == 0 ? "lose" : "win");
     if (g.win == 0) {
         g.timee = 0;
         if (losePic) losePic->gotoAndStop(g.charSelect);
@@ -258,15 +336,95 @@ void DishScreen::result() {
         else grade->visible = false;  // no grade earned: no grade picture
     }
     step_->on(child("btback"), Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+    game().button(child("btback"));
+    resultButtons();
 }
 
-void DishScreen::backdo() {
+// Beside the back control: the same dish again, and the next one on the dish choice.
+void DishScreen::resultButtons() {
+    show("btpause", false);
+    auto place = [this](const char* symbol, const char* name, double x, const std::string& to) {
+        auto bt = stage().create(symbol);
+        if (!bt) return;
+        bt->name = name;
+        bt->x = x;
+        bt->y = kResultButtonsY;
+        addChild(bt);
+        step_->on(bt.get(), Ev::Release, std::string(name) + "fn", [this, to](const Event&) { leaveTo(to); });
+        game().button(bt.get());
+    };
+    place("dish_bt_retry", "btretry", kRetryX, info.cls);
+    const std::string next = nextDishAfter(info.cls, [this](const std::string& c) { return game().canOpen(c); });
+    if (!next.empty()) place("dish_bt_next", "btnext", kNextX, next);
+    // The score out of 100: the score field keeps the bare number.
+    if (auto* s = as<TextField>(child("score"))) {
+        auto out = std::make_shared<TextField>();
+        out->name = "outof";
+        out->text = "/ 100";
+        out->font = s->font;
+        out->size = s->size * 0.4;
+        out->color = s->color;
+        out->w = 120;
+        out->h = s->size * 0.6;
+        const int digits = static_cast<int>(s->text.size());
+        out->x = s->x + s->w / 2 + digits * s->size * 0.3 + 8;
+        out->y = s->y + s->h - out->h - s->size * 0.3;
+        addChild(out);
+    }
+}
+
+void DishScreen::backdo() { leaveTo("choose_menu_forone"); }
+
+void DishScreen::leaveTo(const std::string& screen) {
+    if (paused) resume();
     game().win = 1;
     step_->remove("btbackfn");
     // The screen's own registrations (the clock, the bael drink's tilt) end with it.
     screen_.clear();
     step_->clear();
-    game().callMC("choose_menu_forone");
+    if (Clip* c = game().cur()) c->visible = true;
+    game().callMC(screen);
+}
+
+// ---------------------------------------------------------------- pause
+
+void DishScreen::pausefn() {
+    if (currentFrame() == info.resultFrame()) backdo();
+    else if (paused) resume();
+    else pause();
+}
+
+void DishScreen::pause() {
+    auto card = stage().create("dish_pause");
+    if (!card) return;
+    paused = 1;
+    card->name = "pausecard";
+    addChild(card);
+    stage().hold(this, card.get());
+    if (DisplayObject* k = card->child("keys")) k->visible = stage().keyboard();
+    // The card's own buttons are the only ones that answer now.
+    card->on(Ev::Click, "pausecardfn", [](const Event&) {});
+    if (DisplayObject* b = card->child("btresume")) {
+        b->on(Ev::Release, "btresumefn", [this](const Event&) { resume(); });
+        game().button(b);
+    }
+    if (DisplayObject* b = card->child("btleave")) {
+        b->on(Ev::Release, "btleavefn", [this](const Event&) { backdo(); });
+        game().button(b);
+    }
+    // The pointer tool stands still: the cursor marks the pointer over the card.
+    if (Clip* c = game().cur()) {
+        curShownBeforePause_ = c->visible;
+        c->visible = true;
+    }
+}
+
+void DishScreen::resume() {
+    if (!paused) return;
+    paused = 0;
+    if (DisplayObject* card = child("pausecard")) removeChild(card);
+    stage().release();
+    if (Clip* c = game().cur()) c->visible = curShownBeforePause_;
 }
 
 // ---------------------------------------------------------------- small clips
@@ -283,6 +441,18 @@ PlayOnce::PlayOnce() {
     script(1, [this] {
         stop();
         if (totalFrames() > 1) script(totalFrames(), [this] { gotoAndStop(1); });
+    });
+}
+
+OwnAnimation::OwnAnimation(bool starter) {
+    script(1, [this, starter] {
+        if (starter) stop();
+        const int last = totalFrames();
+        if (last > 1)
+            script(last, [this] {
+                stop();
+                if (auto* p = dynamic_cast<Clip*>(parent())) p->nextFrame();
+            });
     });
 }
 

@@ -71,6 +71,10 @@ public:
     virtual std::vector<std::string> callbacks() const { return {}; }
     // One of those callbacks, while the dish shows this step's frame.
     virtual void call(DishScreen&, const std::string&) const {}
+    // Names of the timer handle fields it keeps on the dish.
+    virtual std::vector<std::string> handles() const { return {}; }
+    // Time ran out in this step (`nn`), before its registrations go.
+    virtual void timeUp(DishScreen&) const {}
 };
 using StepPtr = std::shared_ptr<const Step>;
 
@@ -84,6 +88,10 @@ struct Closing {
 };
 
 constexpr double kClockTickMs = 800;
+// From this count on the clock warns: its digits turn red and a red ring pulses round it every tick.
+constexpr double kClockWarnFrom = 10;
+constexpr const char* kClockWarnName = "clockwarn";
+constexpr Color kClockWarnColor{138, 39, 22, 255};  // a deep chili red: readable under the time-up dimming too
 constexpr double kClosingWaitMs = 2000;
 
 // The per-dish constants of the frame and the dish's step table.
@@ -109,6 +117,12 @@ std::optional<int> gradeFor(int timepercent, const std::optional<double>& lostBe
 // The clock text for a count: minutes, three spaces, two-digit seconds.
 std::string clockText(double count);
 
+// The dish screens in the order the dish choice shows them, two to a page.
+const std::vector<std::string>& dishChoiceOrder();
+// The dish after `cls` in that order that the game has (`has` says which),
+// or "" after the last.
+std::string nextDishAfter(const std::string& cls, const std::function<bool(const std::string&)>& has);
+
 class DishScreen : public Clip {
 public:
     explicit DishScreen(const DishInfo& info);
@@ -121,6 +135,7 @@ public:
     int tmpkey = 0, tmpkey2 = 0;
     int ss = 0;
     int num = 0;
+    int paused = 0;  // 1 while the pause card stands over the dish
     // Extra numeric fields of a dish (tilt samples); none until set.
     std::optional<double>& extra(const std::string& name) { return extras_[name]; }
     // Named timer handles (ti, ti2, ti3, the closing wait timer).
@@ -141,8 +156,20 @@ public:
     void fntimer();
     void nn();
     void backdo();
+    // A picture added over the dish (the counter of a step, the clock's
+    // warning): above the dish's own art, under the time-up clip.
+    void addOverlay(const std::shared_ptr<DisplayObject>& picture);
+    // The clock's last seconds: the warning ring and red digits, or none.
+    void warnClock(bool on);
+    // Escape, the back key or the pause button: pauses a dish in play,
+    // resumes a paused one, and on the result frame leads back as btback does.
+    void pausefn();
 
 private:
+    void pause();
+    void resume();
+    void leaveTo(const std::string& screen);
+    void resultButtons();
     void common();
     void enterStep(int frame);
     void closing();
@@ -154,6 +181,7 @@ private:
     Registrations screen_;
     std::map<std::string, int> handles_;
     std::map<std::string, std::optional<double>> extras_;
+    bool curShownBeforePause_ = false;
 };
 
 // The time-up clip `timeup_24`: rests on frame 1, plays frames 2 to 26 and
@@ -168,6 +196,14 @@ public:
 class PlayOnce : public Clip {
 public:
     PlayOnce();
+};
+
+// A dish's own step animation, beside the shared ones: a starter rests on
+// frame 1 until its dish plays it, a running one plays as soon as it is
+// shown; at its last frame it stops and advances its dish.
+class OwnAnimation : public Clip {
+public:
+    explicit OwnAnimation(bool starter);
 };
 
 // A picture clip that shows whatever frame it is sent to and never plays

@@ -9,31 +9,10 @@ namespace gk::dish {
 
 namespace {
 
-constexpr const char* kPieces[] = {"matoom_chin1", "matoom_chin2", "matoom_chin3", "matoom_chin4"};
 constexpr double kTiltFactor = 15;
 constexpr double kTiltMs = 50;
 // Where the tilted piece may go, in dish coordinates.
 constexpr double kTiltLeft = 235, kTiltRight = 977, kTiltTop = 170, kTiltBottom = 480;
-
-// `stir_matoom`: the first piece under the ladle that lies in the pan follows
-// it; the ladle hides while the keyboard stirring picture plays.
-void piecesFollowLadle(DishScreen& d) {
-    DisplayObject* ladle = d.child("talil");
-    DisplayObject* pan = d.child("stage_pan");
-    if (ladle && pan)
-        for (const char* name : kPieces) {
-            DisplayObject* piece = d.child(name);
-            if (piece && piece->hitTestObject(*ladle) && piece->hitTestObject(*pan)) {
-                piece->x = ladle->x;
-                piece->y = ladle->y;
-                break;
-            }
-        }
-    if (ladle) {
-        Clip* keys = d.clip("tl_keybroad");
-        ladle->visible = !keys || keys->currentFrame() == 1;
-    }
-}
 
 // One axis of a tilt sample: the piece moves 15 px per g of the sample in
 // the direction the tilt changed; an unchanged value moves nothing.
@@ -74,12 +53,17 @@ const DishInfo& matoomInfo() {
                 stirring({.control = "stirr",
                           .cls = "stir",
                           .base = 6,
-                          .tool = {.tool = "talil", .handler = "gmatoom", .mode = PointerTool::Both},
+                          // The ladle hides while the keyboard stirring picture plays.
+                          .tool = {.tool = "talil",
+                                   .handler = "gmatoom",
+                                   .mode = PointerTool::Both,
+                                   .restsWith = "tl_keybroad"},
                           .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.05, .handler = "stir_keybroad"},
                           .keyPicture = "tl_keybroad",
-                          .hintTimer = HintTimer{.hint = "m1", .ms = 2000, .handler = "re", .field = "ti"},
-                          .extraHandler = "stir_matoom",
-                          .extra = piecesFollowLadle}),
+                          .pieces = {.pieces = {"matoom_chin1", "matoom_chin2", "matoom_chin3", "matoom_chin4"},
+                                     .pan = "stage_pan",
+                                     .handler = "stir_matoom"},
+                          .hintTimer = HintTimer{.hint = "m1", .ms = 2000, .handler = "re", .field = "ti"}}),
                 // 2: the pieces roast in the pan.
                 animation(/*showCur=*/true),
                 // 3: the roasted pieces go into the water pot.

@@ -61,6 +61,7 @@ void adoptHeatControl(DishScreen& d, const char* control) {
         ctl->offKeyUp("boil_keybroadup");
         ctl->stopTimer(ctl->t);
         ctl->ontime = 0;
+        ctl->quiet();
     });
 }
 
@@ -68,13 +69,60 @@ void adoptHeatControl(DishScreen& d, const char* control) {
 
 // ---------------------------------------------------------------- pieces
 
+void Tally::show(DishScreen& d, const char* control, double count, double need, const std::string& what) const {
+    auto* t = dynamic_cast<Clip*>(d.child(kTallyName));
+    if (!t) {
+        auto made = d.stage().create("dish_tally");
+        if (!made) return;
+        made->name = kTallyName;
+        made->mouseEnabled = false;
+        d.addOverlay(made);
+        t = made.get();
+        place(d, *t, control);
+        std::weak_ptr<DisplayObject> weak = made;
+        d.step().adopt(kTallyName, [weak] {
+            if (auto o = weak.lock())
+                if (o->parent()) o->parent()->removeChild(o.get());
+        });
+    }
+    auto text = [t](const char* name, const std::string& v) {
+        if (auto* f = as<TextField>(t->child(name))) f->text = v;
+    };
+    text("count", std::to_string(static_cast<long long>(std::floor(count))) + " / " +
+                      std::to_string(static_cast<long long>(need)));
+    text("what", what);
+}
+
+void Tally::place(DishScreen& d, DisplayObject& t, const char* control) const {
+    constexpr double kGap = 16, kW = 200, kH = 96, kStageW = 1280, kStageH = 720, kEdge = 8;
+    if (at) {
+        t.x = at->x;
+        t.y = at->y;
+        return;
+    }
+    DisplayObject* c = d.child(control);
+    if (!c) return;
+    const Rect b = c->boundsIn(&d);
+    // Beside the control at its lower corner (the hints' keys stand level
+    // with its middle), on the right where it fits, else on the left.
+    double x = b.x + b.w + kGap;
+    if (x + kW > kStageW - kEdge) x = b.x - kGap - kW;
+    t.x = std::clamp(x, kEdge, kStageW - kEdge - kW);
+    t.y = std::clamp(b.y + b.h - kH / 4, kEdge, kStageH - kEdge - kH);
+}
+
 void PointerTool::install(DishScreen& d) const {
+    if (!tool) return;  // a step without a tool
     if (DisplayObject* t = d.child(tool)) t->mouseEnabled = false;
     d.step().onFrame(handler, [this, &d] { place(d); });
 }
 
 void PointerTool::place(DishScreen& d) const {
     DisplayObject* t = d.child(tool);
+    if (t && restsWith) {
+        Clip* pic = d.clip(restsWith);
+        t->visible = !pic || pic->currentFrame() == 1;
+    }
     if (t) {
         const double px = d.mouseX(), py = d.mouseY();
         switch (mode) {
@@ -98,6 +146,10 @@ void PointerTool::place(DishScreen& d) const {
         if (showTool) t->visible = true;
     }
     if (hideCur) dish::hideCur(d);
+    if (t && restsWith) {
+        Clip* pic = d.clip(restsWith);
+        t->visible = !pic || pic->currentFrame() == 1;
+    }
 }
 
 bool KeyPair::press(DishScreen& d, int code) const {
@@ -117,6 +169,27 @@ void HintTimer::install(DishScreen& d) const {
         &d.handle(field));
 }
 
+void HintTimer::stop(DishScreen& d) const { d.screen().remove(handler); }
+
+void ThenPlay::play(DishScreen& d) const {
+    for (const char* name : clips)
+        if (Clip* c = d.clip(name)) c->gotoAndPlay(from);
+}
+
+void LadlePieces::follow(DishScreen& d, const char* ladle) const {
+    DisplayObject* l = d.child(ladle);
+    DisplayObject* p = d.child(pan);
+    if (!l || !p) return;
+    for (const char* name : pieces) {
+        DisplayObject* piece = d.child(name);
+        if (piece && piece->hitTestObject(*l) && piece->hitTestObject(*p)) {
+            piece->x = l->x;
+            piece->y = l->y;
+            return;
+        }
+    }
+}
+
 void HeatHints::update(DishScreen& d) const {
     DisplayObject* ctl = d.child(control);
     DisplayObject* m = ctl ? ctl->child(marker) : nullptr;
@@ -133,8 +206,12 @@ void HeatHints::update(DishScreen& d) const {
 }
 
 void SliceProgress::show(DishScreen& d, double counter) const {
-    d.ss = static_cast<int>(std::floor(counter / d.game().slideFactor()));
-    if (Clip* p = d.clip(picture)) p->gotoAndStop(d.ss);
+    const int v = static_cast<int>(std::floor(counter / (stirring ? d.game().stirFactor() : d.game().slideFactor())));
+    if (std::strcmp(value, "ss") == 0) d.ss = v;
+    else d.extra(value) = v;
+    Clip* p = d.clip(picture);
+    if (p && frames.empty()) p->gotoAndStop(v);
+    else if (p && v >= 1 && v <= static_cast<int>(frames.size())) p->gotoAndStop(frames[static_cast<size_t>(v - 1)]);
     d.show(hint, false);
 }
 
@@ -157,9 +234,10 @@ public:
         if (p_.keys) d.tmpkey = d.tmpkey2 = 0;
         d.game().def = p_.base;
         p_.tool.install(d);
-        if (p_.keys)
+        if (p_.keys)  // the step's one key handler serves its pair and its tap key
             d.step().onKeyDown(p_.keys->handler, [this, &d](int code) { key(d, code); });
         if (m_) adoptSlideControl(d, p_.control, *m_);
+        showTally(d);
     }
 
     void call(DishScreen& d, const std::string& name) const override {
@@ -177,11 +255,35 @@ private:
         return std::floor(d.game().def.value_or(p_.base) * d.game().slideFactor());
     }
 
+    // A control that wants its count exactly is never raised past it: two
+    // slices between two of its checks would otherwise leave it unable to end.
+    void raise(DishScreen& d, double by) const {
+        double v = counter(d) + by;
+        if (m_->exact) v = std::min(v, required(d));
+        setCounter(d, v);
+    }
+
     void slice(DishScreen& d) const {
         if (p_.keysTakeOver && !toolShown(d)) return;
-        setCounter(d, counter(d) + 1);
+        raise(d, 1);
         p_.progress.show(d, counter(d));
         if (p_.sound) d.game().playEF(p_.sound);
+        else d.game().feedback("chop");  // a step with a chop effect of its own has no second one
+        showTally(d);
+    }
+
+    // A key press counted: a chop for every whole slice it completes (unless
+    // the step chops with an effect of its own), and the counter.
+    void keyCounted(DishScreen& d, double before) const {
+        if (std::floor(counter(d)) > std::floor(before) && !p_.sound) d.game().feedback("chop");
+        showTally(d);
+    }
+
+    void showTally(DishScreen& d) const {
+        if (!m_) return;
+        std::string what = "slices";
+        if (p_.rounds > 1) what += ", round " + std::to_string(std::min(d.num + 1, p_.rounds)) + "/" + std::to_string(p_.rounds);
+        p_.tally.show(d, p_.control, counter(d), required(d), what);
     }
 
     bool toolShown(DishScreen& d) const {
@@ -195,14 +297,23 @@ private:
             d.show(p_.tool.tool, false);
             if (code == p_.keys->first || code == p_.keys->second) d.show(p_.progress.hint, false);
         }
-        if (p_.keys->press(d, code)) {
-            setCounter(d, counter(d) + p_.keys->increment);
+        if (p_.keys && p_.keys->press(d, code)) {
+            const double before = counter(d);
+            raise(d, p_.keys->increment);
+            if (p_.keysShowProgress && !p_.everyKeyShowsProgress) p_.progress.show(d, counter(d));
+            else if (!p_.keysShowProgress) d.show(p_.progress.hint, false);
+            keyCounted(d, before);
+        }
+        if (p_.tap && code == p_.tap->key) {
+            const double before = counter(d);
+            raise(d, p_.tap->increment);
             p_.progress.show(d, counter(d));
+            keyCounted(d, before);
         }
-        if (counter(d) >= required(d)) {
-            setCounter(d, 0);
-            stepDone(d);
-        }
+        const bool done = counter(d) >= required(d);
+        if (done) setCounter(d, 0);
+        if (p_.everyKeyShowsProgress) p_.progress.show(d, counter(d));
+        if (done) stepDone(d);
     }
 
     void stepDone(DishScreen& d) const {
@@ -210,11 +321,13 @@ private:
             d.num += 1;
             if (d.num < p_.rounds) {
                 setCounter(d, 0);  // another round; the progress picture keeps its frame
+                showTally(d);
                 return;
             }
         }
         d.step().clear();
-        d.advance();
+        if (p_.then.any()) p_.then.play(d);
+        else d.advance();
     }
 
     SliceParams p_;
@@ -238,14 +351,27 @@ public:
             setNumber(c, m_->base, p_.base);
             setNumber(c, "mk", 0);
         }
+        if (p_.progress) {
+            if (std::strcmp(p_.progress->value, "ss") == 0) d.ss = 0;
+            else d.extra(p_.progress->value) = 0;
+        }
         p_.tool.install(d);
+        if (!p_.pieces.pieces.empty())
+            d.step().onFrame(p_.pieces.handler, [this, &d] { p_.pieces.follow(d, p_.tool.tool); });
         if (p_.extra) d.step().onFrame(p_.extraHandler, [this, &d] { p_.extra(d); });
         if (m_ && c) {
             c->call(m_->start);
             std::weak_ptr<DisplayObject> weak = c->shared_from_this();
-            const char* check = m_->check;
-            d.step().adopt(check, [weak, check] {
-                if (auto ctl = weak.lock()) ctl->offFrame(check);
+            const StirMember* m = m_;
+            // Its check, and the line handlers of the member that the pointer rolls over.
+            d.step().adopt(m->check, [weak, m] {
+                auto ctl = weak.lock();
+                if (!ctl) return;
+                ctl->offFrame(m->check);
+                if (!m->ladle)
+                    for (size_t i = 0; i < 4; ++i)
+                        if (DisplayObject* line = ctl->child("line" + std::to_string(i + 1)))
+                            line->off(Ev::RollOver, m->handlers[i]);
             });
         }
         if (p_.hintTimer) p_.hintTimer->install(d);
@@ -253,26 +379,62 @@ public:
             d.tmpkey = d.tmpkey2 = 0;
             d.step().onKeyDown(p_.keys->handler, [this, &d](int code) { key(d, code); });
         }
+        showTally(d, 0);
     }
 
     void call(DishScreen& d, const std::string& name) const override {
-        if (m_ && name == m_->step) stepDone(d);
-        // The per-circle callback: these dishes show nothing more per circle.
+        if (!m_) return;
+        if (name == m_->step) stepDone(d);
+        else if (name == m_->circle) circle(d);
+    }
+
+    void timeUp(DishScreen& d) const override {
+        if (p_.hintTimer && p_.hintTimer->endsAtTimeUp) p_.hintTimer->stop(d);
     }
 
 private:
+    // A stirring picture plays once from its frame 2, restarting if it still runs.
+    static void playPicture(DishScreen& d, const char* name) {
+        if (Clip* pic = d.clip(name)) pic->gotoAndPlay(2);
+    }
+
+    double required(DishScreen& d) const {
+        // The count the control checks: its own base count, set at the step's start.
+        const double base = numberOf(d.child(p_.control), m_->base).value_or(p_.base);
+        return std::floor(base * d.game().stirFactor());
+    }
+
+    void showTally(DishScreen& d, double counted) const {
+        if (m_) p_.tally.show(d, p_.control, counted, required(d), "circles");
+    }
+
+    void circle(DishScreen& d) const {
+        DisplayObject* c = d.child(p_.control);
+        if (p_.circleBonus != 0) setNumber(c, m_->counter, numberOf(c, m_->counter).value_or(0) + p_.circleBonus);
+        d.show(p_.circleHint, false);
+        playPicture(d, p_.circlePicture);
+        if (p_.progress) p_.progress->show(d, numberOf(c, m_->counter).value_or(0));
+        // `stir` calls before it counts the circle, the others after.
+        d.game().feedback("stir");
+        showTally(d, numberOf(c, m_->counter).value_or(0) + (m_->circleFirst ? 1 : 0));
+    }
+
     void key(DishScreen& d, int code) const {
         if (!m_) return;
+        if (p_.keysHideTool) d.show(p_.tool.tool, false);
         DisplayObject* c = d.child(p_.control);
         double counter = numberOf(c, m_->counter).value_or(0);
         if (p_.keys->press(d, code)) {
-            if (Clip* pic = d.clip(p_.keyPicture)) pic->gotoAndPlay(2);
+            playPicture(d, p_.keyPicture);
+            d.show(p_.keyHint, false);
+            const double before = counter;
             counter += p_.keys->increment;
             setNumber(c, m_->counter, counter);
+            if (p_.progress) p_.progress->show(d, counter);
+            if (std::floor(counter) > std::floor(before)) d.game().feedback("stir");
+            showTally(d, counter);
         }
-        // The count the control checks: its own base count, set at the step's start.
-        const double base = numberOf(c, m_->base).value_or(p_.base);
-        if (counter >= std::floor(base * d.game().stirFactor())) {
+        if (counter >= required(d)) {
             setNumber(c, m_->counter, 0);
             d.step().remove(m_->check);
             stepDone(d);
@@ -364,7 +526,7 @@ private:
         } else if (p_.decoy) {
             DisplayObject* decoy = d.child(p_.decoy->decoy);
             DisplayObject* dhit = decoy ? decoy->child(p_.decoy->hit) : nullptr;
-            if (dhit && dhit->hitTestObject(*target)) wrongDrop(d);
+            if (dhit && dhit->hitTestObject(*target)) wrongDragged(d);
         }
         if (p_.decoy)
             if (Clip* w = d.clip(p_.decoy->wrong); w && w->currentFrame() == 30) {
@@ -383,6 +545,18 @@ private:
         d.show(dc.correctKey == kKeyE ? dc.labelR : dc.labelE, false);
     }
 
+    // The decoy dragged onto the target; where the dish says so it is parked
+    // at the origin and the wrong-drop clip starts from a given frame.
+    void wrongDragged(DishScreen& d) const {
+        const Decoy& dc = *p_.decoy;
+        wrongDrop(d);
+        if (DisplayObject* decoy = d.child(dc.decoy); decoy && dc.parkOnWrong) {
+            decoy->x = 0;
+            decoy->y = 0;
+        }
+        if (Clip* w = d.clip(dc.wrong); w && dc.wrongFrom > 0) w->gotoAndPlay(dc.wrongFrom);
+    }
+
     void done(DishScreen& d, bool byKey) const {
         Registrations& r = d.step();
         r.remove(p_.test);
@@ -397,11 +571,13 @@ private:
             }
         }
         d.show(p_.ingredient, false);
+        d.game().feedback("pop");
         if (Clip* s = d.clip(p_.starter)) {
             if (p_.starterFrom > 1) s->gotoAndPlay(p_.starterFrom);
             else s->play();
         }
         d.show(p_.hint, false);
+        if (p_.hidesTarget) d.show(p_.target, false);
         if (p_.decoy) {
             d.show(p_.decoy->decoy, false);
             d.show(p_.decoy->labelE, false);
@@ -450,7 +626,10 @@ public:
 private:
     void pick(DishScreen& d, int frame) const {
         d.show(p_.hint, frame != p_.frames[4]);
-        if (Clip* c = d.clip(p_.clip)) c->gotoAndStop(frame);
+        Clip* c = d.clip(p_.clip);
+        if (!c) return;
+        if (frame > c->currentFrame()) d.game().feedback("pour");  // a trickle for every stage tipped further
+        c->gotoAndStop(frame);
     }
 
     PourParams p_;
@@ -458,27 +637,57 @@ private:
 
 class AnimationStep : public Step {
 public:
-    explicit AnimationStep(bool cur) : cur_(cur) {}
+    explicit AnimationStep(AnimParams p) : p_(p) {}
+    std::vector<std::string> callbacks() const override {
+        if (!p_.advanceOn) return {};
+        return {p_.advanceOn};
+    }
     void begin(DishScreen& d) const override {
-        if (cur_) showCur(d);
+        if (p_.showCur) showCur(d);
+        if (Clip* w = d.clip(p_.rewind)) w->gotoAndStop(1);
+        if (Clip* a = d.clip(p_.play)) a->gotoAndPlay(p_.from);
+    }
+    void call(DishScreen& d, const std::string& name) const override {
+        if (p_.advanceOn && name == p_.advanceOn) d.advance();
     }
 
 private:
-    bool cur_;
+    AnimParams p_;
 };
 
-class SoundStep : public Step {
+class PauseStep : public Step {
 public:
-    SoundStep(const char* sound, StepPtr step) : sound_(sound), step_(std::move(step)) {}
+    explicit PauseStep(PauseParams p) : p_(p) {}
+    std::vector<std::string> handles() const override { return {p_.field}; }
     void begin(DishScreen& d) const override {
-        d.game().playEF(sound_);
+        d.step().timer(
+            p_.handler, p_.ms,
+            [this, &d] {
+                d.step().remove(p_.handler);
+                d.advance();
+            },
+            &d.handle(p_.field));
+    }
+
+private:
+    PauseParams p_;
+};
+
+// A step with something done first when its frame starts (the cursor
+// shown, a sound effect started).
+class PreludeStep : public Step {
+public:
+    PreludeStep(std::function<void(DishScreen&)> first, StepPtr step) : first_(std::move(first)), step_(std::move(step)) {}
+    void begin(DishScreen& d) const override {
+        first_(d);
         step_->begin(d);
     }
     std::vector<std::string> callbacks() const override { return step_->callbacks(); }
     void call(DishScreen& d, const std::string& name) const override { step_->call(d, name); }
+    void timeUp(DishScreen& d) const override { step_->timeUp(d); }
 
 private:
-    const char* sound_;
+    std::function<void(DishScreen&)> first_;
     StepPtr step_;
 };
 
@@ -499,7 +708,14 @@ StepPtr stirring(StirParams p) { return std::make_shared<StirStep>(std::move(p))
 StepPtr heating(HeatParams p) { return std::make_shared<HeatStep>(std::move(p)); }
 StepPtr dropping(DropParams p) { return std::make_shared<DropStep>(std::move(p)); }
 StepPtr pouring(PourParams p) { return std::make_shared<PourStep>(std::move(p)); }
-StepPtr animation(bool showCur) { return std::make_shared<AnimationStep>(showCur); }
-StepPtr withSound(const char* sound, StepPtr step) { return std::make_shared<SoundStep>(sound, std::move(step)); }
+StepPtr animation(AnimParams p) { return std::make_shared<AnimationStep>(p); }
+StepPtr animation(bool showCur) { return animation(AnimParams{.showCur = showCur}); }
+StepPtr pausing(PauseParams p) { return std::make_shared<PauseStep>(p); }
+StepPtr showingCur(StepPtr step) {
+    return std::make_shared<PreludeStep>([](DishScreen& d) { showCur(d); }, std::move(step));
+}
+StepPtr withSound(const char* sound, StepPtr step) {
+    return std::make_shared<PreludeStep>([sound](DishScreen& d) { d.game().playEF(sound); }, std::move(step));
+}
 
 }  // namespace gk::dish

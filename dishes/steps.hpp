@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "dishes/dish_frame.hpp"
 
@@ -26,6 +27,9 @@ struct PointerTool {
     double fixed = 0;               // the fixed coordinate
     double lo = 0, hi = 0;          // the x bounds
     bool hideCur = true;
+    // A picture clip the tool hides behind: the tool shows only while that
+    // clip rests on its frame 1 (the ladle while a stirring picture plays).
+    const char* restsWith = nullptr;
     bool showTool = false;          // shown every frame (a tool the frame's art starts hidden)
 
     void install(DishScreen& d) const;
@@ -49,8 +53,12 @@ struct HintTimer {
     double ms = 2000;
     const char* handler = "re";
     const char* field = "ti";  // the dish field holding its handle
+    // Stopped by `nn` when time runs out in its step (it still runs its
+    // course past the step's own end).
+    bool endsAtTimeUp = false;
 
     void install(DishScreen& d) const;
+    void stop(DishScreen& d) const;
 };
 
 // The heat hints: the hint's frame and visibility follow the heat marker.
@@ -66,12 +74,57 @@ struct HeatHints {
     void update(DishScreen& d) const;
 };
 
-// The progress picture of a slicing step: frame floor(counter / slicing multiplier).
+// The progress picture of a gesture step: frame floor(counter / the cook's
+// slicing multiplier, or stirring multiplier for a stirring step).
 struct SliceProgress {
     const char* picture = nullptr;
     const char* hint = nullptr;  // hidden at the first swipe or alternation
+    // Frames of the picture for the progress values 1, 2, 3 ...; any other
+    // value leaves it where it is. Empty: the picture shows the value itself.
+    std::vector<int> frames;
+    const char* value = "ss";  // the dish field that holds the value
+    bool stirring = false;     // divides by the stirring multiplier
 
     void show(DishScreen& d, double counter) const;
+};
+
+// The counter beside a slicing or stirring control ("2 / 3" over what it
+// counts), a child `tally` of the dish that lives as long as its step.
+struct Tally {
+    static constexpr const char* kTallyName = "tally";
+    std::optional<Vec2> at;  // where it stands; none: beside the control
+
+    void show(DishScreen& d, const char* control, double count, double need, const std::string& what) const;
+
+private:
+    void place(DishScreen& d, DisplayObject& t, const char* control) const;
+};
+
+// A key that counts on every press (not in alternation), by a fixed increment.
+struct KeyTap {
+    int key = kKeyZ;
+    double increment = 0.05;
+};
+
+// Starter animations a step plays when it is done, instead of advancing the
+// dish: one of them advances it when it ends.
+struct ThenPlay {
+    std::vector<const char*> clips;
+    int from = 1;  // played on from this frame
+
+    bool any() const { return !clips.empty(); }
+    void play(DishScreen& d) const;
+};
+
+// Pieces in a pan that follow the ladle: every frame the first of them (in
+// this order) that the ladle touches while it lies in the pan moves to the
+// ladle, one piece a frame.
+struct LadlePieces {
+    std::vector<const char*> pieces;
+    const char* pan = "stage_pan";
+    const char* handler = nullptr;  // its per-frame update
+
+    void follow(DishScreen& d, const char* ladle) const;
 };
 
 // ---------------------------------------------------------------- steps
@@ -85,11 +138,18 @@ struct SliceParams {
     PointerTool tool;
     std::optional<KeyPair> keys;
     SliceProgress progress;
+    // Every key press, not only an alternation, shows the progress again
+    // and hides the hint.
+    bool everyKeyShowsProgress = false;
     const char* sound = nullptr;  // effect played on every counted swipe
     // The first key press hides the tool for good: from then on only the
     // keys count (swipes while the tool is hidden are refused), and the
     // hint goes at the first key of the pair.
     bool keysTakeOver = false;
+    Tally tally;
+    bool keysShowProgress = true;  // false: alternations count without moving the progress picture
+    std::optional<KeyTap> tap;     // a key beside the pair (the Z key), heard by the pair's handler
+    ThenPlay then;                 // played when done; the dish then waits for them
 };
 StepPtr slicing(SliceParams p);
 
@@ -101,10 +161,19 @@ struct StirParams {
     PointerTool tool;                   // the ladle
     std::optional<KeyPair> keys;
     const char* keyPicture = nullptr;   // played once per alternation
+    const char* circlePicture = nullptr;  // played by the per-circle callback
+    const char* keyHint = nullptr;      // hidden at each alternation
+    bool keysHideTool = false;          // a key press hides the ladle for the rest of the step
+    // What else the control's per-circle callback does on the dish.
+    const char* circleHint = nullptr;     // hidden at each circle
+    double circleBonus = 0;               // added to the control's count at each circle
+    std::optional<SliceProgress> progress;  // moved at each circle and alternation
+    LadlePieces pieces;
     std::optional<HintTimer> hintTimer;
     // A per-frame update of the dish's own that lives with the step.
     const char* extraHandler = nullptr;
     std::function<void(DishScreen&)> extra;
+    Tally tally;
 };
 StepPtr stirring(StirParams p);
 
@@ -127,6 +196,11 @@ struct Decoy {
     int correctKey = kKeyE;              // the other of E and R is the wrong drop
     const char* press = "dragDownwrong";
     const char* release = "dragUpwrong";
+    // A decoy dragged onto the target is also put back at the dish's origin
+    // (so its hidden hit area leaves the target), and the wrong-drop clip
+    // plays from this frame; 0: it plays on from where it is.
+    bool parkOnWrong = false;
+    int wrongFrom = 0;
 };
 
 // An ingredient dragged onto a target (optionally beside a decoy); Q (or E
@@ -136,6 +210,7 @@ struct DropParams {
     const char* hit = "hitsugar";  // nullptr: the ingredient itself is tested
     const char* target = nullptr;
     const char* starter = "sugarmc";
+    bool hidesTarget = false;      // the drop hides the target too
     const char* hint = "m3";
     const char* test = "dragsugar";
     const char* press = "dragDownsugar";
@@ -165,9 +240,27 @@ StepPtr pouring(PourParams p);
 std::optional<int> pourFrame(const PourParams& p, double x);
 
 // A frame in which a step animation runs and advances the dish.
+struct AnimParams {
+    bool showCur = false;
+    const char* play = nullptr;      // a starter the frame plays ...
+    int from = 1;                    // ... from this frame
+    const char* advanceOn = nullptr; // a callback of that clip that advances the dish
+    const char* rewind = nullptr;    // a clip sent back to rest on frame 1 (the wrong-drop clip)
+};
+StepPtr animation(AnimParams p);
 StepPtr animation(bool showCur = false);
+
+// A pause: the dish waits, the clock running, and a one-shot timer advances it.
+struct PauseParams {
+    double ms = 2500;
+    const char* handler = "gnn";
+    const char* field = "timerrr";  // the dish field holding its handle
+};
+StepPtr pausing(PauseParams p);
 
 // A step whose frame also starts a sound effect (through `playEF`).
 StepPtr withSound(const char* sound, StepPtr step);
+// The step, with the dwell cursor shown when it starts.
+StepPtr showingCur(StepPtr step);
 
 }  // namespace gk::dish

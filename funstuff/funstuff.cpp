@@ -126,10 +126,14 @@ private:
         for (int k = 1; k <= 3; ++k)
             if (Slot* s = slot(k)) s->on(Ev::Release, kSlotHandlers[k - 1], [this, k](const Event&) { openSlot(k); });
         for (const OptionHandler& h : kOptionHandlers)
-            if (DisplayObject* op = button(h.slot, h.button))
+            if (DisplayObject* op = button(h.slot, h.button)) {
                 op->on(Ev::Release, h.name, [this, h](const Event&) { optionPressed(h.slot, h.button); });
+                // Pressed, not reached by the menu keys: they take presses only while their slot stands open.
+                game().button(op, nullptr, false);
+            }
         if (DisplayObject* b = child("btback")) b->on(Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
         if (DisplayObject* b = child("btdone")) b->on(Ev::Release, "donedo", [this](const Event&) { donedo(); });
+        game().buttons(*this, {"funblock1", "funblock2", "funblock3", "btdone", "btback"});
         for (int b : {1, 3})
             if (DisplayObject* op = button(3, b)) op->visible = false;
         showDropHint(false);
@@ -328,6 +332,7 @@ private:
                 if (DisplayObject* back = child("btback2")) back->off(Ev::Release, "b");
                 game().callMC("menu");
             });
+        game().buttons(*this, {"btback2"});
     }
 
     void setText(const char* name, const std::string& text) {

@@ -54,7 +54,12 @@ void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
         if (!j.surface) order.push_back(&j);
     std::sort(order.begin(), order.end(),
               [](auto* a, auto* b) { return bytesOf(a->pw, a->ph) > bytesOf(b->pw, b->ph); });
-    if (order.size() <= 1) {
+#ifdef __EMSCRIPTEN__
+    constexpr bool oneThread = true;  // the browser build has no threads
+#else
+    constexpr bool oneThread = false;
+#endif
+    if (oneThread || order.size() <= 1) {
         for (auto* j : order) j->surface = rasterisePicture(lib, j->path, j->pw, j->ph);
         return;
     }
@@ -72,6 +77,9 @@ void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
 }
 
 PictureCache::PictureCache(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), lib_(lib) {
+#ifdef __EMSCRIPTEN__
+    background_ = false;  // no threads in the browser: every picture is made when first drawn
+#endif
     // A renderer that takes the rasters' own pixel format gets them without a
     // converted copy; the software renderer keeps converting, once, to the
     // format its copies blit fastest.

@@ -62,8 +62,7 @@ bool num(const std::string& s, double& out) {
     const char* b = s.data();
     const char* e = b + s.size();
     if (b != e && *b == '+') ++b;
-    auto r = std::from_chars(b, e, out);
-    return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
+    return parseNumber(std::string_view(b, static_cast<size_t>(e - b)), out) && std::isfinite(out);
 }
 
 bool integer(const std::string& s, long long& out) {
@@ -162,7 +161,8 @@ bool ScriptRunner::line(const std::string& text, std::string& error) {
     static const char* inputs[] = {"move",  "moveto", "down", "up",   "click", "key",        "keydown",
                                    "keyup", "swipe",  "touch", "tilt", "set",   "background", "foreground"};
     bool input = std::find(std::begin(inputs), std::end(inputs), w[0]) != std::end(inputs);
-    if (paced_ && (w[0] == "start" || w[0] == "seed" || w[0] == "shot" || w[0] == "print")) return true;
+    if (paced_ && (w[0] == "start" || w[0] == "seed" || w[0] == "shot" || (w[0] == "print" && !answersPrints)))
+        return true;
     bool ok = command(w, error);
     if (ok && input && onInput) onInput(t);
     return ok;
@@ -375,7 +375,7 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
         return false;
     }
     const std::string& what = w[1];
-    for (const char* one : {"sounds", "tilt", "pointer", "time", "screen"})
+    for (const char* one : {"sounds", "feedback", "tilt", "pointer", "time", "screen", "touches", "accelerometer"})
         if (what == one && w.size() != 2) {
             error = "usage: print " + what;
             return false;
@@ -387,6 +387,11 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
     if (what == "sounds") {
         for (; soundsPrinted_ < sound_.log.size(); ++soundsPrinted_)
             out_ << "sound " << sound_.log[soundsPrinted_].role << " " << sound_.log[soundsPrinted_].name << "\n";
+        return true;
+    }
+    if (what == "feedback") {
+        for (; feedbackPrinted_ < sound_.feedback.size(); ++feedbackPrinted_)
+            out_ << "feedback " << sound_.feedback[feedbackPrinted_].name << "\n";
         return true;
     }
     if (what == "handlers") {
@@ -404,6 +409,16 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
     }
     if (what == "pointer") {
         out_ << "pointer " << formatNumber(stage_->pointer().x) << " " << formatNumber(stage_->pointer().y) << "\n";
+        return true;
+    }
+    if (what == "accelerometer") {
+        out_ << "accelerometer " << formatNumber(stage_->tilt().x) << " " << formatNumber(stage_->tilt().y) << "\n";
+        return true;
+    }
+    if (what == "touches") {
+        auto points = stage_->touchPoints();
+        out_ << "touches " << points.size() << "\n";
+        for (auto& [id, at] : points) out_ << "touch " << id << " " << formatNumber(at.x) << " " << formatNumber(at.y) << "\n";
         return true;
     }
     if (what == "time") {

@@ -59,6 +59,8 @@ public:
     bool waiting() const;
     // Told of every input command run (the window's recorder).
     std::function<void(const std::string&)> onInput;
+    // Paced: answer `print` commands too, about the running game (a web page asking it).
+    bool answersPrints = false;
 
     // Writes stateLine after every frame to `out` (nullptr: no trace).
     void traceTo(std::ostream* out);
@@ -91,6 +93,7 @@ private:
     std::shared_ptr<Clip> root_;
     int64_t target_ = 0;  // the script's own clock, in stage clock units
     size_t soundsPrinted_ = 0;
+    size_t feedbackPrinted_ = 0;
     std::ostream* trace_ = nullptr;
     void watchTrace();
 };

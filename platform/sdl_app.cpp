@@ -17,6 +17,9 @@
 
 #include "frame_log.hpp"
 #include "render.hpp"
+#ifdef __EMSCRIPTEN__
+#include "web.hpp"
+#endif
 
 namespace gk {
 
@@ -26,8 +29,16 @@ int gameKeyCode(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return 65 + (k - SDLK_a);
     if (k >= SDLK_0 && k <= SDLK_9) return 48 + (k - SDLK_0);
     if (k == SDLK_SPACE) return 32;
-    if (k == SDLK_RETURN) return 13;
+    if (k == SDLK_RETURN || k == SDLK_KP_ENTER) return kKeyEnter;
     if (k == SDLK_BACKSPACE) return 8;
+    // A device's back key is the desktop's Escape.
+    if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) return kKeyEscape;
+    if (k == SDLK_TAB) return kKeyTab;
+    if (k == SDLK_LSHIFT || k == SDLK_RSHIFT) return kKeyShift;
+    if (k == SDLK_LEFT) return kKeyLeft;
+    if (k == SDLK_UP) return kKeyUp;
+    if (k == SDLK_RIGHT) return kKeyRight;
+    if (k == SDLK_DOWN) return kKeyDown;
     return 0;
 }
 
@@ -56,8 +67,99 @@ private:
 
 }  // namespace
 
-int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHooks& hooks,
-                const WindowOptions& opt) {
+// Pausing follows the window and the app at once, from SDL's event watch: a browser
+// stops calling the frame step while its page is hidden, so the sound must stop right
+// when SDL is told, not at the next frame.
+struct WindowedGame::Impl {
+    Impl(const AssetLibrary& l, const ClassRegistry& r, const GameHooks& h, const WindowOptions& o)
+        : lib(l), reg(r), hooks(h), opt(o), rec(o.record) {}
+    const AssetLibrary& lib;
+    const ClassRegistry& reg;
+    GameHooks hooks;
+    WindowOptions opt;
+    Recorder rec;
+    int code = 0;
+    SDL_Window* win = nullptr;
+    SDL_Renderer* sr = nullptr;
+    SDL_Sensor* accel = nullptr;
+    std::unique_ptr<MixerSound> sound;
+    std::unique_ptr<Stage> stage;
+    std::shared_ptr<Clip> root;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<FrameLog> frameLog;
+    bool watching = false;
+
+    std::map<SDL_FingerID, int> fingerIds;
+    int nextFinger = 1;
+    // A demo plays a script's input in the window, paced to its frames.
+    std::vector<std::string> demo;
+    size_t demoAt = 0;
+    std::unique_ptr<ScriptRunner> demoPlayer;
+    // Lines from outside (the web page), answered at once.
+    std::ostringstream answers;
+    std::unique_ptr<ScriptRunner> asker;
+
+    bool running = true, paused = false, systemPointerHidden = false;
+    std::ofstream traceFile;
+    bool keyL = false, keyR = false, keyU = false, keyD = false;
+    bool sensor = false;  // a motion sensor reports: the arrow keys no longer tilt
+    Vec2 lastTilt{0, 0};
+    const std::chrono::nanoseconds period{1000000000LL / kFrameRate};
+    std::chrono::steady_clock::time_point nextFrame = std::chrono::steady_clock::now();
+
+    // Away (in the background, minimised, out of focus, a hidden page) no frame runs:
+    // the clock loses no time and the sound pauses.
+    void setPaused(bool p) {
+        if (p == paused) return;
+        paused = p;
+        stage->setAway(p);
+        if (!p) nextFrame = std::chrono::steady_clock::now();
+    }
+    static int SDLCALL watchPause(void* self, SDL_Event* e) {
+        auto* d = static_cast<Impl*>(self);
+        if (e->type == SDL_APP_WILLENTERBACKGROUND) d->setPaused(true);
+        else if (e->type == SDL_APP_DIDENTERFOREGROUND) d->setPaused(false);
+        else if (e->type == SDL_WINDOWEVENT) {
+            auto w = e->window.event;
+            if (w == SDL_WINDOWEVENT_MINIMIZED || w == SDL_WINDOWEVENT_HIDDEN || w == SDL_WINDOWEVENT_FOCUS_LOST)
+                d->setPaused(true);
+            else if (w == SDL_WINDOWEVENT_RESTORED || w == SDL_WINDOWEVENT_MAXIMIZED || w == SDL_WINDOWEVENT_SHOWN ||
+                     w == SDL_WINDOWEVENT_FOCUS_GAINED)
+                d->setPaused(false);
+        }
+        return 0;
+    }
+
+    void updateScale() {
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(sr, &ow, &oh);
+        renderer->setOutputScale(std::min(ow / kStageWidth, oh / kStageHeight));
+    }
+    // Finger positions arrive in window fractions; map them through the letterbox.
+    Vec2 fingerToStage(float fx, float fy) const {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(win, &ww, &wh);
+        double s = std::min(ww / kStageWidth, wh / kStageHeight);
+        double ox = (ww - kStageWidth * s) / 2, oy = (wh - kStageHeight * s) / 2;
+        double x = (fx * ww - ox) / s, y = (fy * wh - oy) / s;
+        return Vec2{std::clamp(x, 0.0, kStageWidth - 1), std::clamp(y, 0.0, kStageHeight - 1)};
+    }
+    void tilt(Vec2 t) {
+        stage->setTilt(t.x, t.y);
+        lastTilt = t;
+        rec.line(*stage, "tilt " + formatNumber(t.x) + " " + formatNumber(t.y));
+    }
+    void sensorTilt(Vec2 t) {
+        sensor = true;
+        if (std::fabs(t.x - lastTilt.x) > 0.01 || std::fabs(t.y - lastTilt.y) > 0.01) tilt(t);
+    }
+    void handle(const SDL_Event& e);
+};
+
+WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, const GameHooks& hooks,
+                           const WindowOptions& opt)
+    : d_(std::make_unique<Impl>(lib, reg, hooks, opt)) {
+    Impl& d = *d_;
 #ifdef __GLIBC__
     // Rasters are big and short-lived: their memory goes back to the system
     // when freed (a fixed threshold, not one that grows with every big block
@@ -69,284 +171,298 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
     SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
+    // The back key reaches the game (it pauses a dish) instead of closing it.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     if (SDL_Init(SDL_INIT_EVENTS) != 0) {
         std::cerr << "gesture-kitchen: cannot start SDL: " << SDL_GetError() << "\n";
-        return 1;
+        d.code = 1;
+        return;
     }
     TTF_Init();
     uint64_t seed = opt.seed ? opt.seed
                              : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    int code = 0;
-    SDL_Window* win = nullptr;
-    SDL_Renderer* sr = nullptr;
-    SDL_Sensor* accel = nullptr;
-    {
-        MixerSound sound(lib);
-        Stage stage(lib, reg, sound, seed);
-        Recorder rec(opt.record);
-        auto root = hooks.start(stage);
-        std::ofstream traceFile;
-        if (!opt.trace.empty()) traceFile.open(opt.trace);
-        if (traceFile && root)
-            stage.onTicked([&] { traceFile << stateLine(stage, root.get(), hooks.screen(*root)) << "\n"; });
-        if (root) {
-            if (!opt.startScreen.empty()) hooks.open(*root, opt.startScreen);
-            stage.tick();
-            rec.started(stage, seed, opt.startScreen);
-        }
-        // The first screen's pictures are rasterised while the window opens, at
-        // the scale the window will have: full screen takes the desktop's size.
-        bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        double firstScale = 1;
-        SDL_DisplayMode desktop{};
-        if (video && opt.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0)
-            firstScale = std::min(desktop.w / kStageWidth, desktop.h / kStageHeight);
-        std::vector<RasterJob> warmJobs = root ? picturesOf(stage.root(), firstScale) : std::vector<RasterJob>{};
-        std::thread warm([&] { rasterise(lib, warmJobs); });
-        if (video)
-            win = SDL_CreateWindow("Gesture Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   static_cast<int>(kStageWidth), static_cast<int>(kStageHeight),
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                       (opt.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-        if (win) {
-            sr = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-            if (!sr) sr = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-        }
-        warm.join();
-        if (!win || !sr) {
-            std::cerr << "gesture-kitchen: cannot open a window: " << SDL_GetError() << "\n";
-            for (auto& j : warmJobs)
-                if (j.surface) SDL_FreeSurface(j.surface);
-            code = 1;
-        } else if (!root) {
-            std::cerr << "gesture-kitchen: the game root could not be made\n";
-            code = 1;
-        } else {
-            SDL_RenderSetLogicalSize(sr, static_cast<int>(kStageWidth), static_cast<int>(kStageHeight));
-            // An accelerometer, where the device has one.
-            SDL_InitSubSystem(SDL_INIT_SENSOR);
-            for (int i = 0; i < SDL_NumSensors(); ++i)
-                if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
-                    accel = SDL_SensorOpen(i);
-                    break;
-                }
-            Renderer renderer(sr, lib);
-            auto updateScale = [&] {
-                int ow = 0, oh = 0;
-                SDL_GetRendererOutputSize(sr, &ow, &oh);
-                renderer.setOutputScale(std::min(ow / kStageWidth, oh / kStageHeight));
-            };
-            updateScale();
-            renderer.adopt(warmJobs);
-            FrameLog frameLog(opt.frameLog);
-            if (frameLog.on()) {
-                SDL_RendererInfo info{};
-                SDL_GetRendererInfo(sr, &info);
-                int ow = 0, oh = 0;
-                SDL_GetRendererOutputSize(sr, &ow, &oh);
-                frameLog.header(info.name ? info.name : "?", ow, oh);
-            }
-            using Micros = std::chrono::duration<double, std::micro>;
-
-            // Finger positions arrive in window fractions; map them through the letterbox.
-            auto fingerToStage = [&](float fx, float fy) {
-                int ww = 0, wh = 0;
-                SDL_GetWindowSize(win, &ww, &wh);
-                double s = std::min(ww / kStageWidth, wh / kStageHeight);
-                double ox = (ww - kStageWidth * s) / 2, oy = (wh - kStageHeight * s) / 2;
-                double x = (fx * ww - ox) / s, y = (fy * wh - oy) / s;
-                return Vec2{std::clamp(x, 0.0, kStageWidth - 1), std::clamp(y, 0.0, kStageHeight - 1)};
-            };
-            std::map<SDL_FingerID, int> fingerIds;
-            int nextFinger = 1;
-
-            // A demo plays a script's input in the window, paced to its frames.
-            std::vector<std::string> demo;
-            size_t demoAt = 0;
-            std::unique_ptr<ScriptRunner> demoPlayer;
-            if (!opt.demoScript.empty()) {
-                if (auto text = readFile(opt.demoScript)) {
-                    std::istringstream in(*text);
-                    for (std::string l; std::getline(in, l);) demo.push_back(l);
-                    demoPlayer = std::make_unique<ScriptRunner>(stage, root, hooks, std::cout);
-                    demoPlayer->onInput = [&](const std::string& l) { rec.line(stage, l); };
-                } else {
-                    std::cerr << "gesture-kitchen: cannot read " << opt.demoScript << "\n";
-                }
-            }
-            bool running = true, paused = false, systemPointerHidden = false;
-            bool keyL = false, keyR = false, keyU = false, keyD = false;
-            Vec2 lastTilt{0, 0};
-            const auto period = std::chrono::nanoseconds(1000000000LL / kFrameRate);
-            auto nextFrame = std::chrono::steady_clock::now();
-            while (running) {
-                SDL_Event e;
-                while (SDL_PollEvent(&e)) {
-                    switch (e.type) {
-                        case SDL_QUIT: running = false; break;
-                        // Away (in the background, minimised, out of focus) no
-                        // frame runs: the clock loses no time and the sound pauses.
-                        case SDL_APP_WILLENTERBACKGROUND:
-                            paused = true;
-                            stage.setAway(true);
-                            break;
-                        case SDL_APP_DIDENTERFOREGROUND:
-                            paused = false;
-                            stage.setAway(false);
-                            nextFrame = std::chrono::steady_clock::now();
-                            break;
-                        case SDL_WINDOWEVENT:
-                            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
-                                e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                                paused = true;
-                                stage.setAway(true);
-                            } else if (e.window.event == SDL_WINDOWEVENT_RESTORED ||
-                                       e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
-                                       e.window.event == SDL_WINDOWEVENT_SHOWN ||
-                                       e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                                if (paused) nextFrame = std::chrono::steady_clock::now();
-                                paused = false;
-                                stage.setAway(false);
-                            } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                                updateScale();
-                            }
-                            break;
-                        case SDL_MOUSEMOTION:
-                            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                            stage.pointerMove(e.motion.x, e.motion.y);
-                            rec.line(stage, "move " + std::to_string(e.motion.x) + " " + std::to_string(e.motion.y));
-                            break;
-                        case SDL_MOUSEBUTTONDOWN:
-                        case SDL_MOUSEBUTTONUP:
-                            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-                            stage.pointerMove(e.button.x, e.button.y);
-                            if (e.type == SDL_MOUSEBUTTONDOWN) stage.pointerDown();
-                            else stage.pointerUp();
-                            rec.line(stage, "move " + std::to_string(e.button.x) + " " + std::to_string(e.button.y));
-                            rec.line(stage, e.type == SDL_MOUSEBUTTONDOWN ? "down" : "up");
-                            break;
-                        case SDL_FINGERDOWN:
-                        case SDL_FINGERMOTION:
-                        case SDL_FINGERUP: {
-                            Vec2 p = fingerToStage(e.tfinger.x, e.tfinger.y);
-                            if (e.type == SDL_FINGERDOWN) fingerIds[e.tfinger.fingerId] = nextFinger++;
-                            auto it = fingerIds.find(e.tfinger.fingerId);
-                            if (it == fingerIds.end()) break;
-                            int id = it->second;
-                            const char* verb = e.type == SDL_FINGERDOWN ? "begin" : e.type == SDL_FINGERUP ? "end" : "move";
-                            if (e.type == SDL_FINGERDOWN) stage.touchBegin(id, p.x, p.y);
-                            else if (e.type == SDL_FINGERUP) stage.touchEnd(id, p.x, p.y);
-                            else stage.touchMove(id, p.x, p.y);
-                            rec.line(stage, std::string("touch ") + verb + " " + std::to_string(id) + " " +
-                                                formatNumber(p.x) + " " + formatNumber(p.y));
-                            if (e.type == SDL_FINGERUP) fingerIds.erase(it);
-                            break;
-                        }
-                        case SDL_KEYDOWN:
-                        case SDL_KEYUP: {
-                            bool down = e.type == SDL_KEYDOWN;
-                            SDL_Keycode k = e.key.keysym.sym;
-                            if (down && k == SDLK_F11) {
-                                bool fs = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                                SDL_SetWindowFullscreen(win, fs ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                                break;
-                            }
-                            if (down && k == SDLK_ESCAPE && (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
-                                SDL_SetWindowFullscreen(win, 0);
-                                break;
-                            }
-                            if (k == SDLK_LEFT) keyL = down;
-                            if (k == SDLK_RIGHT) keyR = down;
-                            if (k == SDLK_UP) keyU = down;
-                            if (k == SDLK_DOWN) keyD = down;
-                            if (e.key.repeat) break;
-                            int c = gameKeyCode(k);
-                            if (!c) break;
-                            if (down) stage.keyDown(c);
-                            else stage.keyUp(c);
-                            rec.line(stage, std::string(down ? "keydown " : "keyup ") + std::to_string(c));
-                            break;
-                        }
-                        case SDL_SENSORUPDATE:
-                            if (accel && e.sensor.which == SDL_SensorGetInstanceID(accel)) {
-                                Vec2 t{e.sensor.data[0] / SDL_STANDARD_GRAVITY, e.sensor.data[1] / SDL_STANDARD_GRAVITY};
-                                if (std::fabs(t.x - lastTilt.x) > 0.01 || std::fabs(t.y - lastTilt.y) > 0.01) {
-                                    stage.setTilt(t.x, t.y);
-                                    lastTilt = t;
-                                    rec.line(stage, "tilt " + formatNumber(t.x) + " " + formatNumber(t.y));
-                                }
-                            }
-                            break;
-                        default: break;
-                    }
-                }
-                if (!accel) {
-                    // On a desktop the arrow keys tilt the device.
-                    Vec2 t{(keyR ? 0.6 : 0.0) - (keyL ? 0.6 : 0.0), (keyD ? 0.6 : 0.0) - (keyU ? 0.6 : 0.0)};
-                    if (t.x != lastTilt.x || t.y != lastTilt.y) {
-                        stage.setTilt(t.x, t.y);
-                        lastTilt = t;
-                        rec.line(stage, "tilt " + formatNumber(t.x) + " " + formatNumber(t.y));
-                    }
-                }
-                if (!running) break;
-                if (paused) {
-                    SDL_Delay(50);
-                    continue;
-                }
-                // Fixed step: the game clock moves one frame period per frame, paced to real time.
-                auto now = std::chrono::steady_clock::now();
-                int steps = 0;
-                double tickUs = 0;
-                while (now >= nextFrame && steps < 4) {
-                    // Demo input falls due at frame boundaries, as a script's does headless.
-                    while (demoPlayer && demoAt < demo.size() && !demoPlayer->waiting()) {
-                        std::string err;
-                        if (!demoPlayer->line(demo[demoAt], err))
-                            std::cerr << "gesture-kitchen: demo line " << demoAt + 1 << ": " << err << "\n";
-                        ++demoAt;
-                    }
-                    auto t0 = std::chrono::steady_clock::now();
-                    stage.tick();
-                    tickUs += Micros(std::chrono::steady_clock::now() - t0).count();
-                    nextFrame += period;
-                    ++steps;
-                    if (opt.maxFrames >= 0 && stage.frameCount() >= opt.maxFrames) running = false;
-                }
-                if (now - nextFrame > period * 8) nextFrame = now;  // after a stall, do not race to catch up
-                if (steps > 0) {
-                    // One mark at the pointer: the game's own, or the system's.
-                    const bool gameMark = hooks.drawsPointer && hooks.drawsPointer(*root);
-                    if (gameMark != systemPointerHidden) {
-                        SDL_ShowCursor(gameMark ? SDL_DISABLE : SDL_ENABLE);
-                        systemPointerHidden = gameMark;
-                    }
-                    const int rastersBefore = renderer.pictures().rasterised();
-                    auto t0 = std::chrono::steady_clock::now();
-                    renderer.drawFrame(stage.root());
-                    auto t1 = std::chrono::steady_clock::now();
-                    SDL_RenderPresent(sr);
-                    if (frameLog.on()) {
-                        Clip* screen = hooks.screen ? hooks.screen(*root) : nullptr;
-                        frameLog.frame(stage.frameCount(), steps, tickUs, Micros(t1 - t0).count(),
-                                       Micros(std::chrono::steady_clock::now() - t1).count(),
-                                       renderer.pictures().rasterised() - rastersBefore,
-                                       renderer.pictures().bytes(), screen ? screen->className() : "");
-                    }
-                } else {
-                    SDL_Delay(1);
-                }
-            }
-            rec.finish(stage);
-        }
-        root.reset();
+    d.sound = std::make_unique<MixerSound>(lib);
+    d.stage = std::make_unique<Stage>(lib, reg, *d.sound, seed);
+#ifdef __ANDROID__
+    d.stage->setKeyboard(false);  // until the first key press
+#endif
+    SDL_AddEventWatch(Impl::watchPause, &d);
+    d.watching = true;
+    d.root = hooks.start(*d.stage);
+    if (!opt.trace.empty()) d.traceFile.open(opt.trace);
+    if (d.traceFile && d.root)
+        d.stage->onTicked([&d] { d.traceFile << stateLine(*d.stage, d.root.get(), d.hooks.screen(*d.root)) << "\n"; });
+    if (d.root) {
+        if (!opt.startScreen.empty()) hooks.open(*d.root, opt.startScreen);
+        d.stage->tick();
+        d.rec.started(*d.stage, seed, opt.startScreen);
     }
-    if (accel) SDL_SensorClose(accel);
-    if (sr) SDL_DestroyRenderer(sr);
-    if (win) SDL_DestroyWindow(win);
+    // The first screen's pictures are rasterised while the window opens, at
+    // the scale the window will have: full screen takes the desktop's size.
+    const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    double firstScale = 1;
+    SDL_DisplayMode desktop{};
+    if (video && opt.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+        firstScale = std::min(desktop.w / kStageWidth, desktop.h / kStageHeight);
+    std::vector<RasterJob> warmJobs = d.root ? picturesOf(d.stage->root(), firstScale) : std::vector<RasterJob>{};
+#ifdef __EMSCRIPTEN__
+    rasterise(lib, warmJobs);  // one thread in the browser
+#else
+    std::thread warm([&] { rasterise(lib, warmJobs); });
+#endif
+    if (video)
+        d.win = SDL_CreateWindow("Gesture Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 static_cast<int>(kStageWidth), static_cast<int>(kStageHeight),
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                     (opt.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    if (d.win) {
+        d.sr = SDL_CreateRenderer(d.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!d.sr) d.sr = SDL_CreateRenderer(d.win, -1, SDL_RENDERER_SOFTWARE);
+    }
+#ifndef __EMSCRIPTEN__
+    warm.join();
+#endif
+    if (!d.win || !d.sr) {
+        std::cerr << "gesture-kitchen: cannot open a window: " << SDL_GetError() << "\n";
+        for (auto& j : warmJobs)
+            if (j.surface) SDL_FreeSurface(j.surface);
+        d.code = 1;
+        return;
+    }
+    if (!d.root) {
+        std::cerr << "gesture-kitchen: the game root could not be made\n";
+        d.code = 1;
+        return;
+    }
+    SDL_RenderSetLogicalSize(d.sr, static_cast<int>(kStageWidth), static_cast<int>(kStageHeight));
+    // An accelerometer, where the device has one.
+    SDL_InitSubSystem(SDL_INIT_SENSOR);
+    for (int i = 0; i < SDL_NumSensors(); ++i)
+        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
+            d.accel = SDL_SensorOpen(i);
+            break;
+        }
+    d.renderer = std::make_unique<Renderer>(d.sr, lib);
+    d.updateScale();
+    d.renderer->adopt(warmJobs);
+    d.frameLog = std::make_unique<FrameLog>(opt.frameLog);
+    if (d.frameLog->on()) {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(d.sr, &info);
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(d.sr, &ow, &oh);
+        d.frameLog->header(info.name ? info.name : "?", ow, oh);
+    }
+
+    if (!opt.demoScript.empty()) {
+        if (auto text = readFile(opt.demoScript)) {
+            std::istringstream in(*text);
+            for (std::string l; std::getline(in, l);) d.demo.push_back(l);
+            d.demoPlayer = std::make_unique<ScriptRunner>(*d.stage, d.root, hooks, std::cout);
+            d.demoPlayer->onInput = [&d](const std::string& l) { d.rec.line(*d.stage, l); };
+        } else {
+            std::cerr << "gesture-kitchen: cannot read " << opt.demoScript << "\n";
+        }
+    }
+    d.nextFrame = std::chrono::steady_clock::now();
+}
+
+WindowedGame::~WindowedGame() {
+    Impl& d = *d_;
+    if (d.renderer) d.rec.finish(*d.stage);
+    if (d.watching) SDL_DelEventWatch(Impl::watchPause, &d);
+    d.asker.reset();
+    d.demoPlayer.reset();
+    d.renderer.reset();
+    d.root.reset();
+    d.stage.reset();
+    d.sound.reset();
+    if (d.accel) SDL_SensorClose(d.accel);
+    if (d.sr) SDL_DestroyRenderer(d.sr);
+    if (d.win) SDL_DestroyWindow(d.win);
     TTF_Quit();
     SDL_Quit();
-    return code;
+}
+
+int WindowedGame::failed() const { return d_->code; }
+
+Vec2 tiltFromAccelerometer(double ax, double ay, int screenAngle) {
+    constexpr double g = 9.80665;
+    // gravity on the device's right and down axes
+    double right = -ax / g, down = ay / g;
+    Vec2 t;
+    switch (((screenAngle % 360) + 360) % 360) {
+        case 90: t = {down, -right}; break;   // turned left: the device's bottom is the screen's right
+        case 180: t = {-right, -down}; break;
+        case 270: t = {-down, right}; break;  // turned right
+        default: t = {right, down}; break;
+    }
+    return {std::clamp(t.x, -2.0, 2.0), std::clamp(t.y, -2.0, 2.0)};
+}
+
+void WindowedGame::sensorReading(double ax, double ay, int screenAngle) {
+    if (d_->stage && std::isfinite(ax) && std::isfinite(ay)) d_->sensorTilt(tiltFromAccelerometer(ax, ay, screenAngle));
+}
+
+std::string WindowedGame::command(const std::string& line) {
+    Impl& d = *d_;
+    if (d.code) return "error: the game is not running";
+    if (!d.asker) {
+        d.asker = std::make_unique<ScriptRunner>(*d.stage, d.root, d.hooks, d.answers);
+        d.asker->answersPrints = true;
+        d.asker->onInput = [&d](const std::string& l) { d.rec.line(*d.stage, l); };
+    }
+    d.answers.str("");
+    std::string err;
+    if (!d.asker->line(line, err)) return "error: " + err;
+    return d.answers.str();
+}
+
+void WindowedGame::Impl::handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT: running = false; break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateScale();
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            stage->pointerMove(e.motion.x, e.motion.y);
+            rec.line(*stage, "move " + std::to_string(e.motion.x) + " " + std::to_string(e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            stage->pointerMove(e.button.x, e.button.y);
+            if (e.type == SDL_MOUSEBUTTONDOWN) stage->pointerDown();
+            else stage->pointerUp();
+            rec.line(*stage, "move " + std::to_string(e.button.x) + " " + std::to_string(e.button.y));
+            rec.line(*stage, e.type == SDL_MOUSEBUTTONDOWN ? "down" : "up");
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            Vec2 p = fingerToStage(e.tfinger.x, e.tfinger.y);
+            if (e.type == SDL_FINGERDOWN) fingerIds[e.tfinger.fingerId] = nextFinger++;
+            auto it = fingerIds.find(e.tfinger.fingerId);
+            if (it == fingerIds.end()) break;
+            int id = it->second;
+            const char* verb = e.type == SDL_FINGERDOWN ? "begin" : e.type == SDL_FINGERUP ? "end" : "move";
+            if (e.type == SDL_FINGERDOWN) stage->touchBegin(id, p.x, p.y);
+            else if (e.type == SDL_FINGERUP) stage->touchEnd(id, p.x, p.y);
+            else stage->touchMove(id, p.x, p.y);
+            rec.line(*stage, std::string("touch ") + verb + " " + std::to_string(id) + " " + formatNumber(p.x) + " " +
+                                 formatNumber(p.y));
+            if (e.type == SDL_FINGERUP) fingerIds.erase(it);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            bool down = e.type == SDL_KEYDOWN;
+            SDL_Keycode k = e.key.keysym.sym;
+            if (down && k == SDLK_F11) {
+                bool fs = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                SDL_SetWindowFullscreen(win, fs ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                break;
+            }
+            if (k == SDLK_LEFT) keyL = down;
+            if (k == SDLK_RIGHT) keyR = down;
+            if (k == SDLK_UP) keyU = down;
+            if (k == SDLK_DOWN) keyD = down;
+            if (e.key.repeat) break;
+            int c = gameKeyCode(k);
+            if (!c) break;
+            if (down) stage->keyDown(c);
+            else stage->keyUp(c);
+            rec.line(*stage, std::string(down ? "keydown " : "keyup ") + std::to_string(c));
+            break;
+        }
+        case SDL_SENSORUPDATE:
+            if (accel && e.sensor.which == SDL_SensorGetInstanceID(accel)) {
+                int angle = 0;
+                switch (SDL_GetDisplayOrientation(0)) {
+                    case SDL_ORIENTATION_LANDSCAPE: angle = 90; break;  // the device's right side up
+                    case SDL_ORIENTATION_PORTRAIT_FLIPPED: angle = 180; break;
+                    case SDL_ORIENTATION_LANDSCAPE_FLIPPED: angle = 270; break;
+                    default: break;
+                }
+                sensorTilt(tiltFromAccelerometer(e.sensor.data[0], e.sensor.data[1], angle));
+            }
+            break;
+        default: break;
+    }
+}
+
+WindowedGame::Step WindowedGame::frame() {
+    Impl& d = *d_;
+    if (d.code) return Step::Quit;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) d.handle(e);
+    if (!d.sensor) {
+        // On a desktop the arrow keys tilt the device.
+        Vec2 t{(d.keyR ? 0.6 : 0.0) - (d.keyL ? 0.6 : 0.0), (d.keyD ? 0.6 : 0.0) - (d.keyU ? 0.6 : 0.0)};
+        if (t.x != d.lastTilt.x || t.y != d.lastTilt.y) d.tilt(t);
+    }
+    if (!d.running) return Step::Quit;
+    if (d.paused) return Step::Paused;
+    // Fixed step: the game clock moves one frame period per frame, paced to real time.
+    auto now = std::chrono::steady_clock::now();
+    using Micros = std::chrono::duration<double, std::micro>;
+    int steps = 0;
+    double tickUs = 0;
+    while (now >= d.nextFrame && steps < 4) {
+        // Demo input falls due at frame boundaries, as a script's does headless.
+        while (d.demoPlayer && d.demoAt < d.demo.size() && !d.demoPlayer->waiting()) {
+            std::string err;
+            if (!d.demoPlayer->line(d.demo[d.demoAt], err))
+                std::cerr << "gesture-kitchen: demo line " << d.demoAt + 1 << ": " << err << "\n";
+            ++d.demoAt;
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        d.stage->tick();
+        tickUs += Micros(std::chrono::steady_clock::now() - t0).count();
+        d.nextFrame += d.period;
+        ++steps;
+        if (d.opt.maxFrames >= 0 && d.stage->frameCount() >= d.opt.maxFrames) d.running = false;
+    }
+    if (now - d.nextFrame > d.period * 8) d.nextFrame = now;  // after a stall, do not race to catch up
+    if (steps == 0) return d.running ? Step::Idle : Step::Quit;
+    // One mark at the pointer: the game's own, or the system's.
+    const bool gameMark = d.hooks.drawsPointer && d.hooks.drawsPointer(*d.root);
+    if (gameMark != d.systemPointerHidden) {
+        SDL_ShowCursor(gameMark ? SDL_DISABLE : SDL_ENABLE);
+        d.systemPointerHidden = gameMark;
+    }
+    const int rastersBefore = d.renderer->pictures().rasterised();
+    auto t0 = std::chrono::steady_clock::now();
+    d.renderer->drawFrame(d.stage->root());
+    auto t1 = std::chrono::steady_clock::now();
+    SDL_RenderPresent(d.sr);
+    if (d.frameLog && d.frameLog->on()) {
+        Clip* screen = d.hooks.screen ? d.hooks.screen(*d.root) : nullptr;
+        d.frameLog->frame(d.stage->frameCount(), steps, tickUs, Micros(t1 - t0).count(),
+                          Micros(std::chrono::steady_clock::now() - t1).count(),
+                          d.renderer->pictures().rasterised() - rastersBefore, d.renderer->pictures().bytes(),
+                          screen ? screen->className() : "");
+    }
+    return Step::Drew;
+}
+
+int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHooks& hooks,
+                const WindowOptions& opt) {
+    auto game = std::make_unique<WindowedGame>(lib, reg, hooks, opt);
+    if (int code = game->failed()) return code;
+#ifdef __EMSCRIPTEN__
+    runInBrowser(std::move(game));
+    return 0;
+#else
+    for (;;) {
+        auto step = game->frame();
+        if (step == WindowedGame::Step::Quit) break;
+        if (step == WindowedGame::Step::Paused) SDL_Delay(50);
+        else if (step == WindowedGame::Step::Idle) SDL_Delay(1);
+    }
+    return 0;
+#endif
 }
 
 }  // namespace gk

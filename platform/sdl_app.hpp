@@ -3,6 +3,7 @@
 // SDL_mixer sound, mouse, touch, keys and tilt, at a fixed 30 frames a second.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "script.hpp"
@@ -20,8 +21,44 @@ struct WindowOptions {
     std::string frameLog;      // write one line per presented frame here
 };
 
+// The tilt the game reads, in g: x along the screen to the right and y down it, the way
+// a ball on the screen would roll (the arrow keys' directions on a desktop). It comes
+// from an accelerometer reading in m/s² on the device's own axes (x to its right, y to
+// its top, gravity read as an upward pull, as Android and browsers report it), with the
+// screen turned by `screenAngle` degrees from the device's natural orientation.
+Vec2 tiltFromAccelerometer(double ax, double ay, int screenAngle);
+
+// Opens the window and plays until the player quits. On the desktop this loops over
+// WindowedGame::frame; in a browser the page calls the same frame step at its display
+// rate and this returns at once, leaving the game running.
 int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHooks& hooks,
                 const WindowOptions& opt);
+
+// The windowed game as one frame step, so a desktop loop and a browser's animation
+// frames drive the same code.
+class WindowedGame {
+public:
+    WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, const GameHooks& hooks, const WindowOptions& opt);
+    ~WindowedGame();
+    WindowedGame(const WindowedGame&) = delete;
+    WindowedGame& operator=(const WindowedGame&) = delete;
+
+    // Non-zero when the window or the game could not be made (the exit code).
+    int failed() const;
+    enum class Step { Drew, Idle, Paused, Quit };
+    // Handles the waiting events, runs the frames that fell due and draws.
+    Step frame();
+
+    // Runs one line of the headless runner's vocabulary on the running game (input now,
+    // `print` answered at once); returns what it printed, or "error: …" for a bad line.
+    std::string command(const std::string& line);
+    // A reading of a motion sensor outside SDL (a browser's device motion), as for
+    // tiltFromAccelerometer. From the first reading on, the arrow keys no longer tilt.
+    void sensorReading(double ax, double ay, int screenAngle);
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
 
 // SDL_mixer back end. Without an audio device the game runs silent.
 class MixerSound : public SoundSink {
@@ -34,8 +71,11 @@ public:
     bool open() const { return open_; }
 
 private:
+    static constexpr int kFeedbackChannels = 2;
     const AssetLibrary& lib_;
     bool open_ = false;
+    int nextFeedback_ = 0;        // the feedback channel to take when both play
+    int nextFeedbackHandle_ = -1;
     struct Playing {
         int channel;
         void* chunk;

@@ -16,7 +16,11 @@ MixerSound::MixerSound(const AssetLibrary& lib) : lib_(lib) {
         std::cerr << "gesture-kitchen: no audio device (" << Mix_GetError() << "); playing silent\n";
         return;
     }
-    Mix_AllocateChannels(8);
+    // Channels 0 and 1 are the feedback sounds' own: the game's effects
+    // (played on any free channel) never take them.
+    Mix_AllocateChannels(8 + kFeedbackChannels);
+    Mix_ReserveChannels(kFeedbackChannels);
+    for (int ch = 0; ch < kFeedbackChannels; ++ch) Mix_Volume(ch, MIX_MAX_VOLUME * 3 / 5);
     open_ = true;
 }
 
@@ -31,7 +35,8 @@ MixerSound::~MixerSound() {
 }
 
 int MixerSound::play(const std::string& name, int times, const std::string& role) {
-    int handle = next_++;
+    // Feedback sounds count their handles apart (negative), as the headless sink does.
+    int handle = role == "fb" ? nextFeedbackHandle_-- : next_++;
     if (!open_) return handle;
     if (role == "bg") {
         // Background music streams from its file: no long decode when a screen opens.
@@ -44,7 +49,14 @@ int MixerSound::play(const std::string& name, int times, const std::string& role
         } else {
             std::cerr << "gesture-kitchen: unknown sound '" << name << "'\n";
         }
-        if (music_ && Mix_PlayMusic(static_cast<Mix_Music*>(music_), std::max(1, times)) == 0) musicHandle_ = handle;
+        // A loop stored with LOOPSTART / LOOPLENGTH tags starts at its loop start: what lies before
+        // it is there only so the codec joins the loop's end to its start without a seam.
+        auto* m = static_cast<Mix_Music*>(music_);
+        double loopStart = m ? Mix_GetMusicLoopStartTime(m) : -1;
+        int played = !m                ? -1
+                     : loopStart > 0.0 ? Mix_FadeInMusicPos(m, std::max(1, times), 0, loopStart)
+                                       : Mix_PlayMusic(m, std::max(1, times));
+        if (played == 0) musicHandle_ = handle;
         return handle;
     }
     auto it = chunks_.find(name);
@@ -59,7 +71,15 @@ int MixerSound::play(const std::string& name, int times, const std::string& role
         it = chunks_.emplace(name, c).first;
     }
     if (!it->second) return handle;
-    int ch = Mix_PlayChannel(-1, static_cast<Mix_Chunk*>(it->second), std::max(0, times - 1));
+    int ch = -1;
+    if (role == "fb") {
+        // A free feedback channel, else the one that started first.
+        ch = nextFeedback_;
+        for (int c = 0; c < kFeedbackChannels; ++c)
+            if (!Mix_Playing(c)) ch = c;
+        nextFeedback_ = (ch + 1) % kFeedbackChannels;
+    }
+    ch = Mix_PlayChannel(ch, static_cast<Mix_Chunk*>(it->second), std::max(0, times - 1));
     if (ch >= 0) handles_[handle] = {ch, it->second};
     return handle;
 }

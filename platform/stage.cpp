@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cctype>
 #include <iostream>
 #include <limits>
 
@@ -80,14 +82,77 @@ std::shared_ptr<Clip> Stage::create(const std::string& className) {
 void Stage::setAway(bool away) {
     if (away == away_) return;
     away_ = away;
-    sound_.pause(away);
+    sound_.pause(away_ || holding());
+}
+
+namespace {
+// Inside `what` and not inside `except`.
+bool within(const DisplayObject* o, const DisplayObject* what, const DisplayObject* except) {
+    if (!what) return false;
+    for (const DisplayObject* p = o; p; p = p->parent()) {
+        if (p == except) return false;
+        if (p == what) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void Stage::hold(DisplayObject* what, DisplayObject* except) {
+    if (!what) return;
+    holdOn_ = true;
+    keysDownAtHold_ = keysDown_;
+    pressedAtHold_ = pointerDown_;
+    held_ = what->shared_from_this();
+    heldExcept_ = except ? except->shared_from_this() : nullptr;
+    sound_.pause(true);
+}
+
+void Stage::release() {
+    if (!holdOn_) return;
+    const ObjPtr what = held_.lock(), except = heldExcept_.lock();
+    holdOn_ = false;
+    held_.reset();
+    heldExcept_.reset();
+    sound_.pause(away_);
+    std::set<int> letGo;
+    for (int k : keysDownAtHold_)
+        if (!keysDown_.count(k)) letGo.insert(k);
+    keysDownAtHold_.clear();
+    // So is a press: what was dragged is let go where it stands (the release
+    // would have landed on it, since it follows the pointer).
+    if (pressedAtHold_ && !pointerDown_ && drag_ && within(drag_.get(), what.get(), except.get())) {
+        auto dragged = drag_;
+        bubble(Ev::Release, dragged.get(), dragged->localToGlobal({0, 0}));
+    }
+    pressedAtHold_ = false;
+    for (int k : letGo) {
+        const size_t n = keySubs_.size();
+        for (size_t i = 0; i < n && i < keySubs_.size(); ++i) {
+            if (!keySubs_[i].alive || keySubs_[i].down) continue;
+            if (!within(keySubs_[i].owner.get(), what.get(), except.get())) continue;
+            auto fn = keySubs_[i].fn;
+            auto owner = keySubs_[i].owner;
+            fn(k);
+        }
+    }
+}
+
+
+bool Stage::held(const DisplayObject* o) const {
+    if (!holdOn_) return false;
+    return within(o, held_.lock().get(), heldExcept_.lock().get());
 }
 
 void Stage::tick() {
     if (away_) return;
+    if (auto what = held_.lock(); holdOn_ && (!what || !what->onStage())) release();
     inTick_ = true;
     ++frames_;
     clock_ += kClockPerFrame;
+    // A held timer loses no time: its next firing moves on with the clock.
+    if (holding())
+        for (auto& t : timers_)
+            if (t.alive && t.owner && held(t.owner.get())) t.due += kClockPerFrame;
     fireTimers();
     inPlayheads_ = true;
     visitPlayheads(root_.get());
@@ -104,7 +169,9 @@ void Stage::tick() {
 
 void Stage::visitPlayheads(DisplayObject* obj) {
     auto keep = obj->shared_from_this();
-    if (auto* clip = dynamic_cast<Clip*>(obj)) {
+    if (held(obj)) {
+        // Held still; what runs on inside (the pause card) is further down.
+    } else if (auto* clip = dynamic_cast<Clip*>(obj)) {
         if (!clip->entered) {
             // Made by code in this frame: it is first shown in the next one.
             if (clip->timelineSlot < 0 && clip->addedStamp >= frames_) return;  // added during this frame
@@ -147,7 +214,7 @@ bool Stage::hasFrame(const DisplayObject* owner, const std::string& name) const 
 void Stage::dispatchFrames() {
     const size_t n = frameSubs_.size();  // added during dispatch: from the next frame
     for (size_t i = 0; i < n && i < frameSubs_.size(); ++i) {
-        if (!frameSubs_[i].alive) continue;
+        if (!frameSubs_[i].alive || held(frameSubs_[i].owner.get())) continue;
         auto fn = frameSubs_[i].fn;
         auto owner = frameSubs_[i].owner;  // stays alive while its handler runs
         fn();
@@ -212,7 +279,7 @@ void Stage::fireTimers() {
     for (int guard = 0; guard < 100000; ++guard) {
         Timer* next = nullptr;
         for (auto& t : timers_)
-            if (t.alive && t.due <= clock_ &&
+            if (t.alive && t.due <= clock_ && !(t.owner && held(t.owner.get())) &&
                 (!next || t.due < next->due || (t.due == next->due && t.id < next->id)))
                 next = &t;
         if (!next) return;
@@ -239,6 +306,10 @@ int Stage::timerCount() const {
 int Stage::tiltCount() const {
     return static_cast<int>(std::count_if(timers_.begin(), timers_.end(),
                                           [](const Timer& t) { return t.alive && t.tilt; }));
+}
+bool Stage::tiltSampled() const {
+    return std::any_of(timers_.begin(), timers_.end(),
+                       [&](const Timer& t) { return t.alive && t.tilt && !(t.owner && held(t.owner.get())); });
 }
 int Stage::keyHandlerCount() const {
     return static_cast<int>(std::count_if(keySubs_.begin(), keySubs_.end(),
@@ -316,6 +387,7 @@ bool Stage::tweening(const DisplayObject* target, TweenProp prop) const {
 
 void Stage::stepTweens() {
     for (auto& t : tweens_) {
+        if (held(t.target.get())) continue;
         ++t.step;
         double v = t.step >= t.frames ? t.to
                                       : t.from + (t.to - t.from) * backOut(double(t.step) / t.frames);
@@ -336,21 +408,21 @@ int pathSteps(Vec2 from, Vec2 to) {
     return n > 4096 ? 4096 : static_cast<int>(n);
 }
 
-DisplayObject* hitRec(DisplayObject* o, const Matrix& parentWorld, Vec2 p, bool listening) {
+DisplayObject* hitRec(const Stage& st, DisplayObject* o, const Matrix& parentWorld, Vec2 p, bool listening) {
     if (!o->visible || !o->mouseEnabled) return nullptr;
     Matrix world = parentWorld * o->localMatrix();
     listening = listening || o->listens();
     const auto& kids = o->children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-        if (auto* h = hitRec(it->get(), world, p, listening)) return h;
-    if (!listening) return nullptr;
+        if (auto* h = hitRec(st, it->get(), world, p, listening)) return h;
+    if (!listening || st.held(o)) return nullptr;
     Rect b = o->contentBounds();
     if (b.w <= 0 || b.h <= 0) return nullptr;
     return b.contains(world.inverted().apply(p)) ? o : nullptr;
 }
 }  // namespace
 
-DisplayObject* Stage::hitTest(Vec2 p) const { return hitRec(root_.get(), Matrix{}, p, false); }
+DisplayObject* Stage::hitTest(Vec2 p) const { return hitRec(*this, root_.get(), Matrix{}, p, false); }
 
 namespace {
 // What hitRec tests, flattened in its order: the first candidate holding a
@@ -431,7 +503,7 @@ void Stage::bubble(Ev ev, DisplayObject* target, Vec2 p, int touchId, int sx, in
     // A handler may take objects of the chain off the stage (a screen change):
     // what has left the stage hears no more of this event.
     for (auto& o : chain)
-        if (o->listensFor(ev) && o->onStage()) {
+        if (o->listensFor(ev) && o->onStage() && !held(o.get())) {
             ++dispatched_;
             o->dispatch(e);
         }
@@ -449,13 +521,13 @@ void Stage::updateHover(std::vector<ObjPtr>& chain, Vec2 p, Ev over, Ev out, int
     e.touchId = touchId;
     e.target = next.empty() ? nullptr : next.front().get();
     for (auto& o : old)  // deepest first
-        if (!contains(next, o.get()) && o->listensFor(out) && o->onStage()) {
+        if (!contains(next, o.get()) && o->listensFor(out) && o->onStage() && !held(o.get())) {
             e.type = out;
             ++dispatched_;
             o->dispatch(e);
         }
     for (auto it = next.rbegin(); it != next.rend(); ++it) {  // outermost first
-        if (contains(old, it->get()) || !(*it)->onStage()) continue;
+        if (contains(old, it->get()) || !(*it)->onStage() || held(it->get())) continue;
         if ((*it)->listensFor(over)) {
             e.type = over;
             ++dispatched_;
@@ -467,7 +539,7 @@ void Stage::updateHover(std::vector<ObjPtr>& chain, Vec2 p, Ev over, Ev out, int
     if (over == Ev::TouchRollOver && !next.empty() && (old.empty() || old.front() != next.front())) {
         e.type = Ev::TouchOver;
         for (auto& o : next)
-            if (o->listensFor(Ev::TouchOver)) {
+            if (o->listensFor(Ev::TouchOver) && !held(o.get())) {
                 ++dispatched_;
                 o->dispatch(e);
             }
@@ -485,7 +557,7 @@ void Stage::samplePointerPath(Vec2 to, const std::function<void(Vec2)>& at) {
 
 void Stage::pointerAt(Vec2 p) {
     pointer_ = p;
-    if (drag_ && drag_->parent()) {
+    if (drag_ && drag_->parent() && !held(drag_.get())) {
         Vec2 local = drag_->parent()->globalToLocal(p);
         drag_->x = local.x + dragOffset_.x;
         drag_->y = local.y + dragOffset_.y;
@@ -562,6 +634,8 @@ void Stage::pointerDown() {
     pressAt_ = pointer_;
     DisplayObject* t = hitTest(pointer_);
     pressTarget_ = t ? t->shared_from_this() : nullptr;
+    if (auto keep = pressTarget_)
+        for (auto& w : pressWatchers_) w(keep.get(), true);
     bubble(Ev::Press, t, pointer_);
     if (pressTarget_ && !pressTarget_->onStage()) return;  // the press changed the screen
     if (mouse && touchMode_ == TouchMode::TouchPoint && !touches_.count(0)) {
@@ -579,6 +653,7 @@ void Stage::pointerUp() {
     // screen) keeps its release: the new screen never hears half a tap.
     const bool pressLeft = pressTarget_ && !pressTarget_->onStage();
     auto pressChain = chainOf(pressTarget_.get());
+    pressEnded(pressTarget_);
     pressTarget_.reset();
     if (touches_.count(0) && !touches_[0].primary) {
         auto begun = touches_[0].begun;
@@ -586,7 +661,7 @@ void Stage::pointerUp() {
         touches_.erase(0);
         if (!begun || begun->onStage()) bubble(Ev::TouchEnd, hitTest(pointer_), pointer_, 0);
         for (auto& o : hover)
-            if (o->listensFor(Ev::TouchRollOut) && o->onStage()) {
+            if (o->listensFor(Ev::TouchRollOut) && o->onStage() && !held(o.get())) {
                 Event e;
                 e.type = Ev::TouchRollOut;
                 e.stage = pointer_;
@@ -618,8 +693,26 @@ void Stage::pointerUp() {
     for (auto& o : releaseChain) {
         bool pressed = std::any_of(pressChain.begin(), pressChain.end(),
                                    [&](const ObjPtr& q) { return q.get() == o.get(); });
-        if (pressed && o->listensFor(Ev::Click) && o->onStage()) o->dispatch(e);
+        if (pressed && o->listensFor(Ev::Click) && o->onStage() && !held(o.get())) o->dispatch(e);
     }
+}
+
+void Stage::pressEnded(const ObjPtr& target) {
+    if (!target) return;
+    for (auto& w : pressWatchers_) w(target.get(), false);
+}
+
+void Stage::activate(DisplayObject* obj) {
+    if (!obj || !obj->onStage() || held(obj)) return;
+    auto keep = obj->shared_from_this();
+    const Rect b = obj->boundsIn(nullptr);
+    const Vec2 at{b.x + b.w / 2, b.y + b.h / 2};
+    for (auto& w : pressWatchers_) w(obj, true);
+    bubble(Ev::Press, obj, at);
+    // A press or a release that changed the screen ends the tap there.
+    if (obj->onStage()) bubble(Ev::Release, obj, at);
+    if (obj->onStage()) bubble(Ev::Click, obj, at);
+    pressEnded(keep);
 }
 
 void Stage::swipe(int dx, int dy) {
@@ -693,15 +786,23 @@ void Stage::touchEnd(int id, double x, double y) {
         e.stage = {x, y};
         e.touchId = id;
         for (auto& o : hover)
-            if (o->listensFor(Ev::TouchRollOut) && o->onStage()) o->dispatch(e);
+            if (o->listensFor(Ev::TouchRollOut) && o->onStage() && !held(o.get())) o->dispatch(e);
     }
     if (primary) pointerUp();
 }
 
 void Stage::keyDown(int code) {
+    keyboard_ = true;
+    keysDown_.insert(code);
+    // A key that arrives during a hold never reaches what is held, even when
+    // it ends the hold; a key that starts one reaches nothing held after it.
+    const ObjPtr what = holdOn_ ? held_.lock() : nullptr, except = holdOn_ ? heldExcept_.lock() : nullptr;
+    for (size_t i = 0; i < keyWatchers_.size(); ++i) keyWatchers_[i](code, true);
     const size_t n = keySubs_.size();
     for (size_t i = 0; i < n && i < keySubs_.size(); ++i) {
         if (!keySubs_[i].alive || !keySubs_[i].down) continue;
+        const DisplayObject* o = keySubs_[i].owner.get();
+        if (held(o) || within(o, what.get(), except.get())) continue;
         auto fn = keySubs_[i].fn;
         auto owner = keySubs_[i].owner;
         fn(code);
@@ -709,9 +810,14 @@ void Stage::keyDown(int code) {
 }
 
 void Stage::keyUp(int code) {
+    keysDown_.erase(code);
+    const ObjPtr what = holdOn_ ? held_.lock() : nullptr, except = holdOn_ ? heldExcept_.lock() : nullptr;
+    for (size_t i = 0; i < keyWatchers_.size(); ++i) keyWatchers_[i](code, false);
     const size_t n = keySubs_.size();
     for (size_t i = 0; i < n && i < keySubs_.size(); ++i) {
         if (!keySubs_[i].alive || keySubs_[i].down) continue;
+        const DisplayObject* o = keySubs_[i].owner.get();
+        if (held(o) || within(o, what.get(), except.get())) continue;
         auto fn = keySubs_[i].fn;
         auto owner = keySubs_[i].owner;
         fn(code);
@@ -746,8 +852,49 @@ std::string formatNumber(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     char buf[64];
+#ifdef __cpp_lib_to_chars
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
+#else
+    // A standard library without floating-point to_chars (the browser build's): the
+    // fewest digits that read back the same number, written as to_chars would, fixed
+    // or scientific, whichever is shorter (fixed on a tie).
+    int digits = 1;
+    for (; digits < 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, std::fabs(v));
+    std::string sci = buf, mant;
+    for (char c : sci.substr(0, sci.find('e')))
+        if (c != '.') mant += c;
+    int exp = std::atoi(sci.c_str() + sci.find('e') + 1);
+    std::string fixed;
+    if (exp < 0) fixed = "0." + std::string(static_cast<size_t>(-exp - 1), '0') + mant;
+    else if (mant.size() <= static_cast<size_t>(exp) + 1) {
+        std::snprintf(buf, sizeof buf, "%.0f", std::fabs(v));  // a whole number: its exact digits
+        fixed = buf;
+    }
+    else fixed = mant.substr(0, exp + 1) + "." + mant.substr(exp + 1);
+    std::snprintf(buf, sizeof buf, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
+    std::string scientific = mant.substr(0, 1) + (mant.size() > 1 ? "." + mant.substr(1) : "") + buf;
+    return (v < 0 ? "-" : "") + (fixed.size() <= scientific.size() ? fixed : scientific);
+#endif
+}
+
+bool parseNumber(std::string_view s, double& out) {
+#ifdef __cpp_lib_to_chars
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+#else
+    if (s.empty() || s.front() == '+' || std::isspace(static_cast<unsigned char>(s.front()))) return false;
+    std::string text(s);
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return false;
+    out = v;
+    return true;
+#endif
 }
 
 std::string formatField(const FieldRef& f) {
@@ -774,10 +921,8 @@ std::string formatField(const FieldRef& f) {
 }
 
 namespace {
-bool parseDouble(const std::string& s, double& out) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
-}
+// Field values are finite numbers.
+bool parseFinite(const std::string& s, double& out) { return parseNumber(s, out) && std::isfinite(out); }
 }  // namespace
 
 bool setField(const FieldRef& f, const std::string& value) {
@@ -800,7 +945,7 @@ bool setField(const FieldRef& f, const std::string& value) {
                     size_t sp = value.find_first_of(" ,", pos);
                     std::string part = value.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos);
                     if (!part.empty()) {
-                        if (!parseDouble(part, d)) return false;
+                        if (!parseFinite(part, d)) return false;
                         out.push_back(d);
                     }
                     if (sp == std::string::npos) break;
@@ -816,7 +961,7 @@ bool setField(const FieldRef& f, const std::string& value) {
                     }
                     return false;
                 }
-                if (!parseDouble(value, d)) return false;
+                if (!parseFinite(value, d)) return false;
                 if constexpr (std::is_same_v<T, int>) {
                     // A whole number that fits; anything else would wrap.
                     if (d != std::floor(d) || d < std::numeric_limits<int>::min() ||

@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets.hpp"
@@ -30,6 +31,10 @@ constexpr double kStageHeight = 720;
 // Key codes the game uses: A = 65 ... Z = 90.
 constexpr int kKeyA = 65, kKeyD = 68, kKeyE = 69, kKeyP = 80, kKeyQ = 81, kKeyR = 82, kKeyS = 83,
               kKeyW = 87, kKeyX = 88, kKeyZ = 90;
+// Keys of the menus and the pause: Escape (also a device's back key), Tab,
+// Enter, Shift and the four arrows.
+constexpr int kKeyEscape = 27, kKeyTab = 9, kKeyEnter = 13, kKeyShift = 16, kKeyLeft = 37, kKeyUp = 38,
+              kKeyRight = 39, kKeyDown = 40;
 
 // --- code-bound classes ---
 struct ClassInfo {
@@ -69,7 +74,9 @@ class SoundSink {
 public:
     virtual ~SoundSink() = default;
     // Plays a named sound from its start `times` times in a row on a new
-    // channel. `role` says what the game uses it for ("bg" or "ef").
+    // channel. `role` says what the game uses it for: "bg" (music), "ef"
+    // (effects) or "fb" (feedback: channels of their own, which neither of
+    // the other two ever takes or stops).
     // Returns a channel handle (0 when nothing plays).
     virtual int play(const std::string& name, int times, const std::string& role) = 0;
     virtual void stop(int channel) = 0;
@@ -84,6 +91,13 @@ public:
         int times;
     };
     int play(const std::string& name, int times, const std::string& role) override {
+        // Feedback sounds are kept apart from the game's two channels: a log
+        // and handles (negative) of their own, so the game's are as without them.
+        if (role == "fb") {
+            feedback.push_back({role, name, times});
+            playing.insert(nextFeedback);
+            return nextFeedback--;
+        }
         log.push_back({role, name, times});
         playing.insert(next);
         return next++;
@@ -91,11 +105,13 @@ public:
     void stop(int channel) override { playing.erase(channel); }
     void pause(bool p) override { paused = p; }
     std::vector<Entry> log;
+    std::vector<Entry> feedback;
     std::set<int> playing;
     bool paused = false;
 
 private:
     int next = 1;
+    int nextFeedback = -1;
 };
 
 enum class TouchMode { Gesture, TouchPoint };
@@ -128,6 +144,17 @@ public:
     // sound pauses until the game is back.
     void setAway(bool away);
     bool away() const { return away_; }
+    // Holds a part of the tree still (a paused dish): nothing inside `what`
+    // runs (playheads, per-frame updates, tweens, timers, which lose no time,
+    // tilt, drag, pointer, touch and key input) and the sound pauses, while
+    // the rest of the stage, and `except` inside it, runs on. One hold at a
+    // time; it ends by `release` or when `what` leaves the stage.
+    void hold(DisplayObject* what, DisplayObject* except = nullptr);
+    void release();
+    bool holding() const { return holdOn_ && !held_.expired(); }
+    // A key let go during the hold is let go for what was held when it ends.
+    // Whether an object is inside the part held still.
+    bool held(const DisplayObject* o) const;
     // Told after every frame (traces).
     void onTicked(std::function<void()> fn) { tickWatchers_.push_back(std::move(fn)); }
     int64_t frameCount() const { return frames_; }
@@ -169,6 +196,12 @@ public:
     void keyDown(int code);
     void keyUp(int code);
     Vec2 pointer() const { return pointer_; }
+    // The fingers down now, by touch id, and where they are.
+    std::vector<std::pair<int, Vec2>> touchPoints() const {
+        std::vector<std::pair<int, Vec2>> out;
+        for (auto& [id, t] : touches_) out.emplace_back(id, t.at);
+        return out;
+    }
     bool pointerIsDown() const { return pointerDown_; }
     void setTouchMode(TouchMode m) { touchMode_ = m; }
     TouchMode touchMode() const { return touchMode_; }
@@ -181,11 +214,26 @@ public:
     // Off: a move plays every sample of its path one by one (the check that
     // skipping the samples where nothing changes changes nothing).
     void setSampleSkipping(bool on) { skipSamples_ = on; }
+    // Listeners told of every press (true) and of its end (false: released,
+    // swiped or taken away), with the object pressed.
+    void onPressChanged(std::function<void(DisplayObject*, bool)> fn) { pressWatchers_.push_back(std::move(fn)); }
+    // Listeners told of every key down (true) and up (false) before any key
+    // handler hears of it.
+    void onKeyWatched(std::function<void(int, bool)> fn) { keyWatchers_.push_back(std::move(fn)); }
+    // A tap on an object without the pointer: press, release and click at
+    // its centre (a key that chooses the highlighted button).
+    void activate(DisplayObject* obj);
+    // Whether the player has a keyboard: a desktop has one; a device counts
+    // one from its first key press.
+    bool keyboard() const { return keyboard_; }
+    void setKeyboard(bool on) { keyboard_ = on; }
 
     // --- tilt ---
     int startTilt(DisplayObject* owner, double intervalMs, std::function<void(double, double)> fn);
     void stopTilt(int handle);
     int tiltCount() const;
+    // Whether a tilt sampler runs now (one held still does not).
+    bool tiltSampled() const;
     void setTilt(double ax, double ay) {
         if (std::isfinite(ax) && std::isfinite(ay)) tilt_ = {ax, ay};
     }
@@ -217,7 +265,14 @@ private:
     Stage* previous_;
 
     int64_t frames_ = 0, clock_ = 0;
-    bool inTick_ = false, inPlayheads_ = false, away_ = false;
+    bool inTick_ = false, inPlayheads_ = false, away_ = false, keyboard_ = true;
+    bool holdOn_ = false;
+    std::set<int> keysDown_, keysDownAtHold_;
+    bool pressedAtHold_ = false;
+    std::weak_ptr<DisplayObject> held_, heldExcept_;
+    void pressEnded(const ObjPtr& target);
+    std::vector<std::function<void(DisplayObject*, bool)>> pressWatchers_;
+    std::vector<std::function<void(int, bool)>> keyWatchers_;
     std::vector<std::function<void()>> tickWatchers_;
     int createDepth_ = 0;
 
@@ -283,6 +338,8 @@ private:
 
 // Formats a number in its shortest exact form ("1", "0.30000000000000004").
 std::string formatNumber(double v);
+// Reads a whole string as a number, in the C locale's form (no spaces, no leading '+').
+bool parseNumber(std::string_view s, double& out);
 std::string formatField(const FieldRef& f);
 bool setField(const FieldRef& f, const std::string& value);
 

@@ -43,7 +43,10 @@ public:
                 onChild(*this, key, Ev::Press, "keybroadfn", [this, n](const Event&) { keybroadfn(n); });
                 // Each key shows the character it types.
                 if (auto* label = as<TextField>(find(key + ".label"))) label->text = alphabic[n - 1];
+                game().button(child(key));
             }
+            for (size_t i = 0; i < kDwell.size(); ++i)
+                game().dwellButton(child(kDwell[i]), [this, i] { dwelt(i); });
             game().playBG("meadowtune.mp3");
         });
     }
@@ -101,6 +104,11 @@ private:
         }
         cur->play();
         if (cur->currentFrame() != kDwellPress) return;
+        dwelt(over);
+    }
+
+    // What a dwell control does once the cursor has rested on it (or Enter chose it).
+    void dwelt(size_t over) {
         switch (over) {
             case 0: append(alphabic.back()); break;
             case 1:
@@ -147,6 +155,7 @@ public:
             onChild(*this, "bt_prevchar", Ev::Release, "bt_prevcharfn", [this](const Event&) { change(-1); });
             onChild(*this, "bt_nextchar", Ev::Release, "bt_nextcharfn", [this](const Event&) { change(+1); });
             onChild(*this, "btback", Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+            game().buttons(*this, {"char", "bt_prevchar", "bt_nextchar", "btback"});
             onChild(*this, "gesTab", Ev::Swipe, "onSwipe", [this](const Event& e) { onSwipe(e.swipeX); });
             // The cook lies over the swipe area; a swipe across the cook pages as well.
             onChild(*this, "char", Ev::Swipe, "onSwipeChar", [this](const Event& e) { onSwipe(e.swipeX); });

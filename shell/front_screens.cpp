@@ -1,6 +1,7 @@
 // The screens around play: title, main menu, style choice, intro, dish choice.
 #include "shell/front_screens.hpp"
 
+#include "dishes/dish_frame.hpp"
 #include "shell/game_root.hpp"
 #include "shell/screen_handlers.hpp"
 
@@ -19,6 +20,7 @@ public:
             game().playBG("Class1022");
             onChild(*this, "btplay", Ev::Release, "btplayfn", [this](const Event&) { btplayfn(); });
             game().startGuard(600);
+            game().buttons(*this, {"btplay"});
         });
     }
     void btplayfn() {
@@ -53,6 +55,7 @@ public:
                 if (DisplayObject* b = child(w.button)) b->visible = game().canOpen(screen);
             }
             layOutCards();
+            for (const Way& w : kWays) game().buttons(*this, {w.button});
         });
     }
 
@@ -89,6 +92,9 @@ public:
             onChild(*this, "hitmain", Ev::Release, "btmainfn", [this](const Event&) { guarded("choose_char"); });
             onChild(*this, "hitfun", Ev::Release, "btfunfn", [this](const Event&) { guarded("funstuff_random"); });
             onChild(*this, "btback", Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+            game().button(child("hitmain"), child("btmaincourse"));
+            game().button(child("hitfun"), child("btfunstuff"));
+            game().buttons(*this, {"btback"});
             game().playBG("meadowtune.mp3");
             // A way whose screen is not in the game yet says so.
             if (DisplayObject* b = child("soonmain")) b->visible = !game().canOpen("choose_char");
@@ -123,6 +129,7 @@ public:
                 // Installing again is harmless: the skip button is live on every frame it is shown.
                 onChild(*this, "btskip", Ev::Press, "btskipfn", [this](const Event&) { btskipfn(); });
             });
+            game().buttons(*this, {"btskip"});
         });
         script(360, [this] {
             offFrame("ll");
@@ -143,12 +150,12 @@ private:
 
 class ChooseMenuForOne : public Clip {
 public:
-    // What each page's two dish areas open ("" for none).
-    static constexpr const char* kDishes[5][2] = {{"game_matoom", "game_takrai"},
-                                                   {"game_baitoey", "game_mamuang"},
-                                                   {"game_sarim", "game_kanomtom"},
-                                                   {"game_somtum", "game_masman"},
-                                                   {"game_tomyum", ""}};
+    // What a page's dish area opens ("" for none): the dishes two to a page.
+    static std::string dishAt(int page, int area) {
+        const auto& order = dish::dishChoiceOrder();
+        const size_t i = static_cast<size_t>((page - 1) * 2 + area);
+        return i < order.size() ? order[i] : "";
+    }
 
     ChooseMenuForOne() {
         field("TwX", &TwX);
@@ -167,6 +174,7 @@ public:
             onChild(*this, "nextt", Ev::Release, "nexttfn", [this](const Event&) { page(-1); });
             onChild(*this, "prevv", Ev::Release, "prevvfn", [this](const Event&) { page(+1); });
             onChild(*this, "btback", Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+            game().buttons(*this, {"hit1", "hit2", "prevv", "nextt", "btback"});
         });
     }
 
@@ -184,7 +192,7 @@ private:
         // A card whose dish is not in the game yet says so and opens nothing.
         for (int area = 0; area < 2; ++area)
             if (DisplayObject* b = find(area == 0 ? "menu.soon1" : "menu.soon2"))
-                b->visible = *kDishes[p - 1][area] && !game().canOpen(kDishes[p - 1][area]);
+                b->visible = !dishAt(p, area).empty() && !game().canOpen(dishAt(p, area));
     }
     // dir: the swipe's horizontal direction; leftward (-1) pages on, rightward (+1) back.
     void page(int dir) {
@@ -201,8 +209,8 @@ private:
         if (e.swipeY == -1) open(area);
     }
     void open(int area) {
-        const char* dish = kDishes[currentPage() - 1][area];
-        if (!*dish || !game().canOpen(dish)) return;  // page 5's second area is empty
+        const std::string dish = dishAt(currentPage(), area);
+        if (dish.empty() || !game().canOpen(dish)) return;  // page 5's second area is empty
         offChild(*this, "gesTab", Ev::Swipe, "onSwipe");
         offChild(*this, "hit1", Ev::Swipe, "onSwipeHit1");
         offChild(*this, "hit2", Ev::Swipe, "onSwipeHit2");
@@ -223,12 +231,9 @@ private:
 
 std::vector<DishCard> dishCards() {
     std::vector<DishCard> out;
-    int page = 1;
-    for (auto& areas : ChooseMenuForOne::kDishes) {
-        for (int area = 0; area < 2; ++area)
-            if (*areas[area]) out.push_back({page, area, areas[area]});
-        ++page;
-    }
+    const auto& order = dish::dishChoiceOrder();
+    for (size_t i = 0; i < order.size(); ++i)
+        if (!order[i].empty()) out.push_back({static_cast<int>(i / 2) + 1, static_cast<int>(i % 2), order[i]});
     return out;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/buttons.hpp"
+
 namespace gk {
 
 namespace {
@@ -13,7 +15,7 @@ constexpr double kOffStage = -1000;
 
 GameRoot* GameRoot::get() { return g_root; }
 
-GameRoot::GameRoot() {
+GameRoot::GameRoot() : feel_(std::make_unique<ButtonFeel>(*this)) {
     g_root = this;
     field("charSelect", &charSelect);
     field("roundSlide", &roundSlide);
@@ -26,6 +28,7 @@ GameRoot::GameRoot() {
     field("latetime", &latetime);
     field("soundBG", &soundBG);
     field("soundEF", &soundEF);
+    field("feedbackOn", &feedbackOn);
     field("lastScreenAsked", &lastScreenAsked);
     method("latetimefn", [this] { latetimefn(); });
     method("charFinish", [this] { charFinish(); });
@@ -40,6 +43,7 @@ void GameRoot::begin() {
     roundSlide = {1, 1.5, 0.5};
     roundStir = {0.5, 1, 1.5};
     win = 1;
+    feedbackOn = feedbackAtStart;
     if (Clip* c = cur()) {
         c->gotoAndStop(1);
         c->mouseEnabled = false;
@@ -58,6 +62,7 @@ void GameRoot::begin() {
             }
         });
     }
+    feel_->start();
     callMC("menu_first");
     cangovar = 0;
 }
@@ -78,6 +83,7 @@ void GameRoot::callMC(const std::string& name) {
         stage().warn("no screen '" + name + "': staying on the current screen");
         return;
     }
+    feel_->screenChanged();
     while (!holder->children().empty()) holder->removeChild(holder->children().front().get());
     holder->addChild(s);
 }
@@ -111,10 +117,29 @@ void GameRoot::playEF(const std::string& name) {
     soundEF = stage().sound().play(name, 1, "ef");
 }
 
+int GameRoot::feedback(const std::string& name, int times) {
+    if (!feedbackOn || name.empty()) return 0;
+    return stage().sound().play("fb_" + name, times, "fb");
+}
+
+void GameRoot::stopFeedback(int channel) {
+    if (channel) stage().sound().stop(channel);
+}
+
 void GameRoot::latetimefn() {
     cangovar = 1;
     if (latetime) stage().stopTimer(latetime);
     latetime = 0;
+}
+
+void GameRoot::button(DisplayObject* bt, DisplayObject* look, bool focus) { feel_->add(bt, look, focus); }
+
+void GameRoot::dwellButton(DisplayObject* bt, std::function<void()> choose) {
+    feel_->add(bt, nullptr, true, std::move(choose));
+}
+
+void GameRoot::buttons(DisplayObject& screen, std::initializer_list<const char*> names) {
+    for (const char* n : names) feel_->add(screen.child(n), nullptr, true);
 }
 
 void GameRoot::startGuard(double ms) {

@@ -1,6 +1,8 @@
 #pragma once
 // The game's outermost object: the screen holder, the dwell cursor, the
 // game-wide state every screen shares, and the two sound channels.
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "platform/stage.hpp"
 
 namespace gk {
+
+class ButtonFeel;
 
 class GameRoot : public Clip {
 public:
@@ -28,9 +32,26 @@ public:
     int randomm(int a, int b);
     void playBG(const std::string& name);
     void playEF(const std::string& name);
+    // Feedback sounds: the answer to a counted action ("tick", "chop",
+    // "stir", "sizzle", "pop", "pour", "click", "win", "lose"), played as
+    // asset "fb_" + name on the feedback channels, which the two game
+    // channels (`soundBG`, `soundEF`) never hear of. Nothing plays while
+    // `feedbackOn` is 0. Returns the channel handle (0 when nothing plays),
+    // which `stopFeedback` stops.
+    int feedback(const std::string& name, int times = 1);
+    void stopFeedback(int channel);
     void latetimefn();
     // The input-delay guard: clears cangovar and (re)starts latetime.
     void startGuard(double ms);
+    // A button of the current screen that answers a press: it shows the press
+    // (`look`, or the button itself; a hit area gets a pressed shade) and,
+    // with `focus`, the menu keys reach it. Its handlers stay the screen's.
+    void button(DisplayObject* bt, DisplayObject* look = nullptr, bool focus = true);
+    // A control dwelt on rather than tapped: Enter does `choose`.
+    void dwellButton(DisplayObject* bt, std::function<void()> choose);
+    // Buttons of the current screen by name (those missing are left out).
+    void buttons(DisplayObject& screen, std::initializer_list<const char*> names);
+    ButtonFeel& feel() { return *feel_; }
 
     DisplayObject* mc() const { return child("mc"); }
     Clip* cur() const { return childClip("cur"); }
@@ -51,6 +72,9 @@ public:
     int latetime = 0;  // timer handle, 0 when none runs
     int soundBG = 0;   // channel handles, 0 when none
     int soundEF = 0;
+    // The feedback sounds' switch: 1 on, 0 off (`--no-feedback` starts a run with 0).
+    int feedbackOn = 1;
+    static inline int feedbackAtStart = 1;
     // The class name most recently asked of callMC (also when no such screen exists).
     std::string lastScreenAsked;
 
@@ -62,6 +86,7 @@ public:
 private:
     int entry() const;
     bool pointerSeen_ = false;
+    std::unique_ptr<ButtonFeel> feel_;
 };
 
 }  // namespace gk

@@ -10,6 +10,7 @@
 #include "platform/render.hpp"
 #include "platform/script.hpp"
 #include "platform/sdl_app.hpp"
+#include "shell/game_root.hpp"
 #include "shell/register.hpp"
 
 namespace {
@@ -27,6 +28,7 @@ void usage() {
                  "  --lab                     open the controls lab, where every gesture control can be tried\n"
                  "  --demo FILE               play a script's input in the window, for a viewer\n"
                  "  --fullscreen              start in full screen (F11 toggles)\n"
+                 "  --no-feedback             no feedback sounds (ticks, chops, clicks); music and effects play\n"
                  "  --frames N                quit after N frames\n"
                  "  --frame-log FILE          write one line per presented frame (times, rasters, memory)\n";
 }
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
         else if (a == "--check-assets") check = true;
         else if (a == "-v") verbose = true;
         else if (a == "--fullscreen") fullscreen = true;
+        else if (a == "--no-feedback") gk::GameRoot::feedbackAtStart = 0;
         else if (a == "--lab") start = "controls_lab";
         else if (a == "--script") { if (!value(script)) return 2; }
         else if (a == "--assets") { if (!value(assets)) return 2; }

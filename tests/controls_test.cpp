@@ -265,6 +265,7 @@ public:
     }
     std::string log() { return ask("print field log"); }
     Stage& stage() { return runner_.stage(); }
+    RecordingSound& sound() { return runner_.sound(); }
 
 private:
     std::ostringstream out_;
@@ -318,6 +319,13 @@ void stroke(Rig& rig, const SlideCase& m, const std::vector<int>& lines) {
     rig.run(m.touch ? "touch move 0 1270 10\ntouch end 0 1270 10" : "move 1270 10");
 }
 
+// Opens the bench of a slicing member with `def` of the game root set.
+DisplayObject* openSlide(Rig& rig, const SlideCase& m, double def) {
+    rig.run("set root def " + formatNumber(def));
+    rig.open(m.cls);
+    return rig.find(m.child);
+}
+
 TEST(Slicing, EachMemberListensByItsNamesAndCountsOnlyForwardPasses) {
     struct Stroke {
         std::vector<int> lines;
@@ -338,9 +346,7 @@ TEST(Slicing, EachMemberListensByItsNamesAndCountsOnlyForwardPasses) {
         for (const Stroke& s : strokes) {
             SCOPED_TRACE(std::string(m.cls) + " stroke of " + std::to_string(s.lines.size()) + " lines");
             Rig rig;
-            rig.run("set root def 12");
-            rig.open(m.cls);
-            DisplayObject* ctl = rig.find(m.child);
+            DisplayObject* ctl = openSlide(rig, m, 12);
             EXPECT_EQ(rig.stage().touchMode(), m.touch ? TouchMode::TouchPoint : TouchMode::Gesture);
             for (size_t i = 0; i < 3; ++i) {
                 DisplayObject* line = ctl->child(m.lines[i]);
@@ -1086,3 +1092,92 @@ TEST(ControlsLab, CookButtonCyclesTheCharacterAndFitsTheStage) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- brisk stirring
+
+// Circles at two a second, drawn round the pot the way the hint shows (the
+// dotted ring, clockwise) and a little wider or tighter as a hand draws them,
+// count every one, with the smallest ladle of the game (the lab's).
+TEST(Stirring, BriskCirclesAtTwoASecondAllCount) {
+    for (const StirCase& m : kStirs)
+        for (double radius : {60.0, 98.0, 146.0})
+            for (double phase = 0; phase < 24; phase += 1.5) {  // a frame's turn is 24 degrees
+                SCOPED_TRACE(std::string(m.cls) + " radius " + formatNumber(radius) + " phase " + formatNumber(phase));
+                Rig rig;
+                DisplayObject* ctl = startStir(rig, m, 100);
+                const Vec2 c = ctl->localToGlobal({0, 0});
+                rig.run(test::circleAround(c.x, c.y, radius, -40 + phase, 5 * 360, 15));
+                EXPECT_EQ(number(ctl, m.counter), 5);
+                EXPECT_EQ(countOf(rig.log(), m.circle), 5);
+            }
+}
+
+// ---------------------------------------------------------------- guide lights
+
+// Which guide lines of a control show their lit frame, as "110" for the
+// first two of three.
+std::string lights(DisplayObject* ctl, const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& n : lines) {
+        auto* line = dynamic_cast<Clip*>(ctl->child(n));
+        s += !line ? '?' : line->currentFrame() == 2 ? '1' : '0';
+    }
+    return s;
+}
+
+TEST(GuideLights, SlicingLinesLightInOrderAndDimWhenTheSequenceRestarts) {
+    struct Stroke {
+        std::vector<int> lines;
+        const char* lit;
+        int ticks;  // lines passed in order, and the first line restarting a sequence
+    };
+    const Stroke strokes[] = {
+        {{}, "000", 0},
+        {{1}, "100", 1},
+        {{1, 2}, "110", 2},
+        {{1, 2, 3}, "111", 2},     // the slice itself chops: no tick
+        {{1, 3}, "100", 1},        // the third line out of order lights nothing
+        {{2, 3}, "000", 0},
+        {{1, 2, 3, 1}, "100", 3},  // the next slice starts: the others dim
+        {{1, 2, 2}, "110", 2},     // lingering on a line ticks once
+        {{1, 2, 1}, "100", 3},
+    };
+    for (const SlideCase& m : kSlides)
+        for (const Stroke& s : strokes) {
+            SCOPED_TRACE(std::string(m.cls) + " stroke of " + std::to_string(s.lines.size()) + " lines");
+            Rig rig;
+            DisplayObject* ctl = openSlide(rig, m, 12);
+            const std::vector<std::string> names(m.lines.begin(), m.lines.end());
+            stroke(rig, m, s.lines);
+            EXPECT_EQ(lights(ctl, names), s.lit);
+            rig.run("frames 3");
+            EXPECT_EQ(lights(ctl, names), s.lit) << "the lights rest where the state is";
+            EXPECT_EQ(static_cast<int>(rig.sound().feedback.size()), s.ticks);
+            EXPECT_TRUE(rig.sound().log.empty()) << "ticks never reach the game's channels";
+        }
+}
+
+TEST(GuideLights, StirringLinesLightRoundThePotAndAllLightAfterACircle) {
+    struct Stroke {
+        std::vector<int> lines;  // 0: the pot's centre, touching no line
+        const char* lit;
+    };
+    const Stroke strokes[] = {
+        {{0}, "0000"},
+        {{1, 2}, "1100"},
+        {{1, 2, 3}, "1110"},
+        {{1, 2, 3, 4}, "1111"},        // a circle: all four, until the next starts
+        {{1, 2, 3, 4, 0, 2}, "1111"},  // the second line alone starts nothing
+        {{1, 2, 3, 4, 1}, "1000"},
+        {{1, 3}, "1000"},
+        {{1, 2, 3, 1}, "1000"},        // back on the first line: the sequence restarts
+    };
+    for (const StirCase& m : kStirs)
+        for (const Stroke& s : strokes) {
+            SCOPED_TRACE(std::string(m.cls) + " stroke of " + std::to_string(s.lines.size()));
+            Rig rig;
+            DisplayObject* ctl = startStir(rig, m, 100);
+            for (int n : s.lines) visit(rig, m, n);
+            EXPECT_EQ(lights(ctl, {"line1", "line2", "line3", "line4"}), s.lit);
+        }
+}

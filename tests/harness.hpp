@@ -3,6 +3,7 @@
 // runner does, with what it printed returned for checking.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -94,13 +95,24 @@ inline std::string alternate(int first, int second, int n) {
     return out;
 }
 
-// The bundled demo script of a screen (assets/demos/NAME.script).
-inline std::string demo(const std::string& name) {
-    std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + name + ".script");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+// A clockwise circle drawn round `centre` the way the stirring hints show it:
+// one pointer move a frame, `framesPerTurn` frames a turn (15 is two circles
+// a second), from `startDeg` (clockwise from 12 o'clock) on for `degrees`.
+inline std::string circleAround(double cx, double cy, double radius, double startDeg, double degrees,
+                                int framesPerTurn) {
+    const double pi = 3.14159265358979323846;
+    std::string out;
+    const int steps = static_cast<int>(std::lround(degrees / 360.0 * framesPerTurn));
+    for (int i = 0; i <= steps; ++i) {
+        const double a = (startDeg + 360.0 * i / framesPerTurn) * pi / 180.0;
+        out += "move " + formatNumber(cx + radius * std::sin(a)) + " " + formatNumber(cy - radius * std::cos(a)) +
+               "\nframes 1\n";
+    }
+    return out;
 }
+
+// The bundled demo script of a screen (assets/demos/NAME.script).
+inline std::string demo(const std::string& name) { return bundledDemo(name); }
 
 // Plays a dish's bundled demo and checks the dish won: its result frame,
 // the cook's picture for a dish not lost, nothing of the dish left running,

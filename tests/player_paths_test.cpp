@@ -178,3 +178,20 @@ TEST(PlayerPaths, TheCursorRingWaitsForThePointer) {
     EXPECT_DOUBLE_EQ(cur->y, 200);
     EXPECT_EQ(g.root().drawsPointer(), cur->visible) << "one mark at the pointer, never two";
 }
+
+// The pour hint's hand ends its stroke inside the last pour zone (500 to
+// 600), so a player who copies it pours all the way.
+TEST(PlayerPaths, ThePourHintEndsInTheLastZone) {
+    for (const Drink& d : kDrinks) {
+        Game g;
+        g.run(std::string("start ") + d.cls + "\nframes 1\n");
+        g.screen()->gotoAndStop(d.result - 2);  // the pour step
+        g.run("move 1200 300\nframes 1\n");
+        auto* hint = dynamic_cast<Clip*>(g.screen()->find("m4"));
+        ASSERT_TRUE(hint) << d.cls;
+        hint->gotoAndStop(28);
+        const Rect r = hint->boundsIn(nullptr);
+        EXPECT_GT(r.x, 500) << d.cls;
+        EXPECT_LT(r.x, 600) << d.cls;
+    }
+}

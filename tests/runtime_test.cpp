@@ -421,6 +421,70 @@ TEST_F(Runtime, BackOutTweenOvershootsThenSettlesAndIsReplaced) {
     EXPECT_FALSE(stage->tweening(o.get(), TweenProp::X));
 }
 
+TEST_F(Runtime, AHoldStopsEverythingInsideButWhatItSparesAndLosesNoTime) {
+    auto held = show("anim");
+    auto spared = std::make_shared<DisplayObject>();
+    held->addChild(spared);
+    auto under = show("scene");
+    int fired = 0, framesHeld = 0, framesSpared = 0;
+    std::vector<int> keysHeld, keysSpared;
+    held->startTimer(150, [&] { ++fired; });  // four frames and a half
+    held->onFrame("f", [&] { ++framesHeld; });
+    spared->onFrame("f", [&] { ++framesSpared; });
+    held->onKeyDown("k", [&](int k) { keysHeld.push_back(k); });
+    spared->onKeyDown("k", [&](int k) { keysSpared.push_back(k); });
+    stage->tween(held.get(), TweenProp::X, 0, 100, 8);
+    ticks(2);
+    const int frame = held->currentFrame();
+    const double x = held->x;
+    stage->hold(held.get(), spared.get());
+    EXPECT_TRUE(sound.paused);
+    ticks(30);
+    stage->keyDown(kKeyW);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(framesHeld, 2);
+    EXPECT_EQ(framesSpared, 32);
+    EXPECT_EQ(held->currentFrame(), frame);
+    EXPECT_EQ(held->x, x);
+    EXPECT_EQ(keysHeld, std::vector<int>{});
+    EXPECT_EQ(keysSpared, std::vector<int>{kKeyW});
+    stage->release();
+    EXPECT_FALSE(sound.paused);
+    ticks(2);
+    EXPECT_EQ(fired, 0) << "two frames and a half were left of its period";
+    ticks(1);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(held->currentFrame(), frame + 3);
+    // A hold ends by itself when its part leaves the stage.
+    stage->hold(under.get());
+    stage->root().removeChild(under.get());
+    ticks(1);
+    EXPECT_FALSE(stage->holding());
+    EXPECT_FALSE(sound.paused);
+}
+
+TEST_F(Runtime, AHeldPartTakesNoPointerAndActivateTapsWithoutIt) {
+    auto s = show("scene");
+    std::vector<std::string> log;
+    for (const char* n : {"under", "cover"})
+        s->child(n)->on(Ev::Release, "r", [&log, n](const Event&) { log.push_back(n); });
+    s->child("cover")->on(Ev::Click, "c", [&log](const Event&) { log.push_back("click"); });
+    stage->hold(s.get(), s->child("cover"));
+    stage->pointerMove(50, 20);
+    stage->pointerDown();
+    stage->pointerUp();
+    stage->pointerMove(520, 20);
+    stage->pointerDown();
+    stage->pointerUp();
+    EXPECT_EQ(log, (std::vector<std::string>{"cover", "click"})) << "under is held; cover is spared";
+    stage->release();
+    log.clear();
+    stage->pointerMove(0, 700);
+    stage->activate(s->child("cover"));
+    EXPECT_EQ(log, (std::vector<std::string>{"cover", "click"}));
+    EXPECT_EQ(stage->pointer().y, 700) << "the pointer stays where it was";
+}
+
 TEST_F(Runtime, RandomIsSeededAndInRange) {
     std::vector<double> first;
     for (int i = 0; i < 1000; ++i) {

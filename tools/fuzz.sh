@@ -26,6 +26,20 @@ case "$harness" in
   fuzz_svg) mapfile -t svgs < <(find assets/art -name '*.svg' | sort)
             for f in "${svgs[@]:0:200}"; do cp "$f" "$corpus/seed_${f//\//_}"; done ;;
 esac
+# Each worker writes its log (fuzz-N.log) into the harness's own folder.
+mkdir -p "build/fuzz/run/$harness"
+cd "build/fuzz/run/$harness"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tools/fuzz/lsan.supp" \
-  "build/fuzz/tools/fuzz/$harness" "$corpus" -max_total_time="$seconds" \
-  -jobs="$jobs" -workers="$jobs" -artifact_prefix=build/fuzz/crashes/ -print_final_stats=1
+  "$root/build/fuzz/tools/fuzz/$harness" "$root/$corpus" -max_total_time="$seconds" \
+  -jobs="$jobs" -workers="$jobs" -artifact_prefix="$root/build/fuzz/crashes/" -print_final_stats=1
+# The executions and crashes, all workers together.
+total=0
+for f in fuzz-*.log; do
+  [ -f "$f" ] || continue
+  n="$(grep -o 'stat::number_of_executed_units: [0-9]*' "$f" | tail -n 1 | grep -o '[0-9]*$' || true)"
+  total=$((total + ${n:-0}))
+done
+[ -f fuzz.log ] && n="$(grep -o 'stat::number_of_executed_units: [0-9]*' fuzz.log | tail -n 1 | grep -o '[0-9]*$' || true)" \
+  && total=$((total + ${n:-0}))
+crashes="$(find "$root/build/fuzz/crashes" -type f | wc -l)"
+echo "$harness: $total executions in ${seconds} s x $jobs workers, $crashes crash files in build/fuzz/crashes"

@@ -59,6 +59,34 @@ for demo in "$root"/assets/demos/game_*.script; do
   shoot "${dish}_halfway" "${first[@]}"
   mapfile -t all < "$demo"
   shoot "${dish}_result" "${all[@]}" "frames 90"
-  shoot "${dish}_timeup" "start $dish" "wait 96900" "frames 10"
-  shoot "${dish}_lost" "start $dish" "wait 96900" "frames 90"
+  # the clock runs out on its next tick, whatever the dish's clock start
+  shoot "${dish}_timeup" "start $dish" "frames 1" "set field timee 0" "wait 800" "frames 10"
+  shoot "${dish}_lost" "start $dish" "frames 1" "set field timee 0" "wait 800" "frames 90"
 done
+# What answers the player: the slicing lines lit part way and the counter,
+# the pot's lines lit round a circle, the dwell ring filling, the clock's
+# last seconds, and the same in the controls lab.
+shoot feel_slice_lit "start game_takrai" "frames 20" "move 568 280" "frames 2" "move 568 360" "frames 1" \
+  "move 568 440" "frames 1" "move 568 510" "frames 2" "move 568 280" "frames 2" "move 568 360" "frames 2"
+stir=("start game_matoom" "frames 12")
+for a in 0 30 60 90 120 150 180 210 240 270 300 330 360 30 60 90 120 150; do
+  stir+=("move $(awk "BEGIN{printf \"%.1f\", 606 + 98 * sin($a * 3.14159265 / 180)}") $(awk "BEGIN{printf \"%.1f\", 330 - 98 * cos($a * 3.14159265 / 180)}")" "frames 1")
+done
+shoot feel_stir_lit "${stir[@]}"
+shoot feel_heat_ring "start controls_lab" "frames 2" "move 1100 620" "down" "frames 66"
+shoot feel_clock_warn "start game_takrai" "frames 1" "set field timee 9" "wait 800" "frames 2"
+shoot feel_timeup_banner "start game_tomyum" "frames 1" "set field timee 0" "wait 800" "frames 12"
+# How the game answers: a pressed button and card, the menu keys' highlight,
+# a paused dish (by Escape, and its card's highlight) and a result that leads on.
+shoot pressed_button "start menu" "frames 2" "moveto btfun" "down" "frames 3"
+shoot pressed_card "start choose_menu_forone" "frames 2" "moveto hit2" "down" "frames 3"
+shoot fade_in "start menu" "frames 2" "moveto btmain" "click" "frames 1"
+shoot menu_keys_title "start menu_first" "wait 700" "key 9" "frames 1"
+shoot menu_keys_menu "start menu" "frames 2" "key 9" "key 39" "frames 1"
+shoot menu_keys_dish_choice "start choose_menu_forone" "frames 2" "key 9" "key 9" "frames 1"
+shoot menu_keys_name_entry "start login" "frames 2" "key 9" "key 9" "key 40" "frames 1"
+shoot menu_keys_versus "start vsMode" "frames 2" "key 9" "key 9" "frames 1"
+shoot paused "start game_takrai" "frames 30" "key 27" "frames 2"
+shoot paused_keys "start game_takrai" "frames 30" "key 27" "key 9" "key 9" "frames 2"
+mapfile -t takrai < "$root/assets/demos/game_takrai.script"
+shoot result_leads_on "${takrai[@]}" "frames 90" "key 9" "key 9" "frames 1"

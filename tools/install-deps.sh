@@ -6,11 +6,14 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
   nlohmann-json3-dev libgtest-dev googletest libbenchmark-dev
-  fonts-tlwg-loma-ttf
+  fonts-tlwg-loma-ttf libvorbis-dev
 )
-if [ "${1:-}" = "--test" ]; then
-  packages+=(xvfb xauth)
-fi
+# --web: the browser build (emscripten; Python runs its packager and the local server).
+# --test: everything the tests use, the browser build and a headless browser included.
+case "${1:-}" in
+  --web) packages+=(emscripten python3) ;;
+  --test) packages+=(xvfb xauth emscripten python3 chromium) ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

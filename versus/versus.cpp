@@ -119,6 +119,7 @@ private:
 
     void install(const SetupButton& b, std::function<void()> fn) {
         if (DisplayObject* c = child(b.button)) c->on(Ev::Release, b.handler, [fn](const Event&) { fn(); });
+        game().button(child(b.button));
     }
     void offAll(const SetupButton* buttons, size_t n) {
         for (size_t i = 0; i < n; ++i)

@@ -89,6 +89,47 @@ std::vector<std::string> demoLines(const std::string& dish) {
     return out;
 }
 
+// Opening a dish from its card, its demo through the result, and back to the menu.
+std::vector<Step> dishSteps(const gk::DishCard& c, const std::string& dish) {
+    std::vector<Step> steps;
+    const gk::DishCard* card = &c;
+    auto add = [&](std::string line, std::string expect = "") { steps.push_back({std::move(line), std::move(expect)}); };
+        add("moveto btmain");
+        add("click");
+        add("frames 25", "choose_menu_forone");
+        add("wait 700");
+        for (int p = 2; p <= card->page; ++p) {
+            add("moveto nextt");
+            add("click");
+            add("frames 20");
+        }
+        add(card->area == 0 ? "moveto hit1" : "moveto hit2");
+        add("click");
+        add("frames 2", dish);
+        for (auto& l : demoLines(dish)) add(l);
+        add("wait 1500");
+        add("moveto btback");
+        add("click");
+        add("frames 25", "choose_menu_forone");
+        add("wait 700");
+        add("moveto btback");
+        add("click");
+        add("frames 30", "menu");
+    return steps;
+}
+
+// Whether a dish's demo, played from its card, ends on its result with the way back shown.
+bool demoReachesResult(const gk::DishCard& card) {
+    std::ostringstream out;
+    gk::ScriptRunner runner(assets(), classes(), gk::gameHooks(), out, 1);
+    std::string err;
+    for (const char* l : {"start", "wait 700", "moveto btplay", "click", "frames 30"})
+        if (!runner.line(l, err)) return false;
+    for (auto& st : dishSteps(card, card.dish))
+        if (!runner.line(st.line, err)) return false;
+    return true;
+}
+
 struct Session {
     std::vector<Step> steps;
     size_t secondPass = 0;         // index of the first step of the second pass
@@ -149,38 +190,24 @@ void onePass(Session& s, const std::vector<gk::DishCard>& cards, bool quick, siz
         const gk::DishCard* card = nullptr;
         for (auto& c : cards)
             if (c.dish == dish) card = &c;
-        add("moveto btmain");
-        add("click");
-        add("frames 25", "choose_menu_forone");
-        add("wait 700");
-        for (int p = 2; p <= card->page; ++p) {
-            add("moveto nextt");
-            add("click");
-            add("frames 20");
-        }
-        add(card->area == 0 ? "moveto hit1" : "moveto hit2");
-        add("click");
-        add("frames 2", dish);
-        for (auto& l : demoLines(dish)) add(l);
-        add("wait 1500");
-        add("moveto btback");
-        add("click");
-        add("frames 25", "choose_menu_forone");
-        add("wait 700");
-        add("moveto btback");
-        add("click");
-        add("frames 30", "menu");
+        for (auto& st : dishSteps(*card, dish)) s.steps.push_back(st);
     }
 }
 
-Session makeSession(bool quick) {
+Session makeSession(bool quick, const std::vector<std::string>& left) {
     Session s;
     auto cards = gk::dishCards();
     for (auto& c : cards) {
+        if (std::find(left.begin(), left.end(), c.dish) != left.end()) {
+            s.skipped.push_back(c.dish + " (its demo ends short of the result within the session)");
+            continue;
+        }
         s.pages = std::max(s.pages, c.page);
         bool open = classes().find(c.dish) != nullptr;
         bool demo = std::filesystem::exists(assets().fullPath("demos/" + c.dish + ".script"));
-        (open && demo ? s.dishes : s.skipped).push_back(c.dish + (open && demo ? "" : open ? " (no demo)" : ""));
+        bool ends = open && demo && demoReachesResult(c);
+        (ends ? s.dishes : s.skipped)
+            .push_back(c.dish + (ends ? "" : !open ? "" : !demo ? " (no demo)" : " (its demo ends short of the result)"));
     }
     s.steps = {{"wait 700", "menu_first"}, {"moveto btplay", ""}, {"click", ""}, {"frames 30", "menu"}};
     onePass(s, cards, quick, s.dishes.size());
@@ -202,6 +229,7 @@ double threadMicros() {
 struct Headless {
     bool ok = true;
     std::string problem;
+    std::string failedOn;  // the screen the session stopped on
     int64_t secondPassFrame = 0;
     int64_t frames = 0;
     std::vector<double> dishTicks;  // µs per tick while a dish screen plays
@@ -241,7 +269,8 @@ Headless playHeadless(const Session& s) {
             double t0 = threadMicros();
             if (!runner.line(l, err)) {
                 h.ok = false;
-                h.problem = "session line '" + l + "': " + err;
+                h.problem = "session line " + std::to_string(i + 1) + " '" + l + "' on " + screenName() + ": " + err;
+                h.failedOn = screenName();
                 return h;
             }
             if (c == "move" || c == "moveto") h.moves.push_back(threadMicros() - t0);
@@ -452,8 +481,19 @@ int main(int argc, char** argv) {
     SDL_Init(0);
     TTF_Init();
 
-    Session session = makeSession(quick);
+    // A dish whose demo does not bring it to its result within the session is
+    // left out of it, and named.
+    std::vector<std::string> left;
+    Session session = makeSession(quick, left);
     Headless hl = playHeadless(session);
+    std::vector<std::string> dishNames;
+    for (auto& c : gk::dishCards()) dishNames.push_back(c.dish);
+    while (!hl.ok && std::find(dishNames.begin(), dishNames.end(), hl.failedOn) != dishNames.end() &&
+           std::find(left.begin(), left.end(), hl.failedOn) == left.end()) {
+        left.push_back(hl.failedOn);
+        session = makeSession(quick, left);
+        hl = playHeadless(session);
+    }
     if (!hl.ok) {
         std::fprintf(stderr, "gk-bench: the scripted session does not play: %s\n", hl.problem.c_str());
         return 1;

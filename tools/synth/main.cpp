@@ -1,11 +1,14 @@
-// gk-synth: renders Gesture Kitchen's music and sound effects as 16-bit mono WAV files.
+// gk-synth: renders Gesture Kitchen's music as Ogg Vorbis loops and its sound effects as
+// 16-bit mono WAV files.
 //
 //   gk-synth OUTDIR          render every sound into OUTDIR
 //   gk-synth --check OUTDIR  render again in memory and verify the files in OUTDIR
 //   gk-synth --stats         print the level of every instrument in every track
 //   gk-synth --score TRACK VOICE   list the notes one instrument plays in a track
 #include "effects.hpp"
+#include "feedback.hpp"
 #include "master.hpp"
+#include "ogg.hpp"
 #include "tracks.hpp"
 #include "wav.hpp"
 
@@ -58,6 +61,22 @@ std::vector<Sound> renderAll(bool stats) {
     jobs.emplace_back([] { return Sound{"chop.wav", quantise(renderChop()), false, false, 0.2, 0.35}; });
     jobs.emplace_back([] { return Sound{"boil.wav", quantise(renderBoil()), false, true, 2.0, 3.0}; });
     jobs.emplace_back([] { return Sound{"pour.wav", quantise(renderPour()), false, false, 1.5, 2.5}; });
+    // The feedback sounds: file, renderer, loops, shortest and longest length.
+    struct Feedback {
+        const char* file;
+        Buffer (*render)();
+        bool loops;
+        double minSeconds, maxSeconds;
+    };
+    static const Feedback feedback[] = {
+        {"fb_tick.wav", renderTick, false, 0.03, 0.1},     {"fb_chop.wav", renderSnip, false, 0.1, 0.2},
+        {"fb_stir.wav", renderSwirl, false, 0.2, 0.4},     {"fb_sizzle.wav", renderSizzle, true, 0.4, 0.6},
+        {"fb_pop.wav", renderPop, false, 0.1, 0.2},        {"fb_pour.wav", renderTrickle, false, 0.4, 0.6},
+        {"fb_click.wav", renderClick, false, 0.03, 0.1},   {"fb_win.wav", renderFanfare, false, 1.0, 1.5},
+        {"fb_lose.wav", renderFall, false, 0.9, 1.3},
+    };
+    for (const Feedback& f : feedback)
+        jobs.emplace_back([&f] { return Sound{f.file, quantise(f.render()), false, f.loops, f.minSeconds, f.maxSeconds}; });
     std::vector<Sound> out;
     if (stats) {
         for (auto& job : jobs) out.push_back(job());
@@ -102,12 +121,60 @@ Levels measure(const std::vector<std::int16_t>& pcm) {
     return l;
 }
 
+// The lowest signal-to-noise ratio of a decoded loop against its render. Vorbis at our
+// quality keeps the waveform well above this; a shifted or foreign loop falls far below.
+constexpr double kMinSnrDb = 15.0;
+
 void report(const Sound& s) {
     Levels l = measure(s.pcm);
     std::printf("  %-13s %8zu samples %7.3f s  rms %6.1f dBFS  peak %5.1f dBFS", s.file.c_str(), s.pcm.size(),
                 static_cast<double>(s.pcm.size()) / kRate, l.rmsDb, l.peakDb);
     if (s.loops) std::printf("  seam step %.4f (p99 %.4f, nearby max %.4f)", l.joinStep, l.typicalStep, l.nearbyStep);
     std::printf("\n");
+}
+
+// The stream's serial number, from its name: the same render always gives the same bytes.
+int streamSerial(const std::string& name) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    return static_cast<int>(h & 0x7fffffff);
+}
+
+// A music file: the stored loop, decoded, is the fresh render heard through the codec, and
+// the player's jump from the loop's end back to its start is as smooth as its other steps.
+template <class Fail>
+void checkMusic(const std::filesystem::path& dir, const Sound& s, Fail& fail) {
+    // the render itself, before encoding
+    Levels src = measure(s.pcm);
+    if (std::fabs(src.rmsDb - kMusicRmsDb) > 0.5) fail(s.file, "RMS " + std::to_string(src.rmsDb) + " dBFS is off target");
+    if (src.peakDb > kCeilingDb + 0.01) fail(s.file, "peak " + std::to_string(src.peakDb) + " dBFS is above the ceiling");
+    if (src.joinStep > std::max(src.typicalStep, src.nearbyStep)) fail(s.file, "rendered loop end does not join its start");
+    double seconds = static_cast<double>(s.pcm.size()) / kRate;
+    if (seconds < s.minSeconds || seconds > s.maxSeconds) fail(s.file, "unexpected duration " + std::to_string(seconds));
+
+    auto bytes = readBytes((dir / s.file).string());
+    if (!bytes) return fail(s.file, "missing");
+    if (*bytes != encodeLoop(s.pcm, kRate, streamSerial(s.file)))
+        fail(s.file, "differs from a fresh render and encoding (stale or not deterministic)");
+    auto ogg = decodeOgg(*bytes);
+    if (!ogg) return fail(s.file, "not an Ogg Vorbis file");
+    if (ogg->rate != kRate || ogg->channels != 1) fail(s.file, "not mono at 22050 Hz");
+    const std::size_t n = s.pcm.size();
+    if (ogg->loopStart != static_cast<long>(kLoopPad) || ogg->loopLength != static_cast<long>(n))
+        return fail(s.file, "loop tags do not mark the loop");
+    if (ogg->samples.size() != n + 2 * kLoopPad) return fail(s.file, "decodes to the wrong number of samples");
+    std::vector<std::int16_t> loop(ogg->samples.begin() + static_cast<long>(kLoopPad),
+                                   ogg->samples.begin() + static_cast<long>(kLoopPad + n));
+    double signal = 0, noise = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double d = static_cast<double>(loop[i]) - s.pcm[i];
+        signal += static_cast<double>(s.pcm[i]) * s.pcm[i];
+        noise += d * d;
+    }
+    double snrDb = 10 * std::log10(signal / std::max(noise, 1.0));
+    if (snrDb < kMinSnrDb) fail(s.file, "decoded loop is " + std::to_string(snrDb) + " dB from the render (too lossy or shifted)");
+    Levels l = measure(loop);
+    if (l.joinStep > std::max(l.typicalStep, l.nearbyStep)) fail(s.file, "decoded loop end does not join its start smoothly");
 }
 
 int check(const std::filesystem::path& dir) {
@@ -117,6 +184,10 @@ int check(const std::filesystem::path& dir) {
         ++failures;
     };
     for (const Sound& s : renderAll(false)) {
+        if (s.music) {
+            checkMusic(dir, s, fail);
+            continue;
+        }
         auto wav = readWav((dir / s.file).string());
         if (!wav) {
             fail(s.file, "missing or not a 16-bit PCM WAV file");
@@ -127,12 +198,7 @@ int check(const std::filesystem::path& dir) {
         double seconds = static_cast<double>(wav->samples.size()) / kRate;
         if (seconds < s.minSeconds || seconds > s.maxSeconds) fail(s.file, "unexpected duration " + std::to_string(seconds));
         Levels l = measure(wav->samples);
-        if (s.music) {
-            if (std::fabs(l.rmsDb - kMusicRmsDb) > 0.5) fail(s.file, "RMS " + std::to_string(l.rmsDb) + " dBFS is off target");
-            if (l.peakDb > kCeilingDb + 0.01) fail(s.file, "peak " + std::to_string(l.peakDb) + " dBFS is above the ceiling");
-        } else {
-            if (std::fabs(l.peakDb - kEffectPeakDb) > 0.2) fail(s.file, "peak " + std::to_string(l.peakDb) + " dBFS is off target");
-        }
+        if (std::fabs(l.peakDb - kEffectPeakDb) > 0.2) fail(s.file, "peak " + std::to_string(l.peakDb) + " dBFS is off target");
         if (s.loops) {
             // a click would stand out from both the usual steps and those right next to the seam
             if (l.joinStep > std::max(l.typicalStep, l.nearbyStep)) fail(s.file, "loop end does not join its start smoothly");
@@ -156,7 +222,7 @@ int main(int argc, char** argv) {
         if (args.size() == 2 && args[0] == "--check") return check(args[1]);
         if (args.size() == 3 && args[0] == "--score") {
             for (const TrackInfo& t : musicTracks())
-                if (t.file == args[1] || t.file == args[1] + ".wav")
+                if (t.file == args[1] || t.file == args[1] + ".ogg")
                     for (std::size_t v = 0; v < static_cast<std::size_t>(Voice::Count); ++v)
                         if (args[2] == voiceName(static_cast<Voice>(v))) {
                             std::fputs(t.compose().score(static_cast<Voice>(v)).c_str(), stdout);
@@ -174,7 +240,9 @@ int main(int argc, char** argv) {
         auto start = std::chrono::steady_clock::now();
         std::vector<Sound> sounds = renderAll(false);
         for (const Sound& s : sounds) {
-            if (!writeWav((dir / s.file).string(), s.pcm)) {
+            bool ok = s.music ? writeBytes((dir / s.file).string(), encodeLoop(s.pcm, kRate, streamSerial(s.file)))
+                              : writeWav((dir / s.file).string(), s.pcm);
+            if (!ok) {
                 std::fprintf(stderr, "gk-synth: cannot write %s\n", (dir / s.file).string().c_str());
                 return 1;
             }

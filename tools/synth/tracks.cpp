@@ -227,11 +227,11 @@ Song versus() {
 
 const std::vector<TrackInfo>& musicTracks() {
     static const std::vector<TrackInfo> tracks{
-        {"title.wav", "title screen: bright, curtain up", title},
-        {"menu.wav", "main menu: relaxed and bouncy", menu},
-        {"meadow.wav", "choosing and cooking: gentle pastoral", meadow},
-        {"funstuff.wav", "free cooking: playful and quirky", funstuff},
-        {"versus.wav", "two-player contest: energetic", versus},
+        {"title.ogg", "title screen: bright, curtain up", title},
+        {"menu.ogg", "main menu: relaxed and bouncy", menu},
+        {"meadow.ogg", "choosing and cooking: gentle pastoral", meadow},
+        {"funstuff.ogg", "free cooking: playful and quirky", funstuff},
+        {"versus.ogg", "two-player contest: energetic", versus},
     };
     return tracks;
 }

@@ -1,0 +1,117 @@
+// The coconut dumplings, `game_kanomtom`: squeeze the butterfly peas, melt
+// the palm sugar, cook the coconut filling, colour and knead the dough, boil
+// the dumplings and roll them in coconut.
+#include "dishes/dishes_table.hpp"
+
+namespace gk::dish {
+
+const DishInfo& kanomtomInfo() {
+    static const DishInfo info{
+        .cls = "game_kanomtom",
+        .clockStart = 180,
+        .divisor = 240,
+        .closing = {.wait = true, .showCur = false, .timerField = "timerrrr", .timerHandler = "n"},
+        .steps =
+            {
+                // 1: the butterfly peas come to the board.
+                animation(),
+                // 2: one cut squeezes the flowers; W/X alternations count whole cuts, Z a twentieth each.
+                showingCur(slicing({.control = "slide4",
+                                    .cls = "slide4_176",
+                                    .base = 1,
+                                    .tool = {},
+                                    .keys = KeyPair{.first = kKeyW, .second = kKeyX, .increment = 1, .handler = "slide_keybroad"},
+                                    .progress = {.picture = "beeb", .hint = "m1", .value = "ss4"},
+                                    .keysShowProgress = false,
+                                    .tap = KeyTap{.key = kKeyZ, .increment = 0.05},
+                                    .then = {.clips = {"namaun"}}})),
+                // 3: the palm sugar into the pot, beside a wrong ingredient (R brings it, E is the wrong one).
+                dropping({.ingredient = "peep",
+                                     .hit = "hitpeep",
+                                     .target = "krati",
+                                     .starter = "peepmc",
+                                     .hint = "m2",
+                                     .test = "dragpeep",
+                                     .press = "peepDOWNfn",
+                                     .release = "peepUPfn",
+                                     .key = "AB",
+                                     .decoy = Decoy{.decoy = "ingre_wrong",
+                                                    .pictureFrom = 1,
+                                                    .pictureTo = 4,
+                                                    .correctKey = kKeyR,
+                                                    .press = "ingre_wrongDOWNfn",
+                                                    .release = "ingre_wrongUPfn"},
+                                     .showCur = true}),
+                // 4: stir the sugar; its pieces follow the ladle, which hides while the keyboard stirring plays.
+                stirring({.control = "stirr",
+                          .cls = "stir",
+                          .base = 7,
+                          .tool = {.tool = "talil", .handler = "gkanomtom", .mode = PointerTool::Both, .restsWith = "tl_keybroad"},
+                          .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.1, .handler = "stir_keybroad"},
+                          .keyPicture = "tl_keybroad",
+                          .pieces = {.pieces = {"peep_chin1", "peep_chin2"}, .pan = "stage_pan", .handler = "stir_peep"},
+                          .hintTimer = HintTimer{.hint = "m3", .ms = 2000, .handler = "re", .field = "ti"}}),
+                // 5: the sugar melts.
+                animation(/*showCur=*/true),
+                // 6: the grated coconut into the pot.
+                dropping({.ingredient = "coco",
+                                     .hit = "cocohit",
+                                     .target = "krati",
+                                     .starter = "cocomc",
+                                     .hint = "m4",
+                                     .test = "dragcoco",
+                                     .press = "cocoDOWNfn",
+                                     .release = "cocoUPfn",
+                                     .key = "Q",
+                                     .showCur = true}),
+                // 7: stir the filling, five coconut pieces about the pan.
+                stirring({.control = "stirr2",
+                          .cls = "stir2_194",
+                          .base = 10,
+                          .tool = {.tool = "talil2", .handler = "gkanomtom2", .mode = PointerTool::Both, .restsWith = "tl2_keybroad"},
+                          .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.1, .handler = "stir2_keybroad"},
+                          .keyPicture = "tl2_keybroad",
+                          .pieces = {.pieces = {"cococ1", "cococ2", "cococ3", "cococ4", "cococ5"},
+                                     .pan = "stage_pan2",
+                                     .handler = "stir_coco"},
+                          .hintTimer = HintTimer{.hint = "m6", .ms = 1000, .handler = "re2", .field = "ti2"}}),
+                // 8: the filling is done; 9: the flour comes to the board.
+                animation(/*showCur=*/true),
+                animation(),
+                // 10: the blue water onto the flour (the whole jug is tested; the flour goes with it).
+                dropping({.ingredient = "see",
+                                     .hit = nullptr,
+                                     .target = "pang",
+                                     .starter = "seemc",
+                                     .hidesTarget = true,
+                                     .hint = "m7",
+                                     .test = "dragsee",
+                                     .press = "seeDOWNfn",
+                                     .release = "seeUPfn",
+                                     .key = "Q",
+                                     .showCur = true,
+                                     .starterFrom = 2}),
+                // 11: knead the dough by rolling the pointer round it; a round counts twice.
+                showingCur(stirring({.control = "stirr3",
+                                     .cls = "stir3_pang_205",
+                                     .base = 15,
+                                     .tool = {},
+                                     .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.25, .handler = "stir3_keybroad"},
+                                     .circleBonus = 1,
+                                     .progress = SliceProgress{.picture = "pp", .value = "ss3", .stirring = true},
+                                     .hintTimer = HintTimer{.hint = "m8", .ms = 1000, .handler = "re3", .field = "ti3"}})),
+                // 12: the dough is rolled into dumplings.
+                animation(),
+                // 13: hold the boil.
+                heating({.hints = {.hint = "m9", .companion = "m92"}}),
+                // 14: the dumplings boil; 15: they are rolled in coconut.
+                animation(),
+                animation(),
+            },
+        .start = {},
+        .extraFields = {"ss3", "ss4"},
+    };
+    return info;
+}
+
+}  // namespace gk::dish

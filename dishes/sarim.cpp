@@ -1,0 +1,128 @@
+// The sarim dessert, `game_sarim`: pour the water, add the flour, stir the
+// dough with two ladles, press it through the mould into strands, then bring
+// the coconut milk, the syrup, the strands and the ice to their bowls.
+#include "dishes/dishes_table.hpp"
+
+namespace gk::dish {
+
+const DishInfo& sarimInfo() {
+    static const DishInfo info{
+        .cls = "game_sarim",
+        .clockStart = 180,
+        .divisor = 210,
+        .closing = {.wait = true, .showCur = false, .timerField = "timerrrr", .timerHandler = "n"},
+        .steps =
+            {
+                // 1: tip the water jug; its stages play on by themselves until the pointer picks one.
+                pouring({.clip = "pour_bt",
+                         .bounds = {910, 800, 700, 600, 500},
+                         .frames = {2, 4, 6, 8, 10},
+                         .hint = "m1",
+                         .handler = "pour",
+                         .callback = "fnnext"}),
+                // 2, 3: the water settles in the pot and the stove is lit.
+                animation(),
+                animation(),
+                // 4: the flour into the water.
+                dropping({.ingredient = "flour",
+                          .hit = "hitflour",
+                          .target = "nam",
+                          .starter = "flourmc",
+                          .hint = "m2",
+                          .test = "dragflour",
+                          .press = "flourDOWNfn",
+                          .release = "flourUPfn",
+                          .key = "Q"}),
+                // 5: the first stirring; the ladle hides while the stirring picture plays.
+                stirring({.control = "stirr2",
+                          .cls = "stir2_194",
+                          .base = 8,
+                          .tool = {.tool = "talil2", .handler = "gmasman", .mode = PointerTool::Both, .restsWith = "cir"},
+                          .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.1, .handler = "stir2_keybroad"},
+                          .keyPicture = "cir",
+                          .circlePicture = "cir",
+                          .keyHint = "m8",
+                          .hintTimer = HintTimer{.hint = "m8", .ms = 2000, .handler = "re", .field = "ti", .endsAtTimeUp = true}}),
+                // 6: the dough thickens.
+                animation(/*showCur=*/true),
+                // 7: the second stirring; a key press puts the ladle away for the rest of the step.
+                stirring({.control = "stirr",
+                          .cls = "stir",
+                          .base = 8,
+                          .tool = {.tool = "talil", .handler = "tl", .mode = PointerTool::Both},
+                          .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.2, .handler = "stir_keybroad"},
+                          .keyPicture = "sr",
+                          .circlePicture = "sr",
+                          .keyHint = "m4",
+                          .keysHideTool = true,
+                          .circleHint = "m4"}),
+                // 8: one cut through the dough presses it out as strands; `sarim` moves the dish on.
+                showingCur(slicing({.control = "slide",
+                                    .cls = "slide3_286",
+                                    .base = 1,
+                                    .tool = {},
+                                    .keys = KeyPair{.first = kKeyW, .second = kKeyX, .increment = 1, .handler = "slide_keybroad"},
+                                    .progress = {.hint = "m5"},
+                                    .then = {.clips = {"god", "sarim"}, .from = 2}})),
+                // 9: the coconut milk into the bowl, beside a wrong ingredient (E brings it, R is the wrong one).
+                dropping({.ingredient = "krati",
+                          .hit = "hitkrati",
+                          .target = "nam",
+                          .starter = "kratimc",
+                          .hint = "m6",
+                          .test = "dragkrati",
+                          .press = "kratiDOWNfn",
+                          .release = "kratiUPfn",
+                          .key = "AB",
+                          .decoy = Decoy{.decoy = "ingre_wrong",
+                                         .pictureFrom = 1,
+                                         .pictureTo = 5,
+                                         .correctKey = kKeyE,
+                                         .press = "ingre_wrongDOWNfn",
+                                         .release = "ingre_wrongUPfn"}}),
+                // 10: the syrup, beside a wrong ingredient (R brings it, E is the wrong one).
+                dropping({.ingredient = "chuem",
+                          .hit = "hitchuem",
+                          .target = "nn0",
+                          .starter = "chuemmc",
+                          .hint = "m7",
+                          .test = "dragchuem",
+                          .press = "chuemDOWNfn",
+                          .release = "chuemUPfn",
+                          .key = "AB2",
+                          .decoy = Decoy{.decoy = "ingre_wrong2",
+                                         .pictureFrom = 3,
+                                         .pictureTo = 5,
+                                         .labelE = "aa2",
+                                         .labelR = "bb2",
+                                         .correctKey = kKeyR,
+                                         .press = "ingre_wrongDOWNfn2",
+                                         .release = "ingre_wrongUPfn2"}}),
+                // 11: the strands into their bowl.
+                dropping({.ingredient = "sarimm",
+                          .hit = "hitsarimm",
+                          .target = "nnn1",
+                          .starter = "sarimmmc",
+                          .hint = "m8",
+                          .test = "dragsarimm",
+                          .press = "sarimDOWNfn",
+                          .release = "sarimUPfn",
+                          .key = "Q2"}),
+                // 12: the ice on top.
+                dropping({.ingredient = "ice",
+                          .hit = "hitice",
+                          .target = "nnn2",
+                          .starter = "icemc",
+                          .hint = "m9",
+                          .test = "dragice",
+                          .press = "iceDOWNfn",
+                          .release = "iceUPfn",
+                          .key = "Q3"}),
+            },
+        .start = {},
+        .extraFields = {},
+    };
+    return info;
+}
+
+}  // namespace gk::dish

@@ -1,0 +1,86 @@
+// The browser front end. The page (tools/web/index.html) calls these through
+// Module.ccall; web_bridge.js wraps them as command(), the tilt bridge and the
+// frame figures.
+#include "web.hpp"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// platform/web_library.js: brings in the emscripten helpers SDL2 calls from its JavaScript.
+extern "C" void gk_web_helpers();
+
+namespace gk {
+
+namespace {
+
+std::unique_ptr<WindowedGame> live;
+bool shown = false;
+// What the last frame steps cost, in milliseconds, as a ring.
+std::vector<double> stepMs;
+size_t stepAt = 0;
+constexpr size_t kKeptSteps = 600;
+
+void step() {
+    if (!live) return;
+    double t0 = emscripten_get_now();
+    auto s = live->frame();
+    double ms = emscripten_get_now() - t0;
+    if (s == WindowedGame::Step::Drew) {
+        if (stepMs.size() < kKeptSteps) stepMs.push_back(ms);
+        else stepMs[stepAt] = ms;
+        stepAt = (stepAt + 1) % kKeptSteps;
+        if (!shown) {
+            shown = true;
+            EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+        }
+    } else if (s == WindowedGame::Step::Quit) {
+        emscripten_cancel_main_loop();
+        live.reset();
+        EM_ASM({ if (Module.onQuit) Module.onQuit(); });
+    }
+}
+
+}  // namespace
+
+void runInBrowser(std::unique_ptr<WindowedGame> game) {
+    gk_web_helpers();
+    live = std::move(game);
+    // 0: the browser's own display rate; the game's fixed step paces itself inside.
+    emscripten_set_main_loop(step, 0, 1);
+    __builtin_unreachable();
+}
+
+}  // namespace gk
+
+extern "C" {
+
+// One line of the headless runner's vocabulary, run on the live game.
+EMSCRIPTEN_KEEPALIVE const char* gk_command(const char* line) {
+    static std::string out;
+    out = gk::live ? gk::live->command(line ? line : "") : std::string("error: the game is not running");
+    return out.c_str();
+}
+
+// A device-motion reading (accelerationIncludingGravity x and y, m/s²) and the screen's angle.
+EMSCRIPTEN_KEEPALIVE void gk_device_motion(double ax, double ay, int screenAngle) {
+    if (gk::live) gk::live->sensorReading(ax, ay, screenAngle);
+}
+
+// "frames N median M p99 P worst W" over the kept frame steps, in milliseconds.
+EMSCRIPTEN_KEEPALIVE const char* gk_frame_figures() {
+    static std::string out;
+    std::vector<double> v = gk::stepMs;
+    std::sort(v.begin(), v.end());
+    auto at = [&](double q) { return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))]; };
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "frames %zu median %.2f p99 %.2f worst %.2f", v.size(), at(0.5), at(0.99),
+                  v.empty() ? 0.0 : v.back());
+    out = buf;
+    return out.c_str();
+}
+
+}

@@ -1,0 +1,361 @@
+#include "shell/buttons.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "shell/game_root.hpp"
+
+namespace gk {
+
+namespace {
+
+constexpr double kPressedScale = 0.92;
+constexpr int kPressFrames = 3, kReleaseFrames = 6;
+constexpr int kFadeFrames = 5;
+constexpr double kFadeFrom = 0.55;
+constexpr double kRingGap = 6, kRingLine = 6;
+// Reading order: buttons whose centres lie within a row's height read left to right.
+constexpr double kRowHeight = 60;
+constexpr double kKeysLineWidth = 420, kKeysLineHeight = 32, kKeysLineMargin = 12;
+
+constexpr Color kInk{0x4A, 0x2C, 0x1A, 255};
+constexpr Color kTurmeric{0xF2, 0xB3, 0x3D, 255};
+constexpr Color kCream{0xFF, 0xF3, 0xD6, 255};
+
+std::shared_ptr<RectShape> rect(double w, double h, Color fill, double radius = 0) {
+    auto r = std::make_shared<RectShape>();
+    r->w = w;
+    r->h = h;
+    r->fill = fill;
+    r->radius = radius;
+    r->mouseEnabled = false;
+    return r;
+}
+
+Vec2 centre(const Rect& b) { return {b.x + b.w / 2, b.y + b.h / 2}; }
+
+// Shown, and every ancestor shown.
+bool showing(const DisplayObject* o) {
+    for (; o; o = o->parent())
+        if (!o->visible) return false;
+    return true;
+}
+
+}  // namespace
+
+void ButtonFeel::start() {
+    if (started_) return;
+    started_ = true;
+    Stage& st = root_.stage();
+    std::weak_ptr<DisplayObject> weak = root_.shared_from_this();
+    st.onPressChanged([this, weak](DisplayObject* t, bool down) {
+        if (!weak.expired()) pressChanged(t, down);
+    });
+    st.onKeyWatched([this, weak](int code, bool down) {
+        if (!weak.expired()) key(code, down);
+    });
+    st.onTicked([this, weak] {
+        if (!weak.expired()) afterFrame();
+    });
+
+    // The overlays lie over the screen holder and under the cursor, and let
+    // the pointer through.
+    veil_ = rect(kStageWidth, kStageHeight, kCream);
+    veil_->name = "fade";
+    veil_->alpha = 0;
+    shade_ = rect(10, 10, {kInk.r, kInk.g, kInk.b, 46}, 28);
+    shade_->name = "pressshade";
+    shade_->visible = false;
+    ring_ = std::make_shared<DisplayObject>();
+    ring_->name = "focusring";
+    ring_->mouseEnabled = false;
+    ring_->visible = false;
+    for (int i = 0; i < 8; ++i) ring_->addChild(rect(1, 1, i < 4 ? kInk : kTurmeric, kRingLine / 2));
+    keysLine_ = std::make_shared<DisplayObject>();
+    keysLine_->name = "menukeys";
+    keysLine_->mouseEnabled = false;
+    keysLine_->visible = false;
+    auto pill = rect(kKeysLineWidth, kKeysLineHeight, kCream, kKeysLineHeight / 2);
+    keysLine_->addChild(pill);
+    auto text = std::make_shared<TextField>();
+    text->name = "text";
+    text->font = "body";
+    text->size = 20;
+    text->color = kInk;
+    text->align = Align::Center;
+    text->w = kKeysLineWidth;
+    text->h = 30;
+    text->y = 2;
+    text->text = "Tab or arrows: move    Enter: choose";
+    keysLine_->addChild(text);
+
+    size_t at = root_.children().size();
+    for (size_t i = 0; i < root_.children().size(); ++i)
+        if (root_.children()[i]->name == "cur") at = i;
+    for (auto& o : std::vector<ObjPtr>{keysLine_, shade_, ring_, veil_}) root_.addChildAt(o, at);
+}
+
+void ButtonFeel::add(DisplayObject* button, DisplayObject* look, bool focus, std::function<void()> choose) {
+    if (!button) return;
+    for (auto& e : entries_)
+        if (e.button.lock().get() == button) return;
+    Entry e;
+    e.button = button->shared_from_this();
+    if (!look && button->kind() != Kind::Hit) look = button;
+    if (look) e.look = look->shared_from_this();
+    e.focus = focus;
+    e.choose = std::move(choose);
+    entries_.push_back(std::move(e));
+}
+
+void ButtonFeel::screenChanged() {
+    entries_.clear();
+    focus_.reset();
+    if (shade_) shade_->visible = false;
+    if (veil_) root_.stage().tween(veil_.get(), TweenProp::Alpha, kFadeFrom, 0, kFadeFrames);
+}
+
+// ---------------------------------------------------------------- pressed state
+
+void ButtonFeel::pressChanged(DisplayObject* target, bool down, bool byKey) {
+    for (DisplayObject* o = target; o; o = o->parent())
+        for (auto& e : entries_)
+            if (e.button.lock().get() == o) {
+                // A tap does nothing to a control that is dwelt on: it shows none.
+                if (e.choose && !byKey) return;
+                if (down)
+                    press(e);
+                else
+                    unpress(e);
+                return;
+            }
+}
+
+void ButtonFeel::press(Entry& e) {
+    if (e.pressed) return;
+    e.pressed = true;
+    root_.feedback("click");
+    Stage& st = root_.stage();
+    auto look = e.look.lock();
+    if (!look) {
+        // A hit area over a card: the card darkens under the finger.
+        if (auto b = e.button.lock(); b && shade_) {
+            Rect r = b->boundsIn(nullptr);
+            shade_->x = r.x;
+            shade_->y = r.y;
+            shade_->w = r.w;
+            shade_->h = r.h;
+            shade_->visible = true;
+        }
+        return;
+    }
+    // A look the screen itself moves now (a cook sliding in) keeps its own
+    // move; it is not pressed in.
+    const bool oursRun = st.frameCount() < e.oursUntil;
+    e.still = !oursRun && (st.tweening(look.get(), TweenProp::X) || st.tweening(look.get(), TweenProp::Y));
+    if (e.still) return;
+    // Pressed in about its centre; the rest is taken when no press runs.
+    e.oursUntil = st.frameCount() + kPressFrames + 1;
+    if (!oursRun) {
+        e.x = look->x;
+        e.y = look->y;
+        e.sx = look->scaleX;
+        e.sy = look->scaleY;
+    }
+    const Rect b = look->localBounds();
+    const Vec2 c = centre(b);
+    st.tween(look.get(), TweenProp::X, look->x, e.x + e.sx * c.x * (1 - kPressedScale), kPressFrames);
+    st.tween(look.get(), TweenProp::Y, look->y, e.y + e.sy * c.y * (1 - kPressedScale), kPressFrames);
+    st.tween(look.get(), TweenProp::ScaleX, look->scaleX, e.sx * kPressedScale, kPressFrames);
+    st.tween(look.get(), TweenProp::ScaleY, look->scaleY, e.sy * kPressedScale, kPressFrames);
+}
+
+void ButtonFeel::unpress(Entry& e) {
+    if (!e.pressed) return;
+    e.pressed = false;
+    if (shade_) shade_->visible = false;
+    auto look = e.look.lock();
+    if (!look || e.still) return;
+    // Springs back from the pressed size, also after a press of no length (a key).
+    Stage& st = root_.stage();
+    e.oursUntil = st.frameCount() + kReleaseFrames + 1;
+    const Vec2 c = centre(look->localBounds());
+    st.tween(look.get(), TweenProp::X, e.x + e.sx * c.x * (1 - kPressedScale), e.x, kReleaseFrames);
+    st.tween(look.get(), TweenProp::Y, e.y + e.sy * c.y * (1 - kPressedScale), e.y, kReleaseFrames);
+    st.tween(look.get(), TweenProp::ScaleX, e.sx * kPressedScale, e.sx, kReleaseFrames);
+    st.tween(look.get(), TweenProp::ScaleY, e.sy * kPressedScale, e.sy, kReleaseFrames);
+}
+
+// ---------------------------------------------------------------- menu keys
+
+std::vector<DisplayObject*> ButtonFeel::reachable() const {
+    Stage& st = root_.stage();
+    std::vector<DisplayObject*> out;
+    for (auto& e : entries_) {
+        auto b = e.button.lock();
+        if (e.focus && b && b->onStage() && showing(b.get()) && !st.held(b.get())) out.push_back(b.get());
+    }
+    auto key = [](DisplayObject* o) {
+        Vec2 c = centre(o->boundsIn(nullptr));
+        return std::pair{std::floor(c.y / kRowHeight), c.x};
+    };
+    std::stable_sort(out.begin(), out.end(), [&](DisplayObject* a, DisplayObject* b) { return key(a) < key(b); });
+    return out;
+}
+
+void ButtonFeel::key(int code, bool down) {
+    if (code == kKeyShift) shift_ = down;
+    if (!down) return;
+    const bool arrows = !root_.stage().tiltSampled();
+    switch (code) {
+        case kKeyTab:
+            step(shift_ ? -1 : 1);
+            break;
+        case kKeyEnter:
+            choose();
+            break;
+        case kKeyEscape:
+            escape();
+            break;
+        case kKeyLeft:
+            if (arrows) aim(-1, 0);
+            break;
+        case kKeyRight:
+            if (arrows) aim(1, 0);
+            break;
+        case kKeyUp:
+            if (arrows) aim(0, -1);
+            break;
+        case kKeyDown:
+            if (arrows) aim(0, 1);
+            break;
+        default:
+            break;
+    }
+}
+
+void ButtonFeel::step(int dir) {
+    auto all = reachable();
+    if (all.empty()) return;
+    auto it = std::find(all.begin(), all.end(), focused());
+    int n = static_cast<int>(all.size());
+    int i = it == all.end() ? (dir > 0 ? 0 : n - 1) : ((static_cast<int>(it - all.begin()) + dir) % n + n) % n;
+    focus_ = all[static_cast<size_t>(i)]->shared_from_this();
+}
+
+void ButtonFeel::aim(double dx, double dy) {
+    auto all = reachable();
+    if (all.empty()) return;
+    DisplayObject* from = focused();
+    if (!from || std::find(all.begin(), all.end(), from) == all.end()) {
+        focus_ = all.front()->shared_from_this();
+        return;
+    }
+    const Vec2 c = centre(from->boundsIn(nullptr));
+    DisplayObject* best = nullptr;
+    double bestScore = std::numeric_limits<double>::infinity();
+    for (DisplayObject* o : all) {
+        if (o == from) continue;
+        const Vec2 p = centre(o->boundsIn(nullptr));
+        const double along = (p.x - c.x) * dx + (p.y - c.y) * dy;
+        const double across = std::fabs((p.x - c.x) * dy) + std::fabs((p.y - c.y) * dx);
+        if (along <= 1) continue;
+        const double score = along + 2 * across;
+        if (score < bestScore) {
+            bestScore = score;
+            best = o;
+        }
+    }
+    if (best) focus_ = best->shared_from_this();
+}
+
+void ButtonFeel::choose() {
+    auto all = reachable();
+    DisplayObject* f = focused();
+    if (!f || std::find(all.begin(), all.end(), f) == all.end()) {
+        // The first Enter shows where the highlight stands.
+        if (!all.empty()) focus_ = all.front()->shared_from_this();
+        return;
+    }
+    for (auto& e : entries_)
+        if (e.button.lock().get() == f && e.choose) {
+            auto keep = f->shared_from_this();
+            pressChanged(f, true, true);
+            pressChanged(f, false, true);
+            auto fn = e.choose;  // may change the screen, and the entries with it
+            fn();
+            return;
+        }
+    root_.stage().activate(f);
+}
+
+// Escape (a device's back key): pauses or resumes a dish; elsewhere it works
+// the screen's back button, if one is shown.
+void ButtonFeel::escape() {
+    Clip* screen = root_.screen();
+    if (!screen) return;
+    if (screen->answers("pausefn")) {
+        screen->call("pausefn");
+        return;
+    }
+    DisplayObject* back = screen->child("btback");
+    auto all = reachable();
+    if (back && std::find(all.begin(), all.end(), back) != all.end()) root_.stage().activate(back);
+}
+
+void ButtonFeel::afterFrame() {
+    Stage& st = root_.stage();
+    auto all = reachable();
+    DisplayObject* f = focused();
+    const bool shown = f && std::find(all.begin(), all.end(), f) != all.end();
+    if (ring_) {
+        ring_->visible = shown;
+        if (shown) {
+            Rect b = f->boundsIn(nullptr);
+            b = {b.x - kRingGap, b.y - kRingGap, b.w + 2 * kRingGap, b.h + 2 * kRingGap};
+            // Four ink sides, and four turmeric ones inside them.
+            const auto& kids = ring_->children();
+            for (int layer = 0; layer < 2; ++layer) {
+                const double t = layer == 0 ? kRingLine + 4 : kRingLine;
+                const double in = layer == 0 ? 0 : 2;
+                const Rect r{b.x + in, b.y + in, b.w - 2 * in, b.h - 2 * in};
+                const Rect sides[4] = {
+                    {r.x, r.y, r.w, t}, {r.x, r.y + r.h - t, r.w, t}, {r.x, r.y, t, r.h}, {r.x + r.w - t, r.y, t, r.h}};
+                for (int s = 0; s < 4; ++s) {
+                    auto* side = as<RectShape>(kids[static_cast<size_t>(layer * 4 + s)].get());
+                    side->x = sides[s].x;
+                    side->y = sides[s].y;
+                    side->w = sides[s].w;
+                    side->h = sides[s].h;
+                }
+            }
+        }
+    }
+    // The keys are stated where a keyboard is, on screens with buttons to reach.
+    if (keysLine_) {
+        keysLine_->visible = st.keyboard() && !all.empty() && !st.holding();
+        // At the foot of the screen, on the first spot that covers no button.
+        const double w = kKeysLineWidth, h = kKeysLineHeight, m = kKeysLineMargin;
+        const Vec2 spots[] = {{(kStageWidth - w) / 2, kStageHeight - h - 4},
+                              {m, kStageHeight - h - 4},
+                              {kStageWidth - w - m, kStageHeight - h - 4},
+                              {kStageWidth - w - m, m}};
+        for (const Vec2& p : spots) {
+            const Rect line{p.x, p.y, w, h};
+            const bool free = std::none_of(all.begin(), all.end(), [&](DisplayObject* o) {
+                const Rect r = o->boundsIn(nullptr);
+                return r.x < line.x + line.w && line.x < r.x + r.w && r.y < line.y + line.h && line.y < r.y + r.h;
+            });
+            if (free) {
+                keysLine_->x = p.x;
+                keysLine_->y = p.y;
+                break;
+            }
+        }
+        if (auto* t = as<TextField>(keysLine_->child("text")))
+            t->text = !st.tiltSampled() ? "Tab or arrows: move    Enter: choose" : "Tab: move    Enter: choose";
+    }
+}
+
+}  // namespace gk

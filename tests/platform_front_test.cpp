@@ -1,0 +1,131 @@
+// The window's front ends: the running game answering the headless runner's
+// vocabulary (the web page's command()), and music loops through the mixer.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "harness.hpp"
+#include "platform/sdl_app.hpp"
+
+namespace gk::test {
+namespace {
+
+// A paced runner on a live stage, as the window keeps one for the page.
+struct LiveGame {
+    RecordingSound sound;
+    Stage stage{gameAssets(), gameClasses(), sound, 1};
+    std::shared_ptr<Clip> root = gameHooks().start(stage);
+    LiveGame() { stage.tick(); }
+    std::string line(ScriptRunner& r, std::ostringstream& out, const std::string& text) {
+        out.str("");
+        std::string err;
+        EXPECT_TRUE(r.line(text, err)) << text << ": " << err;
+        return out.str();
+    }
+};
+
+TEST(LiveRunner, AnswersPrintsOnlyWhenAskedAndDrivesTheRunningGame) {
+    LiveGame g;
+    std::ostringstream demoOut, askOut;
+    ScriptRunner demo(g.stage, g.root, gameHooks(), demoOut);
+    ScriptRunner asker(g.stage, g.root, gameHooks(), askOut);
+    asker.answersPrints = true;
+    // a demo in the window stays quiet; the page's questions are answered
+    EXPECT_EQ(g.line(demo, demoOut, "print screen"), "");
+    EXPECT_EQ(g.line(asker, askOut, "print screen"), "screen menu_first 1\n");
+    // input lands on the running stage, and frames are the window's to run
+    std::string err;
+    int64_t frame = g.stage.frameCount();
+    EXPECT_EQ(g.line(asker, askOut, "touch begin 1 300 200"), "");
+    EXPECT_EQ(g.line(asker, askOut, "print pointer"), "pointer 300 200\n");
+    // each finger is its own touch point; the first one drives the pointer
+    g.line(asker, askOut, "touch begin 2 900 500");
+    EXPECT_EQ(g.line(asker, askOut, "print touches"), "touches 2\ntouch 1 300 200\ntouch 2 900 500\n");
+    g.line(asker, askOut, "touch end 1 300 200");
+    EXPECT_EQ(g.line(asker, askOut, "print touches"), "touches 1\ntouch 2 900 500\n");
+    EXPECT_EQ(g.line(asker, askOut, "print pointer"), "pointer 300 200\n");
+    g.line(asker, askOut, "tilt 0.25 -0.5");
+    EXPECT_EQ(g.line(asker, askOut, "print accelerometer"), "accelerometer 0.25 -0.5\n");
+    EXPECT_FALSE(asker.line("print touches now", err)) << "print touches takes no more words";
+    EXPECT_EQ(g.line(asker, askOut, "frames 5"), "");
+    EXPECT_EQ(g.stage.frameCount(), frame);
+    EXPECT_TRUE(asker.waiting());
+    // starting and seeding belong to the program, not to a running game
+    EXPECT_EQ(g.line(asker, askOut, "start game_takrai"), "");
+    EXPECT_EQ(g.line(asker, askOut, "print screen"), "screen menu_first 1\n");
+    EXPECT_FALSE(asker.line("print nonsense", err));
+    EXPECT_FALSE(err.empty());
+}
+
+// Every music track is a tagged loop the mixer starts at its loop start, so the codec's
+// run-in is never heard and the loop's end flows into its start.
+TEST(MusicFiles, MixerStartsEachTrackAtItsTaggedLoop) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    {
+        MixerSound mixer(gameAssets());
+        ASSERT_TRUE(mixer.open());
+        int tracks = 0;
+        for (auto& [name, file] : gameAssets().sounds()) {
+            if (file.size() < 4 || file.substr(file.size() - 4) != ".ogg") continue;
+            ++tracks;
+            auto path = gameAssets().soundPath(name);
+            ASSERT_TRUE(path);
+            Mix_Music* m = Mix_LoadMUS(path->c_str());
+            ASSERT_NE(m, nullptr) << file << ": " << Mix_GetError();
+            EXPECT_NEAR(Mix_GetMusicLoopStartTime(m), 4096.0 / 22050, 1e-6) << file;
+            EXPECT_GT(Mix_GetMusicLoopLengthTime(m), 30.0) << file;
+            EXPECT_NEAR(Mix_GetMusicLoopEndTime(m) - Mix_GetMusicLoopStartTime(m), Mix_GetMusicLoopLengthTime(m), 1e-6)
+                << file;
+            Mix_FreeMusic(m);
+
+            // The (dummy) device plays on in real time: the position is the loop start plus
+            // what has played since. Started at 0 it would read no more than that time.
+            auto t0 = std::chrono::steady_clock::now();
+            mixer.play(name, 999, "bg");
+            double at = Mix_GetMusicPosition(nullptr);
+            double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            EXPECT_TRUE(Mix_PlayingMusic()) << file;
+            if (since < 0.1) {
+                EXPECT_GE(at, 4096.0 / 22050 - 0.01) << file << " does not start at its loop";
+                EXPECT_LE(at, 4096.0 / 22050 + since + 0.1) << file;
+            }
+        }
+        EXPECT_GE(tracks, 5);
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The device's reading turned into the way a ball on the screen would roll, whichever
+// way the screen is turned; the arrow keys' directions are the same (right, down).
+TEST(Tilt, AccelerometerReadingsRollTheWayTheScreenIsTurned) {
+    constexpr double g = 9.80665;
+    struct Case {
+        const char* held;
+        double ax, ay;
+        int angle;
+        double x, y;
+    } cases[] = {
+        {"flat on a table", 0, 0, 0, 0, 0},
+        {"portrait, right edge lowered", -0.5 * g, 0, 0, 0.5, 0},
+        {"portrait, top edge raised", 0, 0.5 * g, 0, 0, 0.5},
+        {"landscape turned left, screen's right raised", 0, -0.5 * g, 90, -0.5, 0},
+        {"landscape turned left, screen's right lowered", 0, 0.5 * g, 90, 0.5, 0},
+        {"landscape turned left, screen's bottom lowered", 0.5 * g, 0, 90, 0, 0.5},
+        {"landscape turned right, screen's right lowered", 0, -0.5 * g, 270, 0.5, 0},
+        {"landscape turned right, screen's bottom lowered", -0.5 * g, 0, 270, 0, 0.5},
+        {"upside down portrait, screen's right lowered", 0.5 * g, 0, 180, 0.5, 0},
+        {"a shake far past gravity stays bounded", -30 * g, 30 * g, 0, 2, 2},
+        {"angles wrap", 0, 0.5 * g, -270, 0.5, 0},
+    };
+    for (const Case& c : cases) {
+        Vec2 t = tiltFromAccelerometer(c.ax, c.ay, c.angle);
+        EXPECT_NEAR(t.x, c.x, 1e-9) << c.held;
+        EXPECT_NEAR(t.y, c.y, 1e-9) << c.held;
+    }
+}
+
+}  // namespace
+}  // namespace gk::test

@@ -1,0 +1,84 @@
+// The page around the game: what a browser needs that SDL does not do by itself.
+// - the first tap starts the sound, asks for full screen and the landscape lock, and
+//   asks for the motion sensor where the browser wants permission;
+// - device motion goes to the game's tilt;
+// - command("print screen") runs one line of the headless runner's vocabulary on the
+//   running game and returns what it printed;
+// - frameFigures() tells what the frame steps cost.
+'use strict';
+var Module = {
+  canvas: document.getElementById('canvas'),
+  print: function (text) { console.log(text); },
+  printErr: function (text) { console.warn(text); },
+  setStatus: function (text) {
+    var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
+    if (m) document.getElementById('fill').style.width = (100 * m[1] / m[2]) + '%';
+  },
+  onFirstFrame: function () {
+    window.firstFrameAt = performance.now();
+    document.getElementById('loading').className = 'cover done';
+  },
+  onQuit: function () { document.getElementById('loading').className = 'cover'; },
+};
+
+function command(line) {
+  if (!window.firstFrameAt) return 'error: the game is not running';
+  return Module.ccall('gk_command', 'string', ['string'], [String(line)]);
+}
+
+function frameFigures() {
+  return window.firstFrameAt ? Module.ccall('gk_frame_figures', 'string', [], []) : '';
+}
+
+(function () {
+  var canvas = Module.canvas;
+  // A long press or right click must not open the browser's menu over the game.
+  canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+  document.addEventListener('gesturestart', function (e) { e.preventDefault(); });  // Safari's pinch
+  document.addEventListener('touchmove', function (e) { e.preventDefault(); }, { passive: false });
+  // Seen in headless Chromium with emulated touch: without a passive touchmove listener
+  // on the document, a drag that began on some screens sent the canvas no moves at all.
+  // The cause is not known; this listener does nothing and keeps the moves coming.
+  document.addEventListener('touchmove', function () {}, { passive: true, capture: true });
+  document.addEventListener('dblclick', function (e) { e.preventDefault(); });
+
+  function screenAngle() {
+    if (screen.orientation && typeof screen.orientation.angle === 'number') return screen.orientation.angle;
+    return typeof window.orientation === 'number' ? window.orientation : 0;
+  }
+  function onMotion(e) {
+    var a = e.accelerationIncludingGravity;
+    if (!a || a.x === null || a.y === null || !window.firstFrameAt) return;
+    Module.ccall('gk_device_motion', null, ['number', 'number', 'number'], [a.x, a.y, screenAngle()]);
+  }
+  var listening = false;
+  function listenToMotion() {
+    if (listening) return;
+    listening = true;
+    window.addEventListener('devicemotion', onMotion);
+  }
+  // Browsers that ask for the sensor (iOS) only do so from a tap; the others send at once.
+  if (typeof DeviceMotionEvent === 'undefined' || typeof DeviceMotionEvent.requestPermission !== 'function') listenToMotion();
+
+  var firstTapDone = false;
+  function firstTap() {
+    // Sound may only start after a tap; SDL also resumes it on its own listeners.
+    var sdl = Module.SDL2;
+    if (sdl && sdl.audioContext && sdl.audioContext.state !== 'running') sdl.audioContext.resume();
+    if (firstTapDone) return;
+    firstTapDone = true;
+    if (typeof DeviceMotionEvent !== 'undefined' && typeof DeviceMotionEvent.requestPermission === 'function') {
+      DeviceMotionEvent.requestPermission().then(function (state) { if (state === 'granted') listenToMotion(); }, function () {});
+    }
+    var el = document.documentElement;
+    var full = el.requestFullscreen ? el.requestFullscreen({ navigationUI: 'hide' })
+             : el.webkitRequestFullscreen ? el.webkitRequestFullscreen() : null;
+    var lock = function () {
+      if (screen.orientation && screen.orientation.lock) screen.orientation.lock('landscape').catch(function () {});
+    };
+    if (full && full.then) full.then(lock, function () {}); else lock();
+  }
+  ['touchend', 'mouseup', 'keydown'].forEach(function (type) {
+    document.addEventListener(type, firstTap, true);
+  });
+})();

@@ -87,7 +87,8 @@ void collectPictures(DisplayObject& o, const Matrix& parent, double scale, std::
     Matrix m = parent * o.localMatrix();
     if (o.kind() == Kind::Picture) {
         auto& p = static_cast<Picture&>(o);
-        auto [pw, ph] = pixelSize(p.w, p.h, m.scaleMagnitude() * scale);
+        const auto size = pixelSize(p.w, p.h, m.scaleMagnitude() * scale);
+        const int pw = size.first, ph = size.second;
         bool seen = std::any_of(out.begin(), out.end(),
                                 [&](const RasterJob& j) { return j.path == p.path && j.pw == pw && j.ph == ph; });
         if (!seen && p.w > 0 && p.h > 0) out.push_back({p.path, pw, ph, nullptr});

@@ -3,6 +3,7 @@
 // the keys alone, and a heat control that always answers its latest input.
 #include <sstream>
 
+#include "dish_play.hpp"
 #include "harness.hpp"
 
 using namespace gk;
@@ -47,7 +48,6 @@ bool pressUntilAdvance(Game& g, int key, int cap = 10) {
     }
     return false;
 }
-std::string frameOf(Game& g) { return g.ask("print screen"); }
 
 }  // namespace
 
@@ -65,7 +65,7 @@ TEST(PlayerPaths, TheHeatHintsLeadIntoTheBand) {
                 g.run("frames 1\n");
                 const std::string where = std::string(d.cls) + " cook " + std::to_string(cook) +
                                           (byKey ? " by S" : " by touch");
-                ASSERT_EQ(frameOf(g), std::string("screen ") + d.cls + " " + std::to_string(d.heatFrame)) << where;
+                ASSERT_EQ(test::screenOf(g), std::string("screen ") + d.cls + " " + std::to_string(d.heatFrame)) << where;
                 int frames = test::heatByHints(g, byKey, 600);
                 EXPECT_GT(frames, 0) << where << ": never finished";
                 EXPECT_LE(frames, 150) << where << ": took more than five seconds";
@@ -104,18 +104,18 @@ TEST(PlayerPaths, BothDrinksByKeysAlone) {
             const std::string where = std::string(d.cls) + " cook " + std::to_string(cook);
             g.run("set root charSelect " + std::to_string(cook) + "\nstart choose_menu_forone\nframes 1\nmoveto " +
                   d.area + "\nclick\nframes 1\n");
-            ASSERT_EQ(frameOf(g), std::string("screen ") + d.cls + " 1") << where;
+            ASSERT_EQ(test::screenOf(g), std::string("screen ") + d.cls + " 1") << where;
             const bool stirs = d.heatFrame == 4;
             ASSERT_TRUE(stirs ? alternateUntilAdvance(g, kKeyA, kKeyD) : alternateUntilAdvance(g, kKeyW, kKeyX))
                 << where;
-            while (g.screen()->currentFrame() < d.heatFrame) ASSERT_TRUE(untilAdvance(g)) << where;
+            ASSERT_TRUE(test::untilFrame(g, d.heatFrame)) << where;
             ASSERT_GT(test::heatByHints(g, true, 600), 0) << where;
             while (!g.screen()->find("sugar") || !g.screen()->find("sugar")->visible) ASSERT_TRUE(untilAdvance(g));
             g.run("key 81\n");
             ASSERT_TRUE(untilAdvance(g)) << where << ": the sugar animation";
             ASSERT_EQ(g.ask("print child m4 visible"), "m4.visible true") << where;
             ASSERT_TRUE(pressUntilAdvance(g, kKeyP, 4)) << where << ": four presses of P pour it all";
-            while (g.screen()->currentFrame() < d.result) ASSERT_TRUE(untilAdvance(g)) << where;
+            ASSERT_TRUE(test::untilFrame(g, d.result)) << where;
             EXPECT_EQ(g.ask("print child charWin frame"), "charWin.frame " + std::to_string(cook)) << where;
         }
 }

@@ -20,9 +20,10 @@ public:
     void header(const std::string& renderer, int outputW, int outputH);
     // One presented frame: game frame number, ticks run for it, and the
     // microseconds spent ticking, drawing and presenting it; rasters made for
-    // it and the picture cache's bytes.
+    // it, the picture cache's bytes and its packed rasters' bytes, and the
+    // microseconds of picture work done between the frame before and this one.
     void frame(int64_t gameFrame, int ticks, double tickUs, double drawUs, double presentUs, int rasterised,
-               size_t pictureBytes, const std::string& screen);
+               size_t pictureBytes, const std::string& screen, size_t packedBytes = 0, double idleUs = 0);
 
 private:
     std::ofstream out_;

@@ -7,17 +7,22 @@
 #include <atomic>
 #include <cmath>
 #include <iostream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace gk {
 
 namespace {
 // A background raster no frame has asked for in this many frames is not made.
 constexpr uint64_t kStaleFrames = 45;
-// Finished background rasters taken into textures per frame, so that the
-// uploads of a whole screen do not land in one frame.
-constexpr size_t kUploadBytesPerFrame = 8u << 20;
+// Bytes of finished background rasters uploaded into textures per frame, so
+// that neither a screen's uploads nor one big picture's land in one frame.
+constexpr size_t kUploadBytesPerFrame = 4u << 20;
+// Rasters waiting for the packers, at most (one more may wait when none is).
+constexpr size_t kToPackBytes = 12u << 20;
 // Background rasters made ahead of their upload, at most (one more may start when none is).
-constexpr size_t kInflightBytes = 16u << 20;
+constexpr size_t kInflightBytes = 8u << 20;
 
 size_t bytesOf(int pw, int ph) { return static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4; }
 }  // namespace
@@ -48,6 +53,11 @@ SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, 
     return surf;
 }
 
+void makeRaster(const AssetLibrary& lib, RasterJob& j) {
+    j.surface = j.packed ? unpackRaster(*j.packed) : nullptr;
+    if (!j.surface) j.surface = rasterisePicture(lib, j.path, j.pw, j.ph);
+}
+
 void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
     std::vector<RasterJob*> order;
     for (auto& j : jobs)
@@ -60,7 +70,7 @@ void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
     constexpr bool oneThread = false;
 #endif
     if (oneThread || order.size() <= 1) {
-        for (auto* j : order) j->surface = rasterisePicture(lib, j->path, j->pw, j->ph);
+        for (auto* j : order) makeRaster(lib, *j);
         return;
     }
     unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
@@ -68,7 +78,7 @@ void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < order.size(); i = next++)
-            order[i]->surface = rasterisePicture(lib, order[i]->path, order[i]->pw, order[i]->ph);
+            makeRaster(lib, *order[i]);
     };
     std::vector<std::thread> pool;
     for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
@@ -87,7 +97,28 @@ PictureCache::PictureCache(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), li
     if (SDL_GetRendererInfo(r, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE))
         for (Uint32 i = 0; i < info.num_texture_formats; ++i)
             direct_ = direct_ || info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32;
+    // Background rasters are uploaded a band at a time, into a texture of the
+    // format a whole upload would choose: the rasters' own where the renderer
+    // takes it, else its first with alpha (converted on the worker that made them).
+    for (Uint32 i = 0; i < info.num_texture_formats && !uploadFormat_; ++i)
+        if (info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32) uploadFormat_ = SDL_PIXELFORMAT_RGBA32;
+    for (Uint32 i = 0; i < info.num_texture_formats && !uploadFormat_; ++i)
+        if (SDL_ISPIXELFORMAT_ALPHA(info.texture_formats[i]) && !SDL_ISPIXELFORMAT_FOURCC(info.texture_formats[i]) &&
+            SDL_BYTESPERPIXEL(info.texture_formats[i]) == 4)
+            uploadFormat_ = info.texture_formats[i];
+    if (!uploadFormat_) uploadFormat_ = SDL_PIXELFORMAT_ARGB8888;
 }
+
+namespace {
+// A raster in another pixel format, keeping its opaque mark (nullptr: no memory; the raster is freed).
+SDL_Surface* inFormat(SDL_Surface* s, Uint32 format) {
+    if (!s || s->format->format == format) return s;
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, format, 0);
+    if (c && s->userdata) c->userdata = c;
+    SDL_FreeSurface(s);
+    return c;
+}
+}  // namespace
 
 SDL_Texture* PictureCache::textureOf(SDL_Surface* s) {
     if (!direct_ || s->format->format != SDL_PIXELFORMAT_RGBA32) return SDL_CreateTextureFromSurface(r_, s);
@@ -108,6 +139,7 @@ PictureCache::~PictureCache() {
     for (auto& t : workers_) t.join();
     for (auto& j : done_)
         if (j.surface) SDL_FreeSurface(j.surface);
+    for (auto& j : toPack_) SDL_FreeSurface(j.surface);
     clear();
 }
 
@@ -116,8 +148,71 @@ void PictureCache::clear() {
         for (auto& e : list)
             if (e.tex) SDL_DestroyTexture(e.tex);
     pics_.clear();
+    for (auto& u : uploads_) {
+        if (u.tex) SDL_DestroyTexture(u.tex);
+        if (u.surface) SDL_FreeSurface(u.surface);
+    }
     bytes_ = 0;
     missing_.clear();
+    std::lock_guard lock(mu_);
+    for (auto& u : uploads_) {
+        asked_.erase({u.path, u.pw, u.ph});
+        inflight_ -= std::min(inflight_, bytesOf(u.pw, u.ph));
+    }
+    uploads_.clear();
+    // Packs are of rasters at the old sizes: no use at a new scale.
+    packs_.clear();
+    packBytes_ = 0;
+}
+
+void PictureCache::setPackBudget(size_t bytes) {
+    std::lock_guard lock(mu_);
+    packBudget_ = bytes;
+    trimPacks();
+}
+
+size_t PictureCache::packedBytes() {
+    std::lock_guard lock(mu_);
+    return packBytes_;
+}
+
+void PictureCache::finishPacking() {
+    std::unique_lock lock(mu_);
+    packed_.wait(lock, [this] { return toPack_.empty() && packing_ == 0; });
+}
+
+std::shared_ptr<const PackedRaster> PictureCache::packOf(const std::string& path, int pw, int ph) {
+    auto it = packs_.find({path, pw, ph});
+    if (it == packs_.end()) return nullptr;
+    it->second.used = frame_;
+    return it->second.raster;
+}
+
+void PictureCache::trimPacks() {
+    // Least recently used first.
+    while (packBytes_ > packBudget_ && !packs_.empty()) {
+        auto oldest = packs_.begin();
+        for (auto it = packs_.begin(); it != packs_.end(); ++it)
+            if (it->second.used < oldest->second.used) oldest = it;
+        packBytes_ -= oldest->second.raster->bytes();
+        packs_.erase(oldest);
+    }
+}
+
+void PictureCache::pack(const std::string& path, int pw, int ph, SDL_Surface* s) {
+    const size_t raw = bytesOf(s->w, s->h);
+    std::unique_lock lock(mu_);
+    auto key = std::make_tuple(path, pw, ph);
+    if (packBudget_ == 0 || !background_ || packs_.count(key) || (toPackBytes_ > 0 && toPackBytes_ + raw > kToPackBytes)) {
+        lock.unlock();
+        SDL_FreeSurface(s);
+        return;
+    }
+    toPack_.push_back({std::move(key), s});
+    toPackBytes_ += raw;
+    startWorkers();
+    lock.unlock();
+    wake_.notify_one();
 }
 
 bool PictureCache::broken(const std::string& path) const {
@@ -171,7 +266,15 @@ void PictureCache::makeMissing() {
             ph = std::max(1, static_cast<int>(std::lround(ph * c)));
             queue(m.path, m.pw, m.ph);
         }
-        jobs.push_back({m.path, pw, ph, nullptr});
+        jobs.push_back({m.path, pw, ph, nullptr, nullptr});
+    }
+    {
+        // A picture seen before comes back from its pack.
+        std::lock_guard lock(mu_);
+        for (auto& j : jobs) {
+            j.packed = packOf(j.path, j.pw, j.ph);
+            unpacked_ += j.packed != nullptr;
+        }
     }
     rasterise(lib_, jobs);
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -202,7 +305,7 @@ void PictureCache::adopt(std::vector<RasterJob>& jobs) {
                 SDL_SetSurfaceBlendMode(j.surface, SDL_BLENDMODE_NONE);
                 SDL_BlitScaled(j.surface, nullptr, small, nullptr);
                 markOpaque(small);
-                if (Entry* e = insert(j.path, cw, ch, small, true)) e->used = frame_;
+                if (Entry* e = insert(j.path, cw, ch, small, true, false)) e->used = frame_;
             }
             std::lock_guard lock(mu_);
             asked_[{j.path, j.pw, j.ph}] = frame_;
@@ -215,16 +318,23 @@ void PictureCache::adopt(std::vector<RasterJob>& jobs) {
     }
 }
 
-PictureCache::Entry* PictureCache::insert(const std::string& path, int pw, int ph, SDL_Surface* s, bool coarse) {
-    ++rasterised_;
+PictureCache::Entry* PictureCache::insert(const std::string& path, int pw, int ph, SDL_Surface* s, bool coarse,
+                                          bool packIt) {
     SDL_Texture* tex = s ? textureOf(s) : nullptr;
     if (tex && s->userdata) SDL_SetTextureUserData(tex, tex);
-    if (s) SDL_FreeSurface(s);
+    if (s && tex && packIt) pack(path, pw, ph, s);
+    else if (s) SDL_FreeSurface(s);
+    return keep(path, pw, ph, tex, coarse, s != nullptr);
+}
+
+PictureCache::Entry* PictureCache::keep(const std::string& path, int pw, int ph, SDL_Texture* tex, bool coarse,
+                                        bool made) {
+    ++rasterised_;
     auto& list = pics_[path];
     if (!tex) {
         // A failure is remembered, so it is reported once and not tried every frame.
         std::cerr << "gesture-kitchen: " << path << ": cannot draw picture: "
-                  << (s ? SDL_GetError() : IMG_GetError()) << "\n";
+                  << (made ? SDL_GetError() : IMG_GetError()) << "\n";
         for (auto& e : list)
             if (e.tex) SDL_DestroyTexture(e.tex), bytes_ -= e.bytes;
         list.assign(1, Entry{pw, ph, nullptr, 0, frame_, false});
@@ -254,12 +364,30 @@ void PictureCache::queue(const std::string& path, int pw, int ph) {
         it->second = frame_;
         if (!fresh) return;
         todo_.push_back({path, pw, ph, nullptr});
-        if (workers_.empty()) {
-            unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 3u);
-            for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
-        }
+        startWorkers();
     }
     wake_.notify_one();
+}
+
+void PictureCache::trimWhenIdle(std::unique_lock<std::mutex>& lock) {
+#ifdef __GLIBC__
+    // The end of a burst of rasters: the memory they used goes back to the
+    // system, not kept in the workers' heaps (one worker does it).
+    if (!todo_.empty() || !toPack_.empty() || running_ > 0 || packing_ > 0 || trimming_) return;
+    trimming_ = true;
+    lock.unlock();
+    malloc_trim(0);
+    lock.lock();
+    trimming_ = false;
+#else
+    (void)lock;
+#endif
+}
+
+void PictureCache::startWorkers() {
+    if (!workers_.empty()) return;
+    unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 3u);
+    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
 }
 
 void PictureCache::work() {
@@ -267,8 +395,33 @@ void PictureCache::work() {
     for (;;) {
         // Rasters made but not yet uploaded are held to a few screens' worth,
         // so memory stays near the budget while a screen's pictures are made.
-        wake_.wait(lock, [this] { return stop_ || (!todo_.empty() && (inflight_ == 0 || inflight_ < kInflightBytes)); });
+        auto canRaster = [this] { return !todo_.empty() && (inflight_ == 0 || inflight_ < kInflightBytes); };
+        wake_.wait(lock, [&] { return stop_ || canRaster() || !toPack_.empty(); });
         if (stop_) return;
+        if (!toPack_.empty()) {
+            // Packing first: it is quick, and frees the raster it packs.
+            ToPack job = std::move(toPack_.front());
+            toPack_.pop_front();
+            ++packing_;
+            lock.unlock();
+            const size_t raw = bytesOf(job.surface->w, job.surface->h);
+            auto packed = std::make_shared<PackedRaster>(packRaster(job.surface));
+            SDL_FreeSurface(job.surface);
+            lock.lock();
+            --packing_;
+            toPackBytes_ -= std::min(toPackBytes_, raw);
+            // Kept when it is worth it: a pack near its raster's size would crowd out better ones.
+            if (packed->w > 0 && packed->bytes() * 2 <= raw && packBudget_ > 0) {
+                Pack& slot = packs_[job.key];
+                if (slot.raster) packBytes_ -= slot.raster->bytes();
+                slot = {std::move(packed), frame_};
+                packBytes_ += slot.raster->bytes();
+                trimPacks();
+            }
+            packed_.notify_all();
+            trimWhenIdle(lock);
+            continue;
+        }
         // Biggest first: they are the ones drawn as stand-ins the longest.
         auto big = std::max_element(todo_.begin(), todo_.end(), [](const RasterJob& a, const RasterJob& b) {
             return bytesOf(a.pw, a.ph) < bytesOf(b.pw, b.ph);
@@ -283,39 +436,127 @@ void PictureCache::work() {
         }
         ++running_;
         inflight_ += bytesOf(job.pw, job.ph);
+        job.packed = packOf(job.path, job.pw, job.ph);
+        unpacked_ += job.packed != nullptr;
         lock.unlock();
-        job.surface = rasterisePicture(lib_, job.path, job.pw, job.ph);
+        makeRaster(lib_, job);
+        job.surface = inFormat(job.surface, uploadFormat_);
+        job.packed.reset();
         lock.lock();
         --running_;
         done_.push_back(std::move(job));
         if (running_ == 0) idle_.notify_all();
+        trimWhenIdle(lock);
     }
 }
 
-void PictureCache::takeDone(size_t maxBytes) {
-    std::vector<RasterJob> take;
-    {
-        std::lock_guard lock(mu_);
-        size_t n = 0, sum = 0;
-        while (n < done_.size() && (n == 0 || sum + bytesOf(done_[n].pw, done_[n].ph) <= maxBytes))
-            sum += bytesOf(done_[n].pw, done_[n].ph), ++n;
-        take.assign(std::make_move_iterator(done_.begin()), std::make_move_iterator(done_.begin() + long(n)));
-        done_.erase(done_.begin(), done_.begin() + long(n));
-        for (auto& j : take) {
-            asked_.erase({j.path, j.pw, j.ph});
-            inflight_ -= std::min(inflight_, bytesOf(j.pw, j.ph));
+void PictureCache::collectDone() {
+    // Finished rasters join the uploads, in the order they were made.
+    std::lock_guard lock(mu_);
+    for (auto& j : done_) uploads_.push_back({j.path, j.pw, j.ph, j.surface, nullptr, 0});
+    done_.clear();
+}
+
+bool PictureCache::uploadStep(size_t maxBytes) {
+    if (uploads_.empty()) return false;
+    auto finished = [this] {
+        const Upload& u = uploads_.front();
+        {
+            std::lock_guard lock(mu_);
+            asked_.erase({u.path, u.pw, u.ph});
+            inflight_ -= std::min(inflight_, bytesOf(u.pw, u.ph));
         }
+        wake_.notify_all();
+        uploads_.pop_front();
+    };
+    Upload& u = uploads_.front();
+    bool have = false;
+    if (auto it = pics_.find(u.path); it != pics_.end())
+        for (auto& e : it->second) have = have || (e.pw == u.pw && e.ph == u.ph && !e.coarse) || !e.tex;
+    if (have || !u.surface) {
+        if (u.tex) SDL_DestroyTexture(u.tex), bytes_ -= bytesOf(u.pw, u.ph);
+        if (u.surface) SDL_FreeSurface(u.surface);
+        else if (!have) insert(u.path, u.pw, u.ph, nullptr, false);  // reported once, and not tried again
+        finished();
+        return true;
     }
-    if (!take.empty()) wake_.notify_all();
-    for (auto& j : take) {
-        bool have = false;
-        if (auto it = pics_.find(j.path); it != pics_.end())
-            for (auto& e : it->second) have = have || (e.pw == j.pw && e.ph == j.ph && !e.coarse) || !e.tex;
-        if (have) {
-            if (j.surface) SDL_FreeSurface(j.surface);
-            continue;
+    if (!u.tex) {
+        u.surface = inFormat(u.surface, uploadFormat_);  // rasters made ahead come as they were drawn
+        if (u.surface)
+            u.tex = SDL_CreateTexture(r_, uploadFormat_, SDL_TEXTUREACCESS_STATIC, u.surface->w, u.surface->h);
+        if (!u.tex) {
+            // Whole, the ordinary way (which reports a failure).
+            insert(u.path, u.pw, u.ph, u.surface, false);
+            finished();
+            return true;
         }
-        insert(j.path, j.pw, j.ph, j.surface, false);
+        bytes_ += bytesOf(u.pw, u.ph);
+        return true;
+    }
+    // A band of rows at a time: a big picture's upload is spread over a few frames.
+    const int pitch = u.surface->pitch;
+    const int n = static_cast<int>(
+        std::clamp<size_t>(maxBytes / static_cast<size_t>(pitch), 1, static_cast<size_t>(u.surface->h - u.rows)));
+    SDL_Rect band{0, u.rows, u.surface->w, n};
+    SDL_UpdateTexture(u.tex, &band, static_cast<const Uint8*>(u.surface->pixels) + static_cast<size_t>(u.rows) * pitch,
+                      pitch);
+    u.rows += n;
+    if (u.rows < u.surface->h) return true;
+    if (u.surface->userdata) SDL_SetTextureUserData(u.tex, u.tex);
+    bytes_ -= bytesOf(u.pw, u.ph);  // counted again as kept
+    keep(u.path, u.pw, u.ph, u.tex, false, true);
+    pack(u.path, u.pw, u.ph, u.surface);
+    finished();
+    return true;
+}
+
+void PictureCache::takeDone(size_t maxBytes) {
+    collectDone();
+    // A texture's making counts as its bytes, each band as its own.
+    size_t spent = 0;
+    while (spent < maxBytes && !uploads_.empty()) {
+        const Upload& u = uploads_.front();
+        size_t step = !u.surface ? 0
+                      : !u.tex   ? bytesOf(u.pw, u.ph)
+                                 : std::min(maxBytes - spent, static_cast<size_t>(u.surface->h - u.rows) * u.surface->pitch);
+        uploadStep(maxBytes - spent);
+        spent += std::max<size_t>(step, 1);
+    }
+}
+
+void PictureCache::idle(std::chrono::steady_clock::time_point deadline) {
+    using namespace std::chrono;
+    framesWithoutIdle_ = 0;
+    evict();
+    collectDone();
+    while (!uploads_.empty()) {
+        const Upload& u = uploads_.front();
+        const auto now = steady_clock::now();
+        if (now >= deadline) return;
+        const double leftNs = static_cast<double>(duration_cast<nanoseconds>(deadline - now).count());
+        size_t band = 0;
+        double costNs = 0;
+        if (u.surface && !u.tex) {
+            costNs = makeNsPerByte_ * static_cast<double>(bytesOf(u.pw, u.ph));
+        } else if (u.surface) {
+            // As many rows as fit in the time left.
+            band = static_cast<size_t>(leftNs / uploadNsPerByte_);
+            band = std::min(band, static_cast<size_t>(u.surface->h - u.rows) * u.surface->pitch);
+            if (band < static_cast<size_t>(u.surface->pitch)) return;
+            costNs = uploadNsPerByte_ * static_cast<double>(band);
+        }
+        if (costNs > leftNs) return;
+        const bool making = u.surface && !u.tex;
+        const size_t bytes = making ? bytesOf(u.pw, u.ph) : band;
+        const auto t0 = steady_clock::now();
+        uploadStep(band);
+        const double took = static_cast<double>(duration_cast<nanoseconds>(steady_clock::now() - t0).count());
+        // The costs follow what the steps take here, leaning to the slower.
+        if (bytes > (256u << 10)) {
+            double& rate = making ? makeNsPerByte_ : uploadNsPerByte_;
+            const double seen = took / static_cast<double>(bytes);
+            rate = seen > rate ? seen : rate * 0.9 + seen * 0.1;
+        }
     }
 }
 
@@ -340,9 +581,12 @@ void PictureCache::evict() {
 
 void PictureCache::endFrame() {
     // The frame after rasters were adopted shows their stand-ins and uploads nothing.
+    // Between frames, idle() does this work; a frame does it only when the
+    // frames come too close together to leave it any time.
+    const bool now = !idleWork_ || ++framesWithoutIdle_ > 3;
     if (holdUploads_) holdUploads_ = false;
-    else takeDone(kUploadBytesPerFrame);
-    evict();
+    else if (now) takeDone(kUploadBytesPerFrame);
+    if (now) evict();
     peak_ = std::max(peak_, bytes_);
     std::lock_guard lock(mu_);
     ++frame_;
@@ -350,7 +594,7 @@ void PictureCache::endFrame() {
 
 bool PictureCache::busy() {
     std::lock_guard lock(mu_);
-    return !todo_.empty() || running_ > 0 || !done_.empty();
+    return !todo_.empty() || running_ > 0 || !done_.empty() || !uploads_.empty();
 }
 
 void PictureCache::finishBackground() {
@@ -358,7 +602,7 @@ void PictureCache::finishBackground() {
         {
             std::unique_lock lock(mu_);
             idle_.wait(lock, [this] { return running_ == 0 && (todo_.empty() || !done_.empty()); });
-            if (todo_.empty() && done_.empty()) return;
+            if (todo_.empty() && done_.empty() && uploads_.empty()) return;
         }
         takeDone(SIZE_MAX);
     }

@@ -9,17 +9,21 @@
 // meanwhile the nearest raster of the same picture is drawn, or a coarse one
 // made at once, so a screen never shows a hole and a picture is blurred only
 // until its workers finish, a few frames.
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "assets.hpp"
+#include "raster_pack.hpp"
 
 #include <SDL_render.h>
 
@@ -30,9 +34,12 @@ struct RasterJob {
     std::string path;
     int pw = 0, ph = 0;
     SDL_Surface* surface = nullptr;  // the result
+    std::shared_ptr<const PackedRaster> packed;  // when set, unpacked instead of drawn from its SVG
 };
 // Rasterises one picture's SVG at a pixel size (nullptr when it cannot be drawn).
 SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph);
+// Makes one job's raster: from its pack when it has one, else from its SVG.
+void makeRaster(const AssetLibrary& lib, RasterJob& job);
 // Rasterises jobs on worker threads, biggest first (SDL_image's SVG loader keeps no shared state).
 void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs);
 
@@ -59,6 +66,11 @@ public:
     size_t peakBytes() const { return peak_; }
     // Off: every missing picture is made sharp at once (screenshots, checks).
     void setBackground(bool on) { background_ = on; }
+    // Bytes of packed rasters kept for pictures let go of; 0: none kept.
+    void setPackBudget(size_t bytes);
+    size_t packedBytes();
+    // Waits until every raster handed to the packers is packed (tests).
+    void finishPacking();
 
     // The texture to draw this frame for a picture at pixel size pw×ph, or
     // nullptr when none of it is made yet (then makeMissing() makes it) or it
@@ -71,8 +83,15 @@ public:
     // Takes in rasters made ahead (the first screen's, made while the window opened).
     void adopt(std::vector<RasterJob>& jobs);
     // The frame is drawn: takes the background's finished rasters (drawn from
-    // the next frame), then lets go of the least recently drawn ones beyond the budget.
+    // the next frame), then lets go of the least recently drawn ones beyond the
+    // budget. With idle work on, both wait for idle() instead.
     void endFrame();
+    // On: the uploads and the letting go are done by idle(), between frames.
+    void setIdleWork(bool on) { idleWork_ = on; }
+    // Work between frames, until `deadline`: lets go of what is beyond the
+    // budget, then creates textures and uploads bands for the finished
+    // rasters, each step only when its measured cost fits before the deadline.
+    void idle(std::chrono::steady_clock::time_point deadline);
     // Waits until the background has made every raster asked for, and takes them.
     void finishBackground();
     // Whether a background raster is still being made.
@@ -83,6 +102,8 @@ public:
     bool broken(const std::string& path) const;
     // Rasters made so far (now and in the background), for the frame log.
     int rasterised() const { return rasterised_; }
+    // Of those, the ones brought back from their packs.
+    int unpacked() const { return unpacked_; }
     size_t entries() const;
 
 private:
@@ -93,13 +114,25 @@ private:
         uint64_t used = 0;            // the frame it was last drawn in
         bool coarse = false;          // a stand-in until the sharp one is made
     };
-    Entry* insert(const std::string& path, int pw, int ph, SDL_Surface* s, bool coarse);
+    // Uploads a raster whole and keeps it (packing it unless told not to).
+    Entry* insert(const std::string& path, int pw, int ph, SDL_Surface* s, bool coarse, bool packIt = true);
+    // Keeps a texture (nullptr: the picture cannot be drawn; `made`: a raster was made but not uploaded).
+    Entry* keep(const std::string& path, int pw, int ph, SDL_Texture* tex, bool coarse, bool made);
     void drop(const std::string& path, size_t index);
     void evict();
     SDL_Texture* textureOf(SDL_Surface* s);
     void queue(const std::string& path, int pw, int ph);
     void work();
+    void startWorkers();  // with mu_ held
+    void trimWhenIdle(std::unique_lock<std::mutex>& lock);  // a worker, with mu_ held
     void takeDone(size_t maxBytes);
+    // One step of the first upload (a texture made, or a band uploaded); false when none waits.
+    bool uploadStep(size_t maxBytes);
+    void collectDone();
+    void pack(const std::string& path, int pw, int ph, SDL_Surface* s);
+    // The pack of a raster, if one is kept (with mu_ held); it counts as used now.
+    std::shared_ptr<const PackedRaster> packOf(const std::string& path, int pw, int ph);
+    void trimPacks();  // with mu_ held
 
     SDL_Renderer* r_;
     const AssetLibrary& lib_;
@@ -110,6 +143,7 @@ private:
     bool holdUploads_ = false;  // textures take the rasters' pixel format as it is
     uint64_t frame_ = 1;
     int rasterised_ = 0;
+    std::atomic<int> unpacked_{0};
     std::map<std::string, std::vector<Entry>, std::less<>> pics_;
     struct Missing {
         std::string path;
@@ -123,11 +157,43 @@ private:
     std::condition_variable wake_, idle_;
     std::deque<RasterJob> todo_;
     std::vector<RasterJob> done_;
+    // Finished rasters being uploaded a band at a time (the drawing thread's own).
+    struct Upload {
+        std::string path;
+        int pw, ph;
+        SDL_Surface* surface;
+        SDL_Texture* tex;
+        int rows;  // uploaded so far
+    };
+    std::deque<Upload> uploads_;
+    Uint32 uploadFormat_ = 0;
+    bool idleWork_ = false;
+    int framesWithoutIdle_ = 0;
+    // Measured costs, nanoseconds per byte: making a texture, uploading into one.
+    double makeNsPerByte_ = 0.7, uploadNsPerByte_ = 0.1;
     std::map<std::tuple<std::string, int, int>, uint64_t> asked_;  // queued or running, by the frame last asked
     int running_ = 0;
     size_t inflight_ = 0;  // bytes of rasters being made or waiting to be uploaded
     bool stop_ = false;
     std::vector<std::thread> workers_;
+
+    // Packed rasters: made by the workers from every raster uploaded, kept by
+    // last use within their budget, unpacked when their picture is wanted again.
+    struct Pack {
+        std::shared_ptr<const PackedRaster> raster;
+        uint64_t used = 0;
+    };
+    std::map<std::tuple<std::string, int, int>, Pack> packs_;
+    size_t packBudget_ = 0, packBytes_ = 0;
+    struct ToPack {
+        std::tuple<std::string, int, int> key;
+        SDL_Surface* surface;
+    };
+    std::deque<ToPack> toPack_;
+    size_t toPackBytes_ = 0;
+    int packing_ = 0;
+    bool trimming_ = false;
+    std::condition_variable packed_;
 };
 
 }  // namespace gk

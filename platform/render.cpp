@@ -37,6 +37,8 @@ bool hasThai(const std::string& s) {
     return false;
 }
 
+size_t textBytesOf(const auto& e) { return static_cast<size_t>(e.tw) * static_cast<size_t>(e.th) * 4; }
+
 SDL_Vertex vert(Vec2 p, Color c, double alpha, float u = 0, float v = 0) {
     SDL_Vertex out;
     out.position = {static_cast<float>(p.x), static_cast<float>(p.y)};
@@ -48,6 +50,7 @@ SDL_Vertex vert(Vec2 p, Color c, double alpha, float u = 0, float v = 0) {
 
 Renderer::Renderer(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), lib_(lib), cache_(r, lib) {
     cache_.setBudget(pictureBudget(scale_));
+    cache_.setPackBudget(packBudget(scale_));
     if (!TTF_WasInit()) TTF_Init();
 }
 
@@ -61,6 +64,7 @@ void Renderer::clearCache() {
     for (auto& [k, e] : texts_)
         if (e.tex) SDL_DestroyTexture(e.tex);
     texts_.clear();
+    textBytes_ = 0;
 }
 
 void Renderer::setOutputScale(double s) {
@@ -68,13 +72,22 @@ void Renderer::setOutputScale(double s) {
     if (s != scale_) clearCache();
     scale_ = s;
     cache_.setBudget(pictureBudget(s));
+    cache_.setPackBudget(packBudget(s));
 }
 
 size_t pictureBudget(double outputScale) {
-    // Seven quarters of a screen of pixels, and never less than 12 MiB: the
-    // screen shown and the most of the one before, so going back is quick.
+    // Five quarters of a screen of pixels, and never less than 12 MiB: the
+    // screen shown and some of the one before. What goes is kept packed, so
+    // coming back costs an upload, not a raster.
     const double screen = kStageWidth * kStageHeight * outputScale * outputScale * 4;
-    return std::max<size_t>(12u << 20, static_cast<size_t>(screen * 1.75));
+    return std::max<size_t>(12u << 20, static_cast<size_t>(screen * 1.25));
+}
+
+size_t packBudget(double outputScale) {
+    // Packed, a screen of flat art takes a sixteenth of its raster or less:
+    // three quarters of a screen's bytes keep the pictures of a dozen screens.
+    const double screen = kStageWidth * kStageHeight * outputScale * outputScale * 4;
+    return std::max<size_t>(4u << 20, static_cast<size_t>(screen * 0.75));
 }
 
 namespace {
@@ -156,12 +169,16 @@ void Renderer::drawText(TextField& t, const Matrix& m, double alpha) {
     if (t.text.empty()) return;
     double s = m.scaleMagnitude() * scale_;
     int px = side(std::round(t.size * s), 512);
-    TextEntry& e = texts_[&t];
-    e.seen = true;
-    if (!e.tex || e.text != t.text || e.px != px || e.w != t.w || e.color.r != t.color.r ||
-        e.color.g != t.color.g || e.color.b != t.color.b || e.color.a != t.color.a || e.align != t.align) {
-        if (e.tex) SDL_DestroyTexture(e.tex);
-        e = TextEntry{t.text, px, t.w, t.color, t.align, nullptr, 0, 0, true};
+    // The alpha of the colour is drawn as a fade, so it is not part of the key.
+    char head[96];
+    std::snprintf(head, sizeof head, "%d %.17g %u %u %u %d ", px, t.w, t.color.r, t.color.g, t.color.b,
+                  static_cast<int>(t.align));
+    textKey_.assign(head);
+    textKey_.append(t.font).append(1, '\x1f').append(t.text);
+    auto found = texts_.find(textKey_);
+    if (found == texts_.end()) {
+        found = texts_.emplace(textKey_, TextEntry{}).first;
+        TextEntry& e = found->second;
         if (TTF_Font* f = font(t.font, px)) {
             TTF_SetFontScriptName(f, hasThai(t.text) ? "Thai" : "Latn");
             TTF_SetFontWrappedAlign(f, t.align == Align::Center  ? TTF_WRAPPED_ALIGN_CENTER
@@ -176,9 +193,12 @@ void Renderer::drawText(TextField& t, const Matrix& m, double alpha) {
                 e.th = surf->h;
                 SDL_FreeSurface(surf);
                 if (e.tex) SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
+                if (e.tex) textBytes_ += static_cast<size_t>(e.tw) * e.th * 4;
             }
         }
     }
+    TextEntry& e = found->second;
+    e.used = frameNo_;
     if (!e.tex) return;
     double w = e.tw / s, h = e.th / s;
     double ox = t.align == Align::Center ? (t.w - w) / 2 : t.align == Align::Right ? t.w - w : 0;
@@ -223,13 +243,19 @@ void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) 
             auto [pw, ph] = pixelSize(p.w, p.h, still ? s : scaleOfBucket(bucketOf(s)));
             bool sharp = false;
             SDL_Texture* tex = cache_.find(p.path, pw, ph, &sharp);
+            if (lookOnly_) break;
             if (!tex && !cache_.broken(p.path)) ++holes_;
             drawTexture(tex, m, p.w, p.h, alpha, still && sharp ? pw : 0, ph);
             break;
         }
-        case Kind::Text: drawText(static_cast<TextField&>(o), m, alpha); break;
-        case Kind::Rect: drawRect(static_cast<RectShape&>(o), m, alpha); break;
+        case Kind::Text:
+            if (!lookOnly_) drawText(static_cast<TextField&>(o), m, alpha);
+            break;
+        case Kind::Rect:
+            if (!lookOnly_) drawRect(static_cast<RectShape&>(o), m, alpha);
+            break;
         case Kind::Clip:
+            if (lookOnly_) break;
             for (auto& t : static_cast<Clip&>(o).triangles()) {
                 SDL_Vertex v[3] = {vert(m.apply(t.p[0]), t.color, alpha), vert(m.apply(t.p[1]), t.color, alpha),
                                    vert(m.apply(t.p[2]), t.color, alpha)};
@@ -246,26 +272,40 @@ void Renderer::drawFrame(DisplayObject& root) {
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, 24, 16, 12, 255);
     SDL_RenderClear(r_);
+    // The pictures first, without drawing: those new to this frame are
+    // rasterised together, in parallel, before anything is drawn, so the
+    // renderer never gets a frame's work twice.
+    lookOnly_ = true;
     drawObject(root, Matrix{}, 1);
-    if (cache_.anyMissing()) {
-        // Pictures new to this frame are rasterised together, in parallel, then the frame is drawn again.
-        cache_.makeMissing();
-        holes_ = 0;
-        SDL_RenderClear(r_);
-        drawObject(root, Matrix{}, 1);
-    }
+    lookOnly_ = false;
+    if (cache_.anyMissing()) cache_.makeMissing();
+    drawObject(root, Matrix{}, 1);
     scales_.swap(nextScales_);
     nextScales_.clear();
     cache_.endFrame();
+    // Texts not drawn this frame go, least recently drawn first, beyond a
+    // quarter of a screen of pixels (and any not drawn for a minute).
+    const size_t textBudget =
+        std::max<size_t>(2u << 20, static_cast<size_t>(kStageWidth * kStageHeight * scale_ * scale_));
     for (auto it = texts_.begin(); it != texts_.end();) {
-        if (!it->second.seen) {
-            if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+        if (it->second.used + 1800 < frameNo_) {
+            if (it->second.tex) SDL_DestroyTexture(it->second.tex), textBytes_ -= textBytesOf(it->second);
             it = texts_.erase(it);
         } else {
-            it->second.seen = false;
             ++it;
         }
     }
+    while (textBytes_ > textBudget) {
+        auto oldest = texts_.end();
+        for (auto it = texts_.begin(); it != texts_.end(); ++it)
+            if (it->second.used < frameNo_ && it->second.tex && (oldest == texts_.end() || it->second.used < oldest->second.used))
+                oldest = it;
+        if (oldest == texts_.end()) break;
+        SDL_DestroyTexture(oldest->second.tex);
+        textBytes_ -= textBytesOf(oldest->second);
+        texts_.erase(oldest);
+    }
+    ++frameNo_;
 }
 
 std::string saveScreenshot(DisplayObject& root, const AssetLibrary& lib, const std::string& file) {

@@ -23,6 +23,8 @@ std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale);
 
 // The picture cache's byte budget at an output scale (output pixels per stage pixel).
 size_t pictureBudget(double outputScale);
+// Bytes of packed rasters kept, at an output scale.
+size_t packBudget(double outputScale);
 
 class Renderer {
 public:
@@ -38,6 +40,8 @@ public:
 
     // Clears and draws the whole tree (stage coordinates, 1280×720 logical).
     void drawFrame(DisplayObject& root);
+    // Picture work between frames, until the deadline (see PictureCache::idle).
+    void idle(std::chrono::steady_clock::time_point deadline) { cache_.idle(deadline); }
     // Takes rasterised pictures into the cache (made ahead of time, e.g. while the window opens).
     void adopt(std::vector<RasterJob>& jobs) { cache_.adopt(jobs); }
     // The picture cache: its byte budget, background workers and counts.
@@ -61,20 +65,21 @@ private:
     double scale_ = 1;
     PictureCache cache_;
     int holes_ = 0;
+    bool lookOnly_ = false;  // a pass that only finds the frame's pictures
     // Each picture's drawn scale in the last frame: a scale that moves is
     // drawn from rasters in steps, a still one at its exact size.
     std::map<const DisplayObject*, double> scales_, nextScales_;
+    // Rendered texts by what they show (font, size, words, width, colour,
+    // alignment): a screen seen again finds its labels made.
     struct TextEntry {
-        std::string text;
-        int px = 0;
-        double w = 0;
-        Color color;
-        Align align = Align::Left;
         SDL_Texture* tex = nullptr;
         int tw = 0, th = 0;
-        bool seen = false;
+        uint64_t used = 0;  // the frame it was last drawn in
     };
-    std::map<const TextField*, TextEntry> texts_;
+    std::map<std::string, TextEntry, std::less<>> texts_;
+    size_t textBytes_ = 0;
+    uint64_t frameNo_ = 0;
+    std::string textKey_;  // reused, to spare an allocation per text per frame
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
 };
 

@@ -87,6 +87,7 @@ struct WindowedGame::Impl {
     std::shared_ptr<Clip> root;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<FrameLog> frameLog;
+    double idleUs = 0;  // picture work done between the last frame and the next
     bool watching = false;
 
     std::map<SDL_FingerID, int> fingerIds;
@@ -243,6 +244,7 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
             break;
         }
     d.renderer = std::make_unique<Renderer>(d.sr, lib);
+    d.renderer->pictures().setIdleWork(true);
     d.updateScale();
     d.renderer->adopt(warmJobs);
     d.frameLog = std::make_unique<FrameLog>(opt.frameLog);
@@ -425,7 +427,19 @@ WindowedGame::Step WindowedGame::frame() {
         if (d.opt.maxFrames >= 0 && d.stage->frameCount() >= d.opt.maxFrames) d.running = false;
     }
     if (now - d.nextFrame > d.period * 8) d.nextFrame = now;  // after a stall, do not race to catch up
-    if (steps == 0) return d.running ? Step::Idle : Step::Quit;
+    if (steps == 0) {
+        // Between frames the picture cache uploads what its workers finished
+        // and lets go of what is beyond its budget, as far as the time left
+        // before the next frame allows.
+        if (d.running) {
+            const auto deadline = d.nextFrame - std::chrono::milliseconds(3);
+            if (now < deadline) {
+                d.renderer->idle(deadline);
+                d.idleUs += Micros(std::chrono::steady_clock::now() - now).count();
+            }
+        }
+        return d.running ? Step::Idle : Step::Quit;
+    }
     // One mark at the pointer: the game's own, or the system's.
     const bool gameMark = d.hooks.drawsPointer && d.hooks.drawsPointer(*d.root);
     if (gameMark != d.systemPointerHidden) {
@@ -442,7 +456,8 @@ WindowedGame::Step WindowedGame::frame() {
         d.frameLog->frame(d.stage->frameCount(), steps, tickUs, Micros(t1 - t0).count(),
                           Micros(std::chrono::steady_clock::now() - t1).count(),
                           d.renderer->pictures().rasterised() - rastersBefore, d.renderer->pictures().bytes(),
-                          screen ? screen->className() : "");
+                          screen ? screen->className() : "", d.renderer->pictures().packedBytes(), d.idleUs);
+        d.idleUs = 0;
     }
     return Step::Drew;
 }

@@ -4,10 +4,12 @@
 // whose skipped samples change no event.
 #include <SDL.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 
 #include "harness.hpp"
+#include "platform/raster_pack.hpp"
 #include "platform/render.hpp"
 
 namespace gk::test {
@@ -200,6 +202,94 @@ TEST(PointerPath, SkippedSamplesChangeNoEventOnTheGamesScreens) {
         EXPECT_EQ(logs[0], logs[1]) << s;
         EXPECT_EQ(states[0], states[1]) << s;
     }
+}
+
+}  // namespace
+}  // namespace gk::test
+
+namespace gk::test {
+namespace {
+
+// Packed rasters give back every pixel, whatever the runs, the row padding or the size.
+TEST(PackedRaster, GivesBackEveryPixel) {
+    struct Case {
+        const char* name;
+        int w, h, pad;  // pad: extra bytes at each row's end
+        uint32_t (*pixel)(int x, int y, std::mt19937& rng);
+    };
+    const Case cases[] = {
+        {"one colour", 300, 200, 0, [](int, int, std::mt19937&) { return 0xff3366ccu; }},
+        {"noise", 97, 61, 0, [](int, int, std::mt19937& rng) { return static_cast<uint32_t>(rng()); }},
+        {"runs of 1 to 4 across rows", 13, 40, 0,
+         [](int x, int y, std::mt19937&) { return static_cast<uint32_t>(((y * 13 + x) / (1 + (x + y) % 4)) * 0x01020304u); }},
+        {"padded rows", 50, 30, 12, [](int x, int, std::mt19937&) { return x < 25 ? 0u : 0x80ffffffu; }},
+        {"one pixel", 1, 1, 0, [](int, int, std::mt19937&) { return 0x12345678u; }},
+        {"a column", 1, 77, 0, [](int, int y, std::mt19937&) { return y < 40 ? 0u : 0xffffffffu; }},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 rng(3);
+        const int pitch = c.w * 4 + c.pad;
+        std::vector<uint8_t> mem(static_cast<size_t>(pitch) * c.h, 0xab);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                uint32_t v = c.pixel(x, y, rng);
+                std::memcpy(&mem[static_cast<size_t>(y) * pitch + x * 4], &v, 4);
+            }
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(mem.data(), c.w, c.h, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(s, nullptr);
+        s->userdata = std::string(c.name) == "one colour" ? s : nullptr;  // the opaque mark
+        PackedRaster p = packRaster(s);
+        SDL_Surface* back = unpackRaster(p);
+        ASSERT_NE(back, nullptr) << c.name;
+        EXPECT_EQ(back->format->format, s->format->format) << c.name;
+        EXPECT_EQ(back->userdata == back, s->userdata == s) << c.name;
+        bool same = back->w == c.w && back->h == c.h;
+        for (int y = 0; same && y < c.h; ++y)
+            same = std::memcmp(static_cast<uint8_t*>(back->pixels) + static_cast<size_t>(y) * back->pitch,
+                               &mem[static_cast<size_t>(y) * pitch], static_cast<size_t>(c.w) * 4) == 0;
+        EXPECT_TRUE(same) << c.name;
+        if (std::string(c.name) == "one colour") {
+            EXPECT_LT(p.bytes(), 64u) << "a flat raster packs to a few words";
+        }
+        SDL_FreeSurface(back);
+        // A pack cut short gives nothing rather than a half-filled raster.
+        if (p.words.size() > 2) {
+            PackedRaster cut = p;
+            cut.words.resize(cut.words.size() - 1);
+            SDL_Surface* none = unpackRaster(cut);
+            EXPECT_EQ(none, nullptr) << c.name;
+            if (none) SDL_FreeSurface(none);
+        }
+        SDL_FreeSurface(s);
+    }
+}
+
+// A screen seen before comes back from its packs after its pictures were let
+// go of, and shows what a direct draw shows.
+TEST(PictureCache, ARevisitComesBackFromPacksUnchanged) {
+    Game a, b;
+    a.run("start game_takrai\nframes 3");
+    b.run("start choose_menu_forone\nframes 3");
+    Canvas direct(1.5), c(1.5);
+    direct.renderer->pictures().setBackground(false);
+    direct.draw(a.stage());
+    PictureCache& cache = c.renderer->pictures();
+    cache.setBudget(1);  // nothing kept beyond the frame drawn
+    auto settle = [&](Game& g) {
+        for (int i = 0; i < 3; ++i) {
+            c.draw(g.stage());
+            cache.finishBackground();
+        }
+        cache.finishPacking();
+    };
+    settle(a);
+    EXPECT_GT(cache.packedBytes(), 0u);
+    settle(b);  // the dish's pictures go
+    const int before = cache.unpacked();
+    settle(a);
+    EXPECT_GT(cache.unpacked(), before) << "the dish came back from its packs";
+    EXPECT_TRUE(c.pixels() == direct.pixels()) << "an unpacked picture differs from its raster";
+    EXPECT_LE(cache.packedBytes(), packBudget(1.5));
 }
 
 }  // namespace

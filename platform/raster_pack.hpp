@@ -1,0 +1,28 @@
+#pragma once
+// Rasters packed small: flat vector art is long runs of one colour, so a
+// raster the picture cache lets go of is kept as runs, a tenth of its size or
+// less, and brought back far faster than its picture could be drawn again.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct SDL_Surface;
+
+namespace gk {
+
+struct PackedRaster {
+    int w = 0, h = 0;
+    uint32_t format = 0;  // the SDL pixel format of the raster
+    bool opaque = false;  // no transparent pixel
+    // Tokens: a word with the top bit set is a run of (word & 0x7fffffff)
+    // copies of the next word; otherwise it counts the literal pixels after it.
+    std::vector<uint32_t> words;
+    std::size_t bytes() const { return words.size() * sizeof(uint32_t); }
+};
+
+// Packs a 32-bit raster; an empty result (w == 0) for any other.
+PackedRaster packRaster(const SDL_Surface* s);
+// A new surface with the packed pixels (nullptr when they do not fill it).
+SDL_Surface* unpackRaster(const PackedRaster& p);
+
+}  // namespace gk

@@ -256,7 +256,7 @@ SDL_Texture* PictureCache::find(const std::string& path, int pw, int ph, bool* s
 
 void PictureCache::makeMissing() {
     // Room first: what the frame does not draw goes before the new rasters come.
-    evict();
+    evict(frame_);
     std::vector<RasterJob> jobs;
     for (auto& m : missing_) {
         int pw = m.pw, ph = m.ph;
@@ -527,7 +527,7 @@ void PictureCache::takeDone(size_t maxBytes) {
 void PictureCache::idle(std::chrono::steady_clock::time_point deadline) {
     using namespace std::chrono;
     framesWithoutIdle_ = 0;
-    evict();
+    evict(frame_ - 1);  // the frame just shown keeps its pictures
     collectDone();
     while (!uploads_.empty()) {
         const Upload& u = uploads_.front();
@@ -560,13 +560,13 @@ void PictureCache::idle(std::chrono::steady_clock::time_point deadline) {
     }
 }
 
-void PictureCache::evict() {
+void PictureCache::evict(uint64_t keepFrom) {
     if (budget_ == 0) return;
     // Least recently drawn first; what this frame draws stays.
     while (bytes_ > budget_) {
         const std::string* oldestPath = nullptr;
         size_t oldestIndex = 0;
-        uint64_t oldest = frame_;
+        uint64_t oldest = keepFrom;
         for (auto& [path, list] : pics_)
             for (size_t i = 0; i < list.size(); ++i)
                 if (list[i].tex && list[i].used < oldest) {
@@ -586,7 +586,7 @@ void PictureCache::endFrame() {
     const bool now = !idleWork_ || ++framesWithoutIdle_ > 3;
     if (holdUploads_) holdUploads_ = false;
     else if (now) takeDone(kUploadBytesPerFrame);
-    if (now) evict();
+    if (now) evict(frame_);
     peak_ = std::max(peak_, bytes_);
     std::lock_guard lock(mu_);
     ++frame_;
@@ -601,7 +601,8 @@ void PictureCache::finishBackground() {
     for (;;) {
         {
             std::unique_lock lock(mu_);
-            idle_.wait(lock, [this] { return running_ == 0 && (todo_.empty() || !done_.empty()); });
+            // Uploads waiting hold back the workers (their rasters count as in flight): they go first.
+            idle_.wait(lock, [this] { return running_ == 0 && (todo_.empty() || !done_.empty() || !uploads_.empty()); });
             if (todo_.empty() && done_.empty() && uploads_.empty()) return;
         }
         takeDone(SIZE_MAX);

@@ -119,7 +119,9 @@ private:
     // Keeps a texture (nullptr: the picture cannot be drawn; `made`: a raster was made but not uploaded).
     Entry* keep(const std::string& path, int pw, int ph, SDL_Texture* tex, bool coarse, bool made);
     void drop(const std::string& path, size_t index);
-    void evict();
+    // Lets go of the least recently drawn beyond the budget; what was drawn in
+    // frame `keepFrom` or later stays.
+    void evict(uint64_t keepFrom);
     SDL_Texture* textureOf(SDL_Surface* s);
     void queue(const std::string& path, int pw, int ph);
     void work();

@@ -178,6 +178,7 @@ void Renderer::drawText(TextField& t, const Matrix& m, double alpha) {
     auto found = texts_.find(textKey_);
     if (found == texts_.end()) {
         found = texts_.emplace(textKey_, TextEntry{}).first;
+        ++textsMade_;
         TextEntry& e = found->second;
         if (TTF_Font* f = font(t.font, px)) {
             TTF_SetFontScriptName(f, hasThai(t.text) ? "Thai" : "Latn");
@@ -283,10 +284,10 @@ void Renderer::drawFrame(DisplayObject& root) {
     scales_.swap(nextScales_);
     nextScales_.clear();
     cache_.endFrame();
-    // Texts not drawn this frame go, least recently drawn first, beyond a
-    // quarter of a screen of pixels (and any not drawn for a minute).
+    // Texts not drawn this frame go, least recently drawn first, beyond half
+    // a screen of pixels, about two screens' labels (and any not drawn for a minute).
     const size_t textBudget =
-        std::max<size_t>(2u << 20, static_cast<size_t>(kStageWidth * kStageHeight * scale_ * scale_));
+        std::max<size_t>(2u << 20, static_cast<size_t>(kStageWidth * kStageHeight * scale_ * scale_ * 2));
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (it->second.used + 1800 < frameNo_) {
             if (it->second.tex) SDL_DestroyTexture(it->second.tex), textBytes_ -= textBytesOf(it->second);

@@ -52,6 +52,8 @@ public:
     // Pictures the last frame drew with nothing to show (never, unless broken).
     int holes() const { return holes_; }
     size_t cachedTextures() const { return texts_.size() + cache_.entries(); }
+    // Text textures made so far.
+    int textsMade() const { return textsMade_; }
     void clearCache();
 
 private:
@@ -78,6 +80,7 @@ private:
     };
     std::map<std::string, TextEntry, std::less<>> texts_;
     size_t textBytes_ = 0;
+    int textsMade_ = 0;
     uint64_t frameNo_ = 0;
     std::string textKey_;  // reused, to spare an allocation per text per frame
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "harness.hpp"
 #include "platform/raster_pack.hpp"
@@ -290,6 +291,77 @@ TEST(PictureCache, ARevisitComesBackFromPacksUnchanged) {
     EXPECT_GT(cache.unpacked(), before) << "the dish came back from its packs";
     EXPECT_TRUE(c.pixels() == direct.pixels()) << "an unpacked picture differs from its raster";
     EXPECT_LE(cache.packedBytes(), packBudget(1.5));
+}
+
+// In a window the uploads wait for the time between frames; whether that
+// time comes or not, the big pictures end up sharp, as a direct draw shows them.
+TEST(PictureCache, UploadsBetweenFramesEndSharp) {
+    Game g;
+    g.run("start game_matoom\nframes 3");
+    Canvas direct(1.5);
+    direct.renderer->pictures().setBackground(false);
+    direct.draw(g.stage());
+    for (bool idleComes : {true, false}) {
+        Canvas c(1.5);
+        PictureCache& cache = c.renderer->pictures();
+        cache.setIdleWork(true);
+        c.draw(g.stage());
+        const int first = cache.rasterised();
+        for (int i = 0; i < 40 && (cache.busy() || i < 2); ++i) {
+            cache.finishPacking();
+            if (idleComes) c.renderer->idle(std::chrono::steady_clock::now() + std::chrono::milliseconds(30));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            c.draw(g.stage());
+        }
+        EXPECT_FALSE(cache.busy()) << (idleComes ? "idle" : "no idle");
+        c.draw(g.stage());  // the last upload may have landed after the frame before
+        EXPECT_GT(cache.rasterised(), first) << "the sharp rasters came after the stand-ins";
+        EXPECT_TRUE(c.pixels() == direct.pixels()) << (idleComes ? "idle" : "no idle");
+        // Letting go between frames spares what the frame just shown drew.
+        const int settled = cache.rasterised();
+        cache.setBudget(1);
+        for (int i = 0; i < 3; ++i) {
+            c.renderer->idle(std::chrono::steady_clock::now() + std::chrono::milliseconds(30));
+            c.draw(g.stage());
+        }
+        EXPECT_EQ(cache.rasterised(), settled) << "a picture on screen was let go of and made again";
+    }
+    // A deadline already past does nothing.
+    Canvas c(1.5);
+    c.renderer->pictures().setIdleWork(true);
+    c.draw(g.stage());
+    c.renderer->pictures().finishPacking();
+    const int before = c.renderer->pictures().rasterised();
+    c.renderer->idle(std::chrono::steady_clock::now() - std::chrono::milliseconds(1));
+    EXPECT_EQ(c.renderer->pictures().rasterised(), before);
+}
+
+// Labels are kept by what they show: a screen seen again draws the same
+// pixels without making its texts again, and a changed text shows the
+// change (as a renderer that never saw the screen draws it).
+TEST(Renderer, TextsAreKeptByWhatTheyShow) {
+    Canvas c(1.5);
+    c.renderer->pictures().setBackground(false);
+    {
+        Game a, b;
+        a.run("start login\nframes 3");
+        b.run("start menu\nframes 3");
+        c.draw(a.stage());
+        const auto firstLook = c.pixels();
+        c.draw(b.stage());
+        const int made = c.renderer->textsMade();
+        c.draw(a.stage());
+        EXPECT_TRUE(c.pixels() == firstLook);
+        EXPECT_EQ(c.renderer->textsMade(), made) << "the login's texts were made again";
+    }
+    Game t;
+    t.run("start login\nframes 3\nmoveto k11\ndown\nup\nmoveto k12\ndown\nup\nframes 2");  // types "AB"
+    ASSERT_EQ(t.ask("print child txtLogin text"), "txtLogin.text AB");
+    c.draw(t.stage());
+    Canvas fresh(1.5);
+    fresh.renderer->pictures().setBackground(false);
+    fresh.draw(t.stage());
+    EXPECT_TRUE(c.pixels() == fresh.pixels()) << "a kept text shows what it showed before";
 }
 
 }  // namespace

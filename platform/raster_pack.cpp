@@ -21,9 +21,13 @@ PackedRaster packRaster(const SDL_Surface* s) {
     out.h = s->h;
     out.format = s->format->format;
     out.opaque = s->userdata == s;
-    // The pixels as one stream, row after row.
+    // The pixels as one stream, row after row, packed into a buffer each
+    // thread keeps, then copied once at their size (no growing and shrinking
+    // of big blocks for the heap to keep).
     std::vector<uint32_t> row(static_cast<size_t>(s->w));
-    std::vector<uint32_t>& w = out.words;
+    thread_local std::vector<uint32_t> scratch;
+    scratch.clear();
+    std::vector<uint32_t>& w = scratch;
     size_t litHeader = SIZE_MAX;  // where the open literal span's count is
     auto literal = [&](uint32_t px) {
         if (litHeader == SIZE_MAX || w[litHeader] == kMaxCount) {
@@ -63,7 +67,8 @@ PackedRaster packRaster(const SDL_Surface* s) {
         }
     }
     flush();
-    w.shrink_to_fit();
+    out.words.assign(w.begin(), w.end());
+    if (w.capacity() > (1u << 20)) std::vector<uint32_t>().swap(w);  // an unusually big one (over 4 MB) is not kept
     return out;
 }
 

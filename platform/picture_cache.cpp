@@ -94,6 +94,7 @@ PictureCache::PictureCache(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), li
     // converted copy; the software renderer keeps converting, once, to the
     // format its copies blit fastest.
     SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     if (SDL_GetRendererInfo(r, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE))
         for (Uint32 i = 0; i < info.num_texture_formats; ++i)
             direct_ = direct_ || info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32;
@@ -181,6 +182,14 @@ void PictureCache::finishPacking() {
     packed_.wait(lock, [this] { return toPack_.empty() && packing_ == 0; });
 }
 
+bool PictureCache::unpackAtOnce(const std::string& path, int pw, int ph) {
+    // The software renderer scales a stand-in slowly (a full-screen one takes
+    // longer than a frame), so a big picture with a pack is unpacked at once there.
+    if (!software_) return false;
+    std::lock_guard lock(mu_);
+    return packs_.count({path, pw, ph}) > 0;
+}
+
 std::shared_ptr<const PackedRaster> PictureCache::packOf(const std::string& path, int pw, int ph) {
     auto it = packs_.find({path, pw, ph});
     if (it == packs_.end()) return nullptr;
@@ -242,13 +251,13 @@ SDL_Texture* PictureCache::find(const std::string& path, int pw, int ph, bool* s
             auto dist = [&](const Entry& x) { return std::abs(x.pw - pw) * 2 - (x.pw > pw ? 1 : 0); };
             if (!nearest || dist(e) < dist(*nearest)) nearest = &e;
         }
-        if (nearest && background_ && pw * ph > kQuickPixels) {
+        if (nearest && background_ && pw * ph > kQuickPixels && !unpackAtOnce(path, pw, ph)) {
             queue(path, pw, ph);
             nearest->used = frame_;
             return nearest->tex;
         }
     }
-    bool coarse = background_ && pw * ph > kQuickPixels;
+    bool coarse = background_ && pw * ph > kQuickPixels && !unpackAtOnce(path, pw, ph);
     auto same = [&](const Missing& m) { return m.path == path && m.pw == pw && m.ph == ph; };
     if (std::none_of(missing_.begin(), missing_.end(), same)) missing_.push_back({path, pw, ph, coarse});
     return nullptr;

@@ -135,6 +135,7 @@ private:
     // The pack of a raster, if one is kept (with mu_ held); it counts as used now.
     std::shared_ptr<const PackedRaster> packOf(const std::string& path, int pw, int ph);
     void trimPacks();  // with mu_ held
+    bool unpackAtOnce(const std::string& path, int pw, int ph);
 
     SDL_Renderer* r_;
     const AssetLibrary& lib_;
@@ -170,6 +171,7 @@ private:
     std::deque<Upload> uploads_;
     Uint32 uploadFormat_ = 0;
     bool idleWork_ = false;
+    bool software_ = false;
     int framesWithoutIdle_ = 0;
     // Measured costs, nanoseconds per byte: making a texture, uploading into one.
     double makeNsPerByte_ = 0.7, uploadNsPerByte_ = 0.1;

@@ -162,12 +162,10 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     : d_(std::make_unique<Impl>(lib, reg, hooks, opt)) {
     Impl& d = *d_;
 #ifdef __GLIBC__
-    // Rasters, packs and textures are big and come and go: their memory goes
-    // back to the system when freed (a fixed threshold, not one that grows
-    // with every big block freed), so the process's memory follows the
-    // picture cache's budget; and the picture workers share a few heaps.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    mallopt(M_ARENA_MAX, 4);
+    // Rasters are big and short-lived: their memory goes back to the system
+    // when freed (a fixed threshold, not one that grows with every big block
+    // freed), so the process's memory follows the picture cache's budget.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
     // Mouse and touch reach the game as one pointer: neither is turned into the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");

@@ -94,8 +94,9 @@ PictureCache::PictureCache(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), li
     // converted copy; the software renderer keeps converting, once, to the
     // format its copies blit fastest.
     SDL_RendererInfo info{};
-    software_ = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    if (SDL_GetRendererInfo(r, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE))
+    const bool known = SDL_GetRendererInfo(r, &info) == 0;
+    software_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
+    if (known && !software_)
         for (Uint32 i = 0; i < info.num_texture_formats; ++i)
             direct_ = direct_ || info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32;
     // Background rasters are uploaded a band at a time, into a texture of the

@@ -303,10 +303,12 @@ void PictureCache::adopt(std::vector<RasterJob>& jobs) {
             for (auto& e : it->second) have = have || (e.pw == j.pw && e.ph == j.ph && !e.coarse);
         if (have) {
             if (j.surface) SDL_FreeSurface(j.surface);
-        } else if (j.surface && background_ && j.pw * j.ph > kQuickPixels) {
+        } else if (j.surface && background_ && !software_ && j.pw * j.ph > kQuickPixels) {
             // A big one is shown from a stand-in scaled down from it for its
             // first frame or two and uploaded whole with the frames after, so
-            // the uploads do not all hold up the first frame.
+            // the uploads do not all hold up the first frame. (The software
+            // renderer's texture is a plain copy, cheaper than scaling a
+            // stand-in up at every frame.)
             double c = std::sqrt(double(kCoarsePixels) / (double(j.pw) * j.ph));
             int cw = std::max(1, static_cast<int>(std::lround(j.pw * c)));
             int ch = std::max(1, static_cast<int>(std::lround(j.ph * c)));

@@ -180,6 +180,21 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
         return;
     }
     TTF_Init();
+    // The library loads while the display starts: each takes tens of ms.
+    bool prepared = true;
+    auto prepare = [&] { prepared = !opt.prepare || opt.prepare(); };
+#ifdef __EMSCRIPTEN__
+    prepare();  // one thread in the browser
+    const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+#else
+    std::thread loading(prepare);
+    const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    loading.join();
+#endif
+    if (!prepared) {
+        d.code = 1;
+        return;
+    }
     uint64_t seed = opt.seed ? opt.seed
                              : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     d.sound = std::make_unique<MixerSound>(lib);
@@ -200,7 +215,6 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     }
     // The first screen's pictures are rasterised while the window opens, at
     // the scale the window will have: full screen takes the desktop's size.
-    const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     double firstScale = 1;
     SDL_DisplayMode desktop{};
     if (video && opt.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0)

@@ -2,6 +2,7 @@
 // The windowed game: an SDL2 window letterboxed at the 1280×720 design size,
 // SDL_mixer sound, mouse, touch, keys and tilt, at a fixed 30 frames a second.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@ struct WindowOptions {
     bool fullscreen = false;
     long long maxFrames = -1;  // quit after this many frames (smoke tests)
     std::string frameLog;      // write one line per presented frame here
+    // Loads what the game plays from (the asset library), while the display
+    // starts; false: it could not, and no window opens.
+    std::function<bool()> prepare;
 };
 
 // The tilt the game reads, in g: x along the screen to the right and y down it, the way

@@ -109,15 +109,20 @@ int main(int argc, char** argv) {
     gk::ClassRegistry reg;
     gk::registerGame(reg);
     gk::AssetLibrary lib;
-    lib.load(assets.empty() ? defaultAssets() : assets);
-    gk::checkClasses(lib, reg, lib);
-    if (check) gk::checkPicturesDraw(lib);
-    if (!lib.problems().empty()) {
+    const std::string root = assets.empty() ? defaultAssets() : assets;
+    auto loadLibrary = [&] {
+        lib.load(root);
+        gk::checkClasses(lib, reg, lib);
+        if (check) gk::checkPicturesDraw(lib);
+        if (lib.problems().empty()) return true;
         for (auto& p : lib.problems()) std::cerr << p.line() << "\n";
         std::cerr << "gesture-kitchen: the asset library has " << lib.problems().size()
                   << " problem(s); not starting\n";
-        return 1;
-    }
+        return false;
+    };
+    // The window's game loads its library while the display starts.
+    const bool windowed = !check && !headless;
+    if (!windowed && !loadLibrary()) return 1;
     if (check) {
         if (verbose)
             for (auto& [name, s] : lib.symbols())
@@ -148,7 +153,7 @@ int main(int argc, char** argv) {
 
     // --demo NAME plays the bundled demo of a screen; --demo FILE any script.
     if (!demo.empty() && !std::filesystem::exists(demo)) {
-        std::string bundled = lib.fullPath("demos/" + demo + ".script");
+        std::string bundled = root + "/demos/" + demo + ".script";
         if (!std::filesystem::exists(bundled)) {
             std::cerr << "gesture-kitchen: no demo " << demo << " (neither a file nor a bundled demo)\n";
             return 2;
@@ -167,5 +172,6 @@ int main(int argc, char** argv) {
     opt.fullscreen = fullscreen;
     opt.maxFrames = frames;
     opt.frameLog = frameLog;
+    opt.prepare = loadLibrary;
     return gk::runWindowed(lib, reg, gk::gameHooks(), opt);
 }

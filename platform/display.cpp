@@ -1,6 +1,7 @@
 #include "display.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "assets.hpp"
 #include "stage.hpp"
@@ -9,7 +10,11 @@ namespace gk {
 
 Vec2 Event::local() const { return current ? current->globalToLocal(stage) : stage; }
 
-DisplayObject::DisplayObject() : stage_(Stage::current()) {}
+namespace {
+std::atomic<uint64_t> nextSerial{1};
+}  // namespace
+
+DisplayObject::DisplayObject() : stage_(Stage::current()), serial_(nextSerial++) {}
 DisplayObject::~DisplayObject() {
     for (auto& c : children_) c->parent_ = nullptr;
 }

@@ -86,6 +86,8 @@ public:
     Clip* childClip(const std::string& childName) const;
     bool onStage() const;  // reachable from the stage's root
     Stage& stage() const { return *stage_; }
+    // Never the same for two objects of one run (an address can be reused).
+    uint64_t serial() const { return serial_; }
 
     // --- geometry ---
     Matrix localMatrix() const { return Matrix::fromProps(x, y, scaleX, scaleY, rotation); }
@@ -148,6 +150,7 @@ public:
 
 protected:
     Stage* stage_;
+    uint64_t serial_;
 
 private:
     friend class Stage;

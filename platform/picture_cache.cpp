@@ -209,6 +209,17 @@ void PictureCache::trimPacks() {
     }
 }
 
+void PictureCache::keepPack(const std::tuple<std::string, int, int>& key, std::shared_ptr<const PackedRaster> packed,
+                            size_t raw) {
+    // Kept when it is worth it: a pack near its raster's size would crowd out better ones.
+    if (!packed || packed->w <= 0 || packed->bytes() * 2 > raw || packBudget_ == 0) return;
+    Pack& slot = packs_[key];
+    if (slot.raster) packBytes_ -= slot.raster->bytes();
+    slot = {std::move(packed), frame_};
+    packBytes_ += slot.raster->bytes();
+    trimPacks();
+}
+
 void PictureCache::pack(const std::string& path, int pw, int ph, SDL_Surface* s) {
     const size_t raw = bytesOf(s->w, s->h);
     std::unique_lock lock(mu_);
@@ -265,9 +276,8 @@ SDL_Texture* PictureCache::find(const std::string& path, int pw, int ph, bool* s
 }
 
 void PictureCache::makeMissing() {
-    // Room first: what the frame does not draw goes before the new rasters come.
-    evict(frame_);
     std::vector<RasterJob> jobs;
+    size_t incoming = 0;
     for (auto& m : missing_) {
         int pw = m.pw, ph = m.ph;
         if (m.coarse) {
@@ -277,7 +287,10 @@ void PictureCache::makeMissing() {
             queue(m.path, m.pw, m.ph);
         }
         jobs.push_back({m.path, pw, ph, nullptr, nullptr});
+        incoming += bytesOf(pw, ph);
     }
+    // Room first: what the frame does not draw goes before the new rasters come.
+    evict(frame_, incoming);
     {
         // A picture seen before comes back from its pack.
         std::lock_guard lock(mu_);
@@ -422,14 +435,7 @@ void PictureCache::work() {
             lock.lock();
             --packing_;
             toPackBytes_ -= std::min(toPackBytes_, raw);
-            // Kept when it is worth it: a pack near its raster's size would crowd out better ones.
-            if (packed->w > 0 && packed->bytes() * 2 <= raw && packBudget_ > 0) {
-                Pack& slot = packs_[job.key];
-                if (slot.raster) packBytes_ -= slot.raster->bytes();
-                slot = {std::move(packed), frame_};
-                packBytes_ += slot.raster->bytes();
-                trimPacks();
-            }
+            keepPack(job.key, std::move(packed), raw);
             packed_.notify_all();
             trimWhenIdle(lock);
             continue;
@@ -451,9 +457,22 @@ void PictureCache::work() {
         job.packed = packOf(job.path, job.pw, job.ph);
         unpacked_ += job.packed != nullptr;
         lock.unlock();
-        makeRaster(lib_, job);
-        job.surface = inFormat(job.surface, uploadFormat_);
-        job.packed.reset();
+        if (!job.packed || job.packed->format != uploadFormat_) {
+            // Drawn (or unpacked into the upload's format), then packed here:
+            // it waits for its upload as a pack where it packs small.
+            makeRaster(lib_, job);
+            job.surface = inFormat(job.surface, uploadFormat_);
+            job.packed.reset();
+            if (job.surface) {
+                auto packed = std::make_shared<PackedRaster>(packRaster(job.surface));
+                if (packed->w > 0 && packed->bytes() * 2 <= bytesOf(job.surface->w, job.surface->h)) {
+                    SDL_FreeSurface(job.surface);
+                    job.surface = nullptr;
+                    job.packed = std::move(packed);
+                }
+                job.packTried = true;
+            }
+        }
         lock.lock();
         --running_;
         done_.push_back(std::move(job));
@@ -465,11 +484,21 @@ void PictureCache::work() {
 void PictureCache::collectDone() {
     // Finished rasters join the uploads, in the order they were made.
     std::lock_guard lock(mu_);
-    for (auto& j : done_) uploads_.push_back({j.path, j.pw, j.ph, j.surface, nullptr, 0});
+    for (auto& j : done_) {
+        Upload u;
+        u.path = std::move(j.path);
+        u.pw = j.pw;
+        u.ph = j.ph;
+        u.surface = j.surface;
+        u.packed = j.surface ? nullptr : std::move(j.packed);
+        if (u.packed) u.reader.emplace(*u.packed);
+        u.packIt = j.surface && !j.packTried;
+        uploads_.push_back(std::move(u));
+    }
     done_.clear();
 }
 
-bool PictureCache::uploadStep(size_t maxBytes) {
+bool PictureCache::uploadStep(size_t maxBytes, uint64_t keepFrom) {
     if (uploads_.empty()) return false;
     auto finished = [this] {
         const Upload& u = uploads_.front();
@@ -480,58 +509,88 @@ bool PictureCache::uploadStep(size_t maxBytes) {
         }
         wake_.notify_all();
         uploads_.pop_front();
+        framesWaiting_ = 0;
+        if (uploads_.empty()) std::vector<uint32_t>().swap(band_);
     };
     Upload& u = uploads_.front();
     bool have = false;
     if (auto it = pics_.find(u.path); it != pics_.end())
         for (auto& e : it->second) have = have || (e.pw == u.pw && e.ph == u.ph && !e.coarse) || !e.tex;
-    if (have || !u.surface) {
+    if (have || !u.made()) {
         if (u.tex) SDL_DestroyTexture(u.tex), bytes_ -= bytesOf(u.pw, u.ph);
         if (u.surface) SDL_FreeSurface(u.surface);
         else if (!have) insert(u.path, u.pw, u.ph, nullptr, false);  // reported once, and not tried again
         finished();
         return true;
     }
+    // Whole, the ordinary way (which reports a failure), from its pack or its SVG.
+    auto whole = [&] {
+        if (u.tex) SDL_DestroyTexture(u.tex), bytes_ -= bytesOf(u.pw, u.ph);
+        SDL_Surface* s = u.surface ? u.surface : unpackRaster(*u.packed);
+        if (!s) s = rasterisePicture(lib_, u.path, u.pw, u.ph);
+        u.surface = nullptr;
+        insert(u.path, u.pw, u.ph, s, false);
+        finished();
+        return true;
+    };
+    // The costs follow what the steps take here, leaning to the slower.
+    auto measured = [](double& rate, std::chrono::steady_clock::time_point t0, size_t bytes) {
+        if (bytes <= (256u << 10)) return;
+        const double took = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        const double seen = took / static_cast<double>(bytes);
+        rate = seen > rate ? seen : rate * 0.9 + seen * 0.1;
+    };
+    const auto t0 = std::chrono::steady_clock::now();
     if (!u.tex) {
-        u.surface = inFormat(u.surface, uploadFormat_);  // rasters made ahead come as they were drawn
-        if (u.surface)
-            u.tex = SDL_CreateTexture(r_, uploadFormat_, SDL_TEXTUREACCESS_STATIC, u.surface->w, u.surface->h);
-        if (!u.tex) {
-            // Whole, the ordinary way (which reports a failure).
-            insert(u.path, u.pw, u.ph, u.surface, false);
-            finished();
-            return true;
-        }
+        if (u.surface) u.surface = inFormat(u.surface, uploadFormat_);  // rasters made ahead come as they were drawn
+        evict(keepFrom, bytesOf(u.pw, u.ph));  // room for it before it comes
+        if (u.made()) u.tex = SDL_CreateTexture(r_, uploadFormat_, SDL_TEXTUREACCESS_STATIC, u.w(), u.h());
+        if (!u.tex) return whole();
         bytes_ += bytesOf(u.pw, u.ph);
+        measured(makeNsPerByte_, t0, bytesOf(u.pw, u.ph));
         return true;
     }
     // A band of rows at a time: a big picture's upload is spread over a few frames.
-    const int pitch = u.surface->pitch;
-    const int n = static_cast<int>(
-        std::clamp<size_t>(maxBytes / static_cast<size_t>(pitch), 1, static_cast<size_t>(u.surface->h - u.rows)));
-    SDL_Rect band{0, u.rows, u.surface->w, n};
-    SDL_UpdateTexture(u.tex, &band, static_cast<const Uint8*>(u.surface->pixels) + static_cast<size_t>(u.rows) * pitch,
-                      pitch);
+    const size_t rowBytes = u.rowBytes();
+    const int n = static_cast<int>(std::clamp<size_t>(maxBytes / rowBytes, 1, static_cast<size_t>(u.h() - u.rows)));
+    SDL_Rect band{0, u.rows, u.w(), n};
+    if (u.surface) {
+        SDL_UpdateTexture(u.tex, &band, static_cast<const Uint8*>(u.surface->pixels) + static_cast<size_t>(u.rows) * rowBytes,
+                          static_cast<int>(rowBytes));
+    } else {
+        band_.resize(static_cast<size_t>(n) * static_cast<size_t>(u.w()));
+        if (!u.reader->rows(band_.data(), static_cast<size_t>(u.w()), n)) return whole();  // a damaged pack
+        SDL_UpdateTexture(u.tex, &band, band_.data(), static_cast<int>(rowBytes));
+    }
+    measured(uploadNsPerByte_, t0, static_cast<size_t>(n) * rowBytes);
     u.rows += n;
-    if (u.rows < u.surface->h) return true;
-    if (u.surface->userdata) SDL_SetTextureUserData(u.tex, u.tex);
+    if (u.rows < u.h()) return true;
+    if (u.surface ? u.surface->userdata != nullptr : u.packed->opaque) SDL_SetTextureUserData(u.tex, u.tex);
     bytes_ -= bytesOf(u.pw, u.ph);  // counted again as kept
     keep(u.path, u.pw, u.ph, u.tex, false, true);
-    pack(u.path, u.pw, u.ph, u.surface);
+    if (u.packIt) {
+        pack(u.path, u.pw, u.ph, u.surface);
+    } else if (u.surface) {
+        SDL_FreeSurface(u.surface);  // it did not pack small
+    } else {
+        std::lock_guard lock(mu_);
+        keepPack({u.path, u.pw, u.ph}, u.packed, bytesOf(u.w(), u.h()));
+    }
+    u.surface = nullptr;
     finished();
     return true;
 }
 
-void PictureCache::takeDone(size_t maxBytes) {
+void PictureCache::takeDone(size_t maxBytes, uint64_t keepFrom) {
     collectDone();
     // A texture's making counts as its bytes, each band as its own.
     size_t spent = 0;
     while (spent < maxBytes && !uploads_.empty()) {
         const Upload& u = uploads_.front();
-        size_t step = !u.surface ? 0
-                      : !u.tex   ? bytesOf(u.pw, u.ph)
-                                 : std::min(maxBytes - spent, static_cast<size_t>(u.surface->h - u.rows) * u.surface->pitch);
-        uploadStep(maxBytes - spent);
+        size_t step = !u.made() ? 0
+                      : !u.tex  ? bytesOf(u.pw, u.ph)
+                                : std::min(maxBytes - spent, static_cast<size_t>(u.h() - u.rows) * u.rowBytes());
+        uploadStep(maxBytes - spent, keepFrom);
         spent += std::max<size_t>(step, 1);
     }
 }
@@ -548,34 +607,24 @@ void PictureCache::idle(std::chrono::steady_clock::time_point deadline) {
         const double leftNs = static_cast<double>(duration_cast<nanoseconds>(deadline - now).count());
         size_t band = 0;
         double costNs = 0;
-        if (u.surface && !u.tex) {
+        if (u.made() && !u.tex) {
             costNs = makeNsPerByte_ * static_cast<double>(bytesOf(u.pw, u.ph));
-        } else if (u.surface) {
+        } else if (u.made()) {
             // As many rows as fit in the time left.
             band = static_cast<size_t>(leftNs / uploadNsPerByte_);
-            band = std::min(band, static_cast<size_t>(u.surface->h - u.rows) * u.surface->pitch);
-            if (band < static_cast<size_t>(u.surface->pitch)) return;
+            band = std::min(band, static_cast<size_t>(u.h() - u.rows) * u.rowBytes());
+            if (band < u.rowBytes()) return;
             costNs = uploadNsPerByte_ * static_cast<double>(band);
         }
         if (costNs > leftNs) return;
-        const bool making = u.surface && !u.tex;
-        const size_t bytes = making ? bytesOf(u.pw, u.ph) : band;
-        const auto t0 = steady_clock::now();
-        uploadStep(band);
-        const double took = static_cast<double>(duration_cast<nanoseconds>(steady_clock::now() - t0).count());
-        // The costs follow what the steps take here, leaning to the slower.
-        if (bytes > (256u << 10)) {
-            double& rate = making ? makeNsPerByte_ : uploadNsPerByte_;
-            const double seen = took / static_cast<double>(bytes);
-            rate = seen > rate ? seen : rate * 0.9 + seen * 0.1;
-        }
+        uploadStep(band, frame_ - 1);
     }
 }
 
-void PictureCache::evict(uint64_t keepFrom) {
+void PictureCache::evict(uint64_t keepFrom, size_t room) {
     if (budget_ == 0) return;
     // Least recently drawn first; what this frame draws stays.
-    while (bytes_ > budget_) {
+    while (bytes_ + room > budget_) {
         const std::string* oldestPath = nullptr;
         size_t oldestIndex = 0;
         uint64_t oldest = keepFrom;
@@ -593,12 +642,17 @@ void PictureCache::evict(uint64_t keepFrom) {
 
 void PictureCache::endFrame() {
     // The frame after rasters were adopted shows their stand-ins and uploads nothing.
-    // Between frames, idle() does this work; a frame does it only when the
-    // frames come too close together to leave it any time.
-    const bool now = !idleWork_ || ++framesWithoutIdle_ > 3;
+    // Between frames, idle() does this work. A frame lets go of pictures when
+    // the frames come too close together to leave any wait, and helps an
+    // upload along when it has waited 3 frames without ending (the waits were
+    // too short for its steps, or none came).
+    collectDone();
+    if (uploads_.empty()) framesWaiting_ = 0;
+    const bool upload = !idleWork_ || ++framesWaiting_ > 3;
+    const bool letGo = !idleWork_ || ++framesWithoutIdle_ > 3;
     if (holdUploads_) holdUploads_ = false;
-    else if (now) takeDone(kUploadBytesPerFrame);
-    if (now) evict(frame_);
+    else if (upload) takeDone(kUploadBytesPerFrame, frame_);
+    if (letGo) evict(frame_);
     peak_ = std::max(peak_, bytes_);
     std::lock_guard lock(mu_);
     ++frame_;
@@ -617,7 +671,7 @@ void PictureCache::finishBackground() {
             idle_.wait(lock, [this] { return running_ == 0 && (todo_.empty() || !done_.empty() || !uploads_.empty()); });
             if (todo_.empty() && done_.empty() && uploads_.empty()) return;
         }
-        takeDone(SIZE_MAX);
+        takeDone(SIZE_MAX, frame_ - 1);
     }
 }
 

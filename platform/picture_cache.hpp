@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "raster_pack.hpp"
 
 #include <SDL_render.h>
+#include <SDL_surface.h>
 
 namespace gk {
 
@@ -35,6 +37,7 @@ struct RasterJob {
     int pw = 0, ph = 0;
     SDL_Surface* surface = nullptr;  // the result
     std::shared_ptr<const PackedRaster> packed;  // when set, unpacked instead of drawn from its SVG
+    bool packTried = false;  // the raster was offered for packing and did not pack small
 };
 // Rasterises one picture's SVG at a pixel size (nullptr when it cannot be drawn).
 SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph);
@@ -119,22 +122,25 @@ private:
     // Keeps a texture (nullptr: the picture cannot be drawn; `made`: a raster was made but not uploaded).
     Entry* keep(const std::string& path, int pw, int ph, SDL_Texture* tex, bool coarse, bool made);
     void drop(const std::string& path, size_t index);
-    // Lets go of the least recently drawn beyond the budget; what was drawn in
-    // frame `keepFrom` or later stays.
-    void evict(uint64_t keepFrom);
+    // Lets go of the least recently drawn beyond the budget, leaving `room`
+    // bytes for what is about to come; what was drawn in frame `keepFrom` or
+    // later stays.
+    void evict(uint64_t keepFrom, size_t room = 0);
     SDL_Texture* textureOf(SDL_Surface* s);
     void queue(const std::string& path, int pw, int ph);
     void work();
     void startWorkers();  // with mu_ held
     void trimWhenIdle(std::unique_lock<std::mutex>& lock);  // a worker, with mu_ held
-    void takeDone(size_t maxBytes);
+    void takeDone(size_t maxBytes, uint64_t keepFrom);  // keepFrom: as for evict
     // One step of the first upload (a texture made, or a band uploaded); false when none waits.
-    bool uploadStep(size_t maxBytes);
+    bool uploadStep(size_t maxBytes, uint64_t keepFrom);
     void collectDone();
     void pack(const std::string& path, int pw, int ph, SDL_Surface* s);
     // The pack of a raster, if one is kept (with mu_ held); it counts as used now.
     std::shared_ptr<const PackedRaster> packOf(const std::string& path, int pw, int ph);
     void trimPacks();  // with mu_ held
+    // Keeps a pack made for a raster (with mu_ held), when it is worth keeping.
+    void keepPack(const std::tuple<std::string, int, int>& key, std::shared_ptr<const PackedRaster> packed, size_t raw);
     bool unpackAtOnce(const std::string& path, int pw, int ph);
 
     SDL_Renderer* r_;
@@ -161,17 +167,28 @@ private:
     std::deque<RasterJob> todo_;
     std::vector<RasterJob> done_;
     // Finished rasters being uploaded a band at a time (the drawing thread's own).
+    // A background raster travels packed where it packs small (read a band
+    // at a time into `band_`), so it holds little memory while it waits.
     struct Upload {
         std::string path;
-        int pw, ph;
-        SDL_Surface* surface;
-        SDL_Texture* tex;
-        int rows;  // uploaded so far
+        int pw = 0, ph = 0;
+        SDL_Surface* surface = nullptr;
+        std::shared_ptr<const PackedRaster> packed;  // when there is no surface
+        std::optional<RasterReader> reader;
+        bool packIt = false;     // pack the surface once uploaded
+        SDL_Texture* tex = nullptr;
+        int rows = 0;  // uploaded so far
+        bool made() const { return surface || packed; }
+        int w() const { return surface ? surface->w : packed->w; }
+        int h() const { return surface ? surface->h : packed->h; }
+        size_t rowBytes() const { return surface ? static_cast<size_t>(surface->pitch) : static_cast<size_t>(packed->w) * 4; }
     };
     std::deque<Upload> uploads_;
+    std::vector<uint32_t> band_;
     Uint32 uploadFormat_ = 0;
     bool idleWork_ = false;
     bool software_ = false;
+    int framesWaiting_ = 0;  // frames the first upload has waited without ending
     int framesWithoutIdle_ = 0;
     // Measured costs, nanoseconds per byte: making a texture, uploading into one.
     double makeNsPerByte_ = 0.7, uploadNsPerByte_ = 0.1;

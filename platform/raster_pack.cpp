@@ -72,37 +72,36 @@ PackedRaster packRaster(const SDL_Surface* s) {
     return out;
 }
 
+bool RasterReader::rows(uint32_t* dst, size_t pitchPx, int n) {
+    const std::vector<uint32_t>& w = p_->words;
+    const size_t width = static_cast<size_t>(p_->w);
+    if (n < 0 || row_ + n > p_->h) return false;
+    for (int y = 0; y < n; ++y, dst += pitchPx) {
+        for (size_t x = 0; x < width;) {
+            if (word_ >= w.size()) return false;
+            const size_t count = w[word_] & kMaxCount;
+            const bool run = (w[word_] & kRun) != 0;
+            const size_t need = run ? 1 : count;
+            if (word_ + 1 + need > w.size()) return false;
+            const size_t k = std::min(count - taken_, width - x);
+            if (run) std::fill_n(dst + x, k, w[word_ + 1]);
+            else std::memcpy(dst + x, &w[word_ + 1 + taken_], k * 4);
+            x += k;
+            taken_ += k;
+            if (taken_ == count) word_ += 1 + need, taken_ = 0;
+        }
+        ++row_;
+    }
+    return true;
+}
+
 SDL_Surface* unpackRaster(const PackedRaster& p) {
     if (p.w <= 0 || p.h <= 0) return nullptr;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, p.w, p.h, 32, p.format);
     if (!s) return nullptr;
-    const size_t total = static_cast<size_t>(p.w) * static_cast<size_t>(p.h);
-    const size_t rowPx = static_cast<size_t>(s->pitch) / 4;
-    auto* base = static_cast<uint32_t*>(s->pixels);
-    // Where pixel i of the stream goes, for a surface whose rows may be padded.
-    size_t at = 0;
-    auto put = [&](const uint32_t* src, uint32_t value, size_t n) {
-        while (n > 0) {
-            size_t x = at % static_cast<size_t>(p.w), y = at / static_cast<size_t>(p.w);
-            size_t k = std::min(n, static_cast<size_t>(p.w) - x);
-            uint32_t* dst = base + y * rowPx + x;
-            if (src) std::memcpy(dst, src, k * 4), src += k;
-            else std::fill_n(dst, k, value);
-            at += k;
-            n -= k;
-        }
-    };
-    const std::vector<uint32_t>& w = p.words;
-    for (size_t i = 0; i < w.size();) {
-        const size_t n = w[i] & kMaxCount;
-        const bool run = (w[i] & kRun) != 0;
-        const size_t need = run ? 1 : n;
-        if (i + 1 + need > w.size() || at + n > total) break;  // a damaged pack: caught below
-        put(run ? nullptr : &w[i + 1], run ? w[i + 1] : 0, n);
-        i += 1 + need;
-    }
-    if (at != total) {
-        SDL_FreeSurface(s);
+    RasterReader in(p);
+    if (!in.rows(static_cast<uint32_t*>(s->pixels), static_cast<size_t>(s->pitch) / 4, p.h) || !in.finished()) {
+        SDL_FreeSurface(s);  // a damaged pack
         return nullptr;
     }
     if (p.opaque) s->userdata = s;

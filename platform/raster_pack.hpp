@@ -20,6 +20,23 @@ struct PackedRaster {
     std::size_t bytes() const { return words.size() * sizeof(uint32_t); }
 };
 
+// Reads a pack's rows in order, a band at a time (an upload spread over frames).
+class RasterReader {
+public:
+    explicit RasterReader(const PackedRaster& p) : p_(&p) {}
+    // The next n rows into dst, whose rows are pitchPx pixels apart; false
+    // when the pack is damaged or has no n rows left.
+    bool rows(uint32_t* dst, std::size_t pitchPx, int n);
+    // Every row read, and nothing of the pack left over.
+    bool finished() const { return row_ == p_->h && word_ == p_->words.size(); }
+
+private:
+    const PackedRaster* p_;
+    std::size_t word_ = 0;   // the token being read
+    std::size_t taken_ = 0;  // its pixels read so far
+    int row_ = 0;
+};
+
 // Packs a 32-bit raster; an empty result (w == 0) for any other.
 PackedRaster packRaster(const SDL_Surface* s);
 // A new surface with the packed pixels (nullptr when they do not fill it).

@@ -238,9 +238,9 @@ void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) 
             auto& p = static_cast<Picture&>(o);
             if (p.w <= 0 || p.h <= 0) break;
             double s = m.scaleMagnitude() * scale_;
-            auto last = scales_.find(&o);
+            auto last = scales_.find(o.serial());
             bool still = last == scales_.end() || std::fabs(last->second - s) < 1e-9;
-            nextScales_[&o] = s;
+            nextScales_[o.serial()] = s;
             auto [pw, ph] = pixelSize(p.w, p.h, still ? s : scaleOfBucket(bucketOf(s)));
             bool sharp = false;
             SDL_Texture* tex = cache_.find(p.path, pw, ph, &sharp);

@@ -70,7 +70,8 @@ private:
     bool lookOnly_ = false;  // a pass that only finds the frame's pictures
     // Each picture's drawn scale in the last frame: a scale that moves is
     // drawn from rasters in steps, a still one at its exact size.
-    std::map<const DisplayObject*, double> scales_, nextScales_;
+    // (Kept by serial, not address: a new object may take a freed one's.)
+    std::map<uint64_t, double> scales_, nextScales_;
     // Rendered texts by what they show (font, size, words, width, colour,
     // alignment): a screen seen again finds its labels made.
     struct TextEntry {

@@ -249,6 +249,18 @@ TEST(PackedRaster, GivesBackEveryPixel) {
             same = std::memcmp(static_cast<uint8_t*>(back->pixels) + static_cast<size_t>(y) * back->pitch,
                                &mem[static_cast<size_t>(y) * pitch], static_cast<size_t>(c.w) * 4) == 0;
         EXPECT_TRUE(same) << c.name;
+        // Read seven rows at a time, as an upload spread over frames reads it.
+        RasterReader bands(p);
+        std::vector<uint32_t> got(static_cast<size_t>(c.w) * c.h);
+        bool read = true;
+        for (int y = 0; read && y < c.h; y += 7)
+            read = bands.rows(&got[static_cast<size_t>(y) * c.w], static_cast<size_t>(c.w), std::min(7, c.h - y));
+        EXPECT_TRUE(read && bands.finished()) << c.name;
+        for (int y = 0; read && y < c.h; ++y)
+            read = std::memcmp(&got[static_cast<size_t>(y) * c.w], &mem[static_cast<size_t>(y) * pitch],
+                               static_cast<size_t>(c.w) * 4) == 0;
+        EXPECT_TRUE(read) << c.name << ": the bands differ from the raster";
+        EXPECT_FALSE(bands.rows(got.data(), static_cast<size_t>(c.w), 1)) << c.name << ": a row past the last";
         if (std::string(c.name) == "one colour") {
             EXPECT_LT(p.bytes(), 64u) << "a flat raster packs to a few words";
         }
@@ -301,7 +313,11 @@ TEST(PictureCache, UploadsBetweenFramesEndSharp) {
     Canvas direct(1.5);
     direct.renderer->pictures().setBackground(false);
     direct.draw(g.stage());
-    for (bool idleComes : {true, false}) {
+    // The wait before each frame: long enough for the uploads, too short for
+    // any of them (a texture's making then falls to the frames), or none.
+    const std::pair<const char*, int> waits[] = {{"a long wait", 30000}, {"a wait too short", 50}, {"no wait", -1}};
+    for (auto [name, waitUs] : waits) {
+        const bool idleComes = waitUs >= 0;
         Canvas c(1.5);
         PictureCache& cache = c.renderer->pictures();
         cache.setIdleWork(true);
@@ -309,14 +325,14 @@ TEST(PictureCache, UploadsBetweenFramesEndSharp) {
         const int first = cache.rasterised();
         for (int i = 0; i < 40 && (cache.busy() || i < 2); ++i) {
             cache.finishPacking();
-            if (idleComes) c.renderer->idle(std::chrono::steady_clock::now() + std::chrono::milliseconds(30));
+            if (idleComes) c.renderer->idle(std::chrono::steady_clock::now() + std::chrono::microseconds(waitUs));
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             c.draw(g.stage());
         }
-        EXPECT_FALSE(cache.busy()) << (idleComes ? "idle" : "no idle");
+        EXPECT_FALSE(cache.busy()) << name;
         c.draw(g.stage());  // the last upload may have landed after the frame before
         EXPECT_GT(cache.rasterised(), first) << "the sharp rasters came after the stand-ins";
-        EXPECT_TRUE(c.pixels() == direct.pixels()) << (idleComes ? "idle" : "no idle");
+        EXPECT_TRUE(c.pixels() == direct.pixels()) << name;
         // Letting go between frames spares what the frame just shown drew.
         const int settled = cache.rasterised();
         cache.setBudget(1);

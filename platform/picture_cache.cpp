@@ -159,7 +159,7 @@ void PictureCache::clear() {
     std::lock_guard lock(mu_);
     for (auto& u : uploads_) {
         asked_.erase({u.path, u.pw, u.ph});
-        inflight_ -= std::min(inflight_, bytesOf(u.pw, u.ph));
+        inflight_ -= std::min(inflight_, u.held);
     }
     uploads_.clear();
     // Packs are of rasters at the old sizes: no use at a new scale.
@@ -334,7 +334,8 @@ void PictureCache::adopt(std::vector<RasterJob>& jobs) {
             }
             std::lock_guard lock(mu_);
             asked_[{j.path, j.pw, j.ph}] = frame_;
-            inflight_ += bytesOf(j.pw, j.ph);
+            j.held = bytesOf(j.pw, j.ph);
+            inflight_ += j.held;
             done_.push_back(std::move(j));
         } else {
             insert(j.path, j.pw, j.ph, j.surface, false);
@@ -418,9 +419,15 @@ void PictureCache::startWorkers() {
 void PictureCache::work() {
     std::unique_lock lock(mu_);
     for (;;) {
-        // Rasters made but not yet uploaded are held to a few screens' worth,
-        // so memory stays near the budget while a screen's pictures are made.
-        auto canRaster = [this] { return !todo_.empty() && (inflight_ == 0 || inflight_ < kInflightBytes); };
+        // Rasters being made or waiting for their upload are held to a few
+        // screens' worth, counting the next one's size, so memory stays near
+        // the budget while a screen's pictures are made (a picture bigger than
+        // that is made alone).
+        auto canRaster = [this] {
+            size_t next = 0;
+            for (const auto& j : todo_) next = std::max(next, bytesOf(j.pw, j.ph));
+            return !todo_.empty() && (inflight_ == 0 || inflight_ + next <= kInflightBytes);
+        };
         wake_.wait(lock, [&] { return stop_ || canRaster() || !toPack_.empty(); });
         if (stop_) return;
         if (!toPack_.empty()) {
@@ -453,7 +460,8 @@ void PictureCache::work() {
             continue;
         }
         ++running_;
-        inflight_ += bytesOf(job.pw, job.ph);
+        job.held = bytesOf(job.pw, job.ph);
+        inflight_ += job.held;
         job.packed = packOf(job.path, job.pw, job.ph);
         unpacked_ += job.packed != nullptr;
         lock.unlock();
@@ -475,7 +483,12 @@ void PictureCache::work() {
         }
         lock.lock();
         --running_;
+        // Packed, it holds only its pack's bytes: the next raster may start.
+        const size_t held = job.surface ? bytesOf(job.surface->w, job.surface->h) : job.packed ? job.packed->bytes() : 0;
+        inflight_ = inflight_ - std::min(inflight_, job.held) + held;
+        job.held = held;
         done_.push_back(std::move(job));
+        wake_.notify_all();
         if (running_ == 0) idle_.notify_all();
         trimWhenIdle(lock);
     }
@@ -493,6 +506,7 @@ void PictureCache::collectDone() {
         u.packed = j.surface ? nullptr : std::move(j.packed);
         if (u.packed) u.reader.emplace(*u.packed);
         u.packIt = j.surface && !j.packTried;
+        u.held = j.held;
         uploads_.push_back(std::move(u));
     }
     done_.clear();
@@ -505,7 +519,7 @@ bool PictureCache::uploadStep(size_t maxBytes, uint64_t keepFrom) {
         {
             std::lock_guard lock(mu_);
             asked_.erase({u.path, u.pw, u.ph});
-            inflight_ -= std::min(inflight_, bytesOf(u.pw, u.ph));
+            inflight_ -= std::min(inflight_, u.held);
         }
         wake_.notify_all();
         uploads_.pop_front();

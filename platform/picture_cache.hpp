@@ -38,6 +38,7 @@ struct RasterJob {
     SDL_Surface* surface = nullptr;  // the result
     std::shared_ptr<const PackedRaster> packed;  // when set, unpacked instead of drawn from its SVG
     bool packTried = false;  // the raster was offered for packing and did not pack small
+    size_t held = 0;         // its bytes in the cache's count of rasters in flight
 };
 // Rasterises one picture's SVG at a pixel size (nullptr when it cannot be drawn).
 SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph);
@@ -176,6 +177,7 @@ private:
         std::shared_ptr<const PackedRaster> packed;  // when there is no surface
         std::optional<RasterReader> reader;
         bool packIt = false;     // pack the surface once uploaded
+        size_t held = 0;         // its bytes in the count of rasters in flight
         SDL_Texture* tex = nullptr;
         int rows = 0;  // uploaded so far
         bool made() const { return surface || packed; }

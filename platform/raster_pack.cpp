@@ -68,7 +68,7 @@ PackedRaster packRaster(const SDL_Surface* s) {
     }
     flush();
     out.words.assign(w.begin(), w.end());
-    if (w.capacity() > (1u << 20)) std::vector<uint32_t>().swap(w);  // an unusually big one (over 4 MB) is not kept
+    if (w.capacity() > (1u << 18)) std::vector<uint32_t>().swap(w);  // a big one (over 1 MB) is not kept
     return out;
 }
 

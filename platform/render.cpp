@@ -85,11 +85,9 @@ size_t pictureBudget(double outputScale) {
 
 size_t packBudget(double outputScale) {
     // Packed, a screen of flat art takes a sixteenth of its raster or less:
-    // two fifths of a screen's bytes keep the pictures of half a dozen screens
-    // (the way back from a dish is sharp at once; older ones rasterise again,
-    // in the background).
+    // three quarters of a screen's bytes keep the pictures of a dozen screens.
     const double screen = kStageWidth * kStageHeight * outputScale * outputScale * 4;
-    return std::max<size_t>(4u << 20, static_cast<size_t>(screen * 0.4));
+    return std::max<size_t>(4u << 20, static_cast<size_t>(screen * 0.75));
 }
 
 namespace {

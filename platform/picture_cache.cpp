@@ -212,7 +212,7 @@ void PictureCache::trimPacks() {
 void PictureCache::keepPack(const std::tuple<std::string, int, int>& key, std::shared_ptr<const PackedRaster> packed,
                             size_t raw) {
     // Kept when it is worth it: a pack near its raster's size would crowd out better ones.
-    if (!packed || packed->w <= 0 || packed->bytes() * 2 > raw || packBudget_ == 0) return;
+    if (!packed || !packed->small(raw) || packBudget_ == 0) return;
     Pack& slot = packs_[key];
     if (slot.raster) packBytes_ -= slot.raster->bytes();
     slot = {std::move(packed), frame_};
@@ -473,7 +473,7 @@ void PictureCache::work() {
             job.packed.reset();
             if (job.surface) {
                 auto packed = std::make_shared<PackedRaster>(packRaster(job.surface));
-                if (packed->w > 0 && packed->bytes() * 2 <= bytesOf(job.surface->w, job.surface->h)) {
+                if (packed->small(bytesOf(job.surface->w, job.surface->h))) {
                     SDL_FreeSurface(job.surface);
                     job.surface = nullptr;
                     job.packed = std::move(packed);

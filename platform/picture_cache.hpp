@@ -37,7 +37,7 @@ struct RasterJob {
     int pw = 0, ph = 0;
     SDL_Surface* surface = nullptr;  // the result
     std::shared_ptr<const PackedRaster> packed;  // when set, unpacked instead of drawn from its SVG
-    bool packTried = false;  // the raster was offered for packing and did not pack small
+    bool packTried = false;  // the raster was offered for packing (where it packed small, only the pack is left)
     size_t held = 0;         // its bytes in the cache's count of rasters in flight
 };
 // Rasterises one picture's SVG at a pixel size (nullptr when it cannot be drawn).

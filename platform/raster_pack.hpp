@@ -18,6 +18,8 @@ struct PackedRaster {
     // copies of the next word; otherwise it counts the literal pixels after it.
     std::vector<uint32_t> words;
     std::size_t bytes() const { return words.size() * sizeof(uint32_t); }
+    // Worth keeping in place of its raster (`raw` bytes): half its size or less.
+    bool small(std::size_t raw) const { return w > 0 && bytes() * 2 <= raw; }
 };
 
 // Reads a pack's rows in order, a band at a time (an upload spread over frames).

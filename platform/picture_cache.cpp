@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -24,7 +27,14 @@ constexpr size_t kToPackBytes = 12u << 20;
 // Background rasters made ahead of their upload, at most (one more may start when none is).
 constexpr size_t kInflightBytes = 8u << 20;
 
+// A background raster bigger than two bands is drawn and packed a band at a time.
+constexpr size_t kBandBytes = 1u << 20;
+
 size_t bytesOf(int pw, int ph) { return static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4; }
+bool banded(int pw, int ph) { return bytesOf(pw, ph) > 2 * kBandBytes; }
+// What a background raster holds while it is made: a band and its pack so
+// far when drawn in bands (a pack is a small part of its raster), else all of it.
+size_t heldWhileMade(int pw, int ph) { return banded(pw, ph) ? 3 * kBandBytes : bytesOf(pw, ph); }
 }  // namespace
 
 namespace {
@@ -42,9 +52,122 @@ void markOpaque(SDL_Surface* s) {
 }
 }  // namespace
 
+namespace {
+// A raster in another pixel format, keeping its opaque mark (nullptr: no memory; the raster is freed).
+SDL_Surface* inFormat(SDL_Surface* s, Uint32 format) {
+    if (!s || s->format->format == format) return s;
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, format, 0);
+    if (c && s->userdata) c->userdata = c;
+    SDL_FreeSurface(s);
+    return c;
+}
+}  // namespace
+
 bool isOpaque(SDL_Texture* t) { return t && SDL_GetTextureUserData(t) != nullptr; }
 
+namespace {
+// The root element's size and view box, where a band of it can be cut out
+// by moving the view box: a plain size in pixels and a view box of the same
+// shape, with no other fitting asked for.
+struct SvgRoot {
+    std::size_t open = 0, close = 0;  // the root tag, '<' to '>'
+    double w = 0, h = 0;              // its width and height
+    double vx = 0, vy = 0, vw = 0, vh = 0;
+};
+
+std::optional<SvgRoot> svgRoot(const std::string& svg) {
+    SvgRoot r;
+    r.open = svg.find("<svg");
+    if (r.open == std::string::npos) return std::nullopt;
+    r.close = svg.find('>', r.open);
+    if (r.close == std::string::npos) return std::nullopt;
+    const std::string tag = svg.substr(r.open, r.close - r.open);
+    auto attr = [&](const char* name) -> std::optional<std::string> {
+        const std::string key = std::string(" ") + name + "=";
+        const std::size_t at = tag.find(key);
+        if (at == std::string::npos || at + key.size() >= tag.size()) return std::nullopt;
+        const char quote = tag[at + key.size()];
+        if (quote != '"' && quote != '\'') return std::nullopt;
+        const std::size_t from = at + key.size() + 1, to = tag.find(quote, from);
+        if (to == std::string::npos) return std::nullopt;
+        return tag.substr(from, to - from);
+    };
+    auto number = [](const std::string& text, double& out) {
+        char* end = nullptr;
+        out = std::strtod(text.c_str(), &end);
+        const std::string rest = end;
+        return end != text.c_str() && (rest.empty() || rest == "px") && std::isfinite(out) && out > 0;
+    };
+    auto w = attr("width"), h = attr("height"), box = attr("viewBox");
+    if (!w || !h || !box || attr("preserveAspectRatio") || !number(*w, r.w) || !number(*h, r.h)) return std::nullopt;
+    std::string nums = *box;
+    std::replace(nums.begin(), nums.end(), ',', ' ');
+    if (std::sscanf(nums.c_str(), "%lf %lf %lf %lf", &r.vx, &r.vy, &r.vw, &r.vh) != 4 || r.vw <= 0 || r.vh <= 0)
+        return std::nullopt;
+    if (std::abs(r.vw / r.vh - r.w / r.h) > 1e-6 * (r.w / r.h)) return std::nullopt;
+    return r;
+}
+}  // namespace
+
+PackedRaster packPictureInBands(const AssetLibrary& lib, const std::string& path, int pw, int ph, Uint32 format,
+                                size_t bandBytes) {
+    std::size_t size = 0;
+    void* data = SDL_LoadFile(lib.fullPath(path).c_str(), &size);
+    if (!data) return {};
+    const std::string svg(static_cast<const char*>(data), size);
+    SDL_free(data);
+    const auto root = svgRoot(svg);
+    if (!root) return {};
+    // The scale and size the whole picture is drawn at (as the SVG loader works them out).
+    pw = std::clamp(pw, 1, 4096);
+    ph = std::clamp(ph, 1, 4096);
+    const float scale = std::min(static_cast<float>(pw) / static_cast<float>(root->w),
+                                 static_cast<float>(ph) / static_cast<float>(root->h));
+    const int width = static_cast<int>(std::ceil(static_cast<float>(root->w) * scale));
+    const int height = static_cast<int>(std::ceil(static_cast<float>(root->h) * scale));
+    if (width <= 0 || height <= 0) return {};
+    const int bandRows = std::max(16, static_cast<int>(bandBytes / (static_cast<size_t>(width) * 4)));
+    const double unitsPerPixel = root->vh / root->h / scale;  // view box units per output row
+    RasterPacker packer;
+    for (int top = 0; top < height; top += bandRows) {
+        const int rows = std::min(bandRows, height - top);
+        char head[256];
+        std::snprintf(head, sizeof head, "<svg width=\"%.9g\" height=\"%.9g\" viewBox=\"%.9g %.9g %.9g %.9g\"", root->w,
+                      rows / static_cast<double>(scale), root->vx, root->vy + top * unitsPerPixel, root->vw,
+                      rows * unitsPerPixel);
+        // The root tag with its size and view box moved to the band, its other attributes kept.
+        std::string tag = svg.substr(root->open, root->close - root->open);
+        for (const char* name : {" width=", " height=", " viewBox="}) {
+            const std::size_t at = tag.find(name);
+            const std::size_t to = tag.find(tag[at + std::strlen(name)], at + std::strlen(name) + 1);
+            tag.erase(at, to + 1 - at);
+        }
+        tag.replace(0, 4, head);
+        std::string band = svg;
+        band.replace(root->open, root->close - root->open, tag);
+        SDL_RWops* rw = SDL_RWFromConstMem(band.data(), static_cast<int>(band.size()));
+        SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, pw, rows) : nullptr;
+        if (rw) SDL_RWclose(rw);
+        markOpaque(s);
+        if (s && (s->h < rows || s->w != width)) {
+            SDL_FreeSurface(s);  // not the band asked for
+            s = nullptr;
+        }
+        s = inFormat(s, format);
+        const bool added = s && packer.add(s, rows);
+        SDL_FreeSurface(s);
+        if (!added) return {};
+    }
+    return packer.finish();
+}
+
 SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph) {
+    // A big one is drawn in bands, as the background workers draw it, so a
+    // picture looks the same whichever way it was made.
+    if (banded(pw, ph)) {
+        const PackedRaster packed = packPictureInBands(lib, path, pw, ph, SDL_PIXELFORMAT_RGBA32, kBandBytes);
+        if (SDL_Surface* s = packed.w > 0 ? unpackRaster(packed) : nullptr) return s;
+    }
     SDL_RWops* rw = SDL_RWFromFile(lib.fullPath(path).c_str(), "rb");
     if (!rw) return nullptr;
     SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, std::clamp(pw, 1, 4096), std::clamp(ph, 1, 4096));
@@ -111,16 +234,6 @@ PictureCache::PictureCache(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), li
     if (!uploadFormat_) uploadFormat_ = SDL_PIXELFORMAT_ARGB8888;
 }
 
-namespace {
-// A raster in another pixel format, keeping its opaque mark (nullptr: no memory; the raster is freed).
-SDL_Surface* inFormat(SDL_Surface* s, Uint32 format) {
-    if (!s || s->format->format == format) return s;
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, format, 0);
-    if (c && s->userdata) c->userdata = c;
-    SDL_FreeSurface(s);
-    return c;
-}
-}  // namespace
 
 SDL_Texture* PictureCache::textureOf(SDL_Surface* s) {
     if (!direct_ || s->format->format != SDL_PIXELFORMAT_RGBA32) return SDL_CreateTextureFromSurface(r_, s);
@@ -425,7 +538,7 @@ void PictureCache::work() {
         // that is made alone).
         auto canRaster = [this] {
             size_t next = 0;
-            for (const auto& j : todo_) next = std::max(next, bytesOf(j.pw, j.ph));
+            for (const auto& j : todo_) next = std::max(next, heldWhileMade(j.pw, j.ph));
             return !todo_.empty() && (inflight_ == 0 || inflight_ + next <= kInflightBytes);
         };
         wake_.wait(lock, [&] { return stop_ || canRaster() || !toPack_.empty(); });
@@ -460,18 +573,29 @@ void PictureCache::work() {
             continue;
         }
         ++running_;
-        job.held = bytesOf(job.pw, job.ph);
+        job.held = heldWhileMade(job.pw, job.ph);
         inflight_ += job.held;
         job.packed = packOf(job.path, job.pw, job.ph);
         unpacked_ += job.packed != nullptr;
         lock.unlock();
-        if (!job.packed || job.packed->format != uploadFormat_) {
-            // Drawn (or unpacked into the upload's format), then packed here:
-            // it waits for its upload as a pack where it packs small.
-            makeRaster(lib_, job);
-            job.surface = inFormat(job.surface, uploadFormat_);
+        if (job.packed && job.packed->format != uploadFormat_) {
+            makeRaster(lib_, job);  // unpacked, to be packed again in the upload's format
             job.packed.reset();
-            if (job.surface) {
+        }
+        if (!job.packed) {
+            // Drawn (or unpacked into the upload's format), then packed here:
+            // it waits for its upload as a pack where it packs small. A big
+            // one is drawn and packed a band at a time.
+            if (!job.surface && banded(job.pw, job.ph)) {
+                auto packed = std::make_shared<PackedRaster>(
+                    packPictureInBands(lib_, job.path, job.pw, job.ph, uploadFormat_, kBandBytes));
+                job.packTried = packed->w > 0;
+                if (packed->small(bytesOf(packed->w, packed->h))) job.packed = std::move(packed);
+                else if (packed->w > 0) job.surface = unpackRaster(*packed);
+            }
+            if (!job.packed && !job.surface) makeRaster(lib_, job);
+            job.surface = inFormat(job.surface, uploadFormat_);
+            if (job.surface && !job.packTried) {
                 auto packed = std::make_shared<PackedRaster>(packRaster(job.surface));
                 if (packed->small(bytesOf(job.surface->w, job.surface->h))) {
                     SDL_FreeSurface(job.surface);

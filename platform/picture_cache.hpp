@@ -42,6 +42,12 @@ struct RasterJob {
 };
 // Rasterises one picture's SVG at a pixel size (nullptr when it cannot be drawn).
 SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph);
+// Draws a picture a band of rows at a time (each about `bandBytes`), packing
+// each band as it is made, so a big picture never stands whole in memory. The
+// pack is of the raster rasterisePicture() makes, in `format`; an empty one
+// (w == 0) when the picture cannot be drawn in bands.
+PackedRaster packPictureInBands(const AssetLibrary& lib, const std::string& path, int pw, int ph, Uint32 format,
+                                size_t bandBytes);
 // Makes one job's raster: from its pack when it has one, else from its SVG.
 void makeRaster(const AssetLibrary& lib, RasterJob& job);
 // Rasterises jobs on worker threads, biggest first (SDL_image's SVG loader keeps no shared state).

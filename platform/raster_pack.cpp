@@ -14,62 +14,86 @@ constexpr uint32_t kMaxCount = 0x7fffffffu;
 constexpr size_t kMinRun = 3;
 }  // namespace
 
-PackedRaster packRaster(const SDL_Surface* s) {
-    PackedRaster out;
-    if (!s || !s->format || s->format->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0) return out;
-    out.w = s->w;
-    out.h = s->h;
-    out.format = s->format->format;
-    out.opaque = s->userdata == s;
-    // The pixels as one stream, row after row, packed into a buffer each
-    // thread keeps, then copied once at their size (no growing and shrinking
-    // of big blocks for the heap to keep).
-    std::vector<uint32_t> row(static_cast<size_t>(s->w));
-    thread_local std::vector<uint32_t> scratch;
-    scratch.clear();
-    std::vector<uint32_t>& w = scratch;
-    size_t litHeader = SIZE_MAX;  // where the open literal span's count is
-    auto literal = [&](uint32_t px) {
-        if (litHeader == SIZE_MAX || w[litHeader] == kMaxCount) {
-            litHeader = w.size();
-            w.push_back(0);
+namespace {
+// The pixels as one stream, row after row, packed into a buffer each thread
+// keeps, then copied once at their size (no growing and shrinking of big
+// blocks for the heap to keep).
+std::vector<uint32_t>& scratch() {
+    thread_local std::vector<uint32_t> words;
+    return words;
+}
+}  // namespace
+
+RasterPacker::RasterPacker() : w_(scratch()), litHeader_(SIZE_MAX) {
+    w_.clear();
+    out_.opaque = true;
+}
+
+RasterPacker::~RasterPacker() {
+    w_.clear();
+    if (w_.capacity() > (1u << 18)) std::vector<uint32_t>().swap(w_);  // a big one (over 1 MB) is not kept
+}
+
+void RasterPacker::literal(uint32_t px) {
+    if (litHeader_ == SIZE_MAX || w_[litHeader_] == kMaxCount) {
+        litHeader_ = w_.size();
+        w_.push_back(0);
+    }
+    ++w_[litHeader_];
+    w_.push_back(px);
+}
+
+void RasterPacker::flush() {
+    if (runLen_ >= kMinRun) {
+        for (size_t left = runLen_; left > 0;) {
+            uint32_t n = static_cast<uint32_t>(std::min<size_t>(left, kMaxCount));
+            w_.push_back(kRun | n);
+            w_.push_back(runPx_);
+            left -= n;
         }
-        ++w[litHeader];
-        w.push_back(px);
-    };
-    uint32_t runPx = 0;
-    size_t runLen = 0;
-    auto flush = [&] {
-        if (runLen >= kMinRun) {
-            for (size_t left = runLen; left > 0;) {
-                uint32_t n = static_cast<uint32_t>(std::min<size_t>(left, kMaxCount));
-                w.push_back(kRun | n);
-                w.push_back(runPx);
-                left -= n;
-            }
-            litHeader = SIZE_MAX;
-        } else {
-            for (size_t i = 0; i < runLen; ++i) literal(runPx);
-        }
-        runLen = 0;
-    };
-    for (int y = 0; y < s->h; ++y) {
-        std::memcpy(row.data(), static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
-                    row.size() * 4);
-        for (uint32_t px : row) {
-            if (runLen > 0 && px == runPx) {
-                ++runLen;
+        litHeader_ = SIZE_MAX;
+    } else {
+        for (size_t i = 0; i < runLen_; ++i) literal(runPx_);
+    }
+    runLen_ = 0;
+}
+
+bool RasterPacker::add(const SDL_Surface* s, int rows) {
+    if (!s || !s->format || s->format->BytesPerPixel != 4 || s->w <= 0 || rows < 0 || rows > s->h) return false;
+    if (out_.h > 0 && (s->w != out_.w || s->format->format != out_.format)) return false;
+    out_.w = s->w;
+    out_.format = s->format->format;
+    out_.h += rows;
+    out_.opaque = out_.opaque && s->userdata == s;
+    row_.resize(static_cast<size_t>(s->w));
+    for (int y = 0; y < rows; ++y) {
+        std::memcpy(row_.data(), static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
+                    row_.size() * 4);
+        for (uint32_t px : row_) {
+            if (runLen_ > 0 && px == runPx_) {
+                ++runLen_;
                 continue;
             }
             flush();
-            runPx = px;
-            runLen = 1;
+            runPx_ = px;
+            runLen_ = 1;
         }
     }
+    return true;
+}
+
+PackedRaster RasterPacker::finish() {
+    if (out_.h <= 0) return {};
     flush();
-    out.words.assign(w.begin(), w.end());
-    if (w.capacity() > (1u << 18)) std::vector<uint32_t>().swap(w);  // a big one (over 1 MB) is not kept
-    return out;
+    out_.words.assign(w_.begin(), w_.end());
+    w_.clear();
+    return std::move(out_);
+}
+
+PackedRaster packRaster(const SDL_Surface* s) {
+    RasterPacker p;
+    if (!s || !p.add(s, s->h)) return {};
+    return p.finish();
 }
 
 bool RasterReader::rows(uint32_t* dst, size_t pitchPx, int n) {

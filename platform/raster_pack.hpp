@@ -39,6 +39,32 @@ private:
     int row_ = 0;
 };
 
+// Packs a raster made a band of rows at a time: each band is added as soon
+// as it is drawn and can be freed, so the whole raster never stands in memory.
+class RasterPacker {
+public:
+    RasterPacker();
+    ~RasterPacker();
+    RasterPacker(const RasterPacker&) = delete;
+    RasterPacker& operator=(const RasterPacker&) = delete;
+    // The first `rows` rows of a band; false (and nothing added) when it is
+    // not a 32-bit raster as wide as, and in the format of, the bands before it.
+    bool add(const SDL_Surface* band, int rows);
+    // The pack of every row added; opaque when each band was (an empty
+    // result, w == 0, when nothing was added).
+    PackedRaster finish();
+
+private:
+    void flush();
+    void literal(uint32_t px);
+    std::vector<uint32_t>& w_;  // the words so far (a buffer the thread keeps)
+    PackedRaster out_;
+    std::vector<uint32_t> row_;
+    std::size_t litHeader_;  // where the open literal span's count is
+    uint32_t runPx_ = 0;
+    std::size_t runLen_ = 0;
+};
+
 // Packs a 32-bit raster; an empty result (w == 0) for any other.
 PackedRaster packRaster(const SDL_Surface* s);
 // A new surface with the packed pixels (nullptr when they do not fill it).

@@ -3,6 +3,7 @@
 // rasters that end up showing what a direct draw shows; and pointer paths
 // whose skipped samples change no event.
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <cstring>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "harness.hpp"
+#include "platform/picture_cache.hpp"
 #include "platform/raster_pack.hpp"
 #include "platform/render.hpp"
 
@@ -275,6 +277,56 @@ TEST(PackedRaster, GivesBackEveryPixel) {
         }
         SDL_FreeSurface(s);
     }
+}
+
+// A big picture drawn in bands is the picture drawn whole, but for a touch of
+// anti-aliasing here and there (a band's edges land a hair differently). A
+// picture whose root cannot be cut into bands is refused (and still drawn whole).
+TEST(PackedRaster, APictureDrawnInBandsIsThePictureDrawnWhole) {
+    AssetLibrary fixture;
+    fixture.load(GK_FIXTURES "/runtime");
+    struct Case {
+        const AssetLibrary* lib;
+        const char* path;
+        int pw, ph;
+        size_t band;
+    };
+    const Case cases[] = {
+        {&gameAssets(), "art/shell/kitchen_bg.svg", 1921, 1081, 1u << 20},  // rows not a whole number of bands
+        {&gameAssets(), "art/shell/kitchen_bg.svg", 2560, 1440, 1u << 20},
+        {&fixture, "art/band_shift.svg", 1000, 700, 200u << 10},  // a view box off the origin, in other units
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.pw) + "x" + std::to_string(c.ph));
+        SDL_Surface* whole = IMG_LoadSizedSVG_RW(SDL_RWFromFile(c.lib->fullPath(c.path).c_str(), "rb"), c.pw, c.ph);
+        ASSERT_NE(whole, nullptr);
+        const PackedRaster p = packPictureInBands(*c.lib, c.path, c.pw, c.ph, whole->format->format, c.band);
+        ASSERT_EQ(p.w, whole->w);
+        ASSERT_EQ(p.h, whole->h);
+        ASSERT_LT(std::max<size_t>(16, c.band / (static_cast<size_t>(p.w) * 4)), static_cast<size_t>(p.h)) << "more than one band";
+        SDL_Surface* back = unpackRaster(p);
+        ASSERT_NE(back, nullptr);
+        size_t differing = 0;
+        int worst = 0;
+        for (int y = 0; y < p.h; ++y) {
+            auto* a = static_cast<const uint8_t*>(whole->pixels) + static_cast<size_t>(y) * whole->pitch;
+            auto* b = static_cast<const uint8_t*>(back->pixels) + static_cast<size_t>(y) * back->pitch;
+            for (int i = 0; i < p.w * 4; ++i) {
+                const int d = std::abs(int(a[i]) - int(b[i]));
+                differing += d != 0;
+                worst = std::max(worst, d);
+            }
+        }
+        EXPECT_LE(differing, static_cast<size_t>(p.w) * p.h * 4 / 1000) << "bytes that differ";
+        EXPECT_LE(worst, 32);
+        SDL_FreeSurface(back);
+        SDL_FreeSurface(whole);
+    }
+    EXPECT_EQ(packPictureInBands(fixture, "art/band_fitted.svg", 1000, 700, SDL_PIXELFORMAT_RGBA32, 200u << 10).w, 0);
+    EXPECT_EQ(packPictureInBands(fixture, "art/missing.svg", 1000, 700, SDL_PIXELFORMAT_RGBA32, 200u << 10).w, 0);
+    SDL_Surface* fitted = rasterisePicture(fixture, "art/band_fitted.svg", 1000, 700);
+    EXPECT_NE(fitted, nullptr) << "drawn whole";
+    SDL_FreeSurface(fitted);
 }
 
 // A screen seen before comes back from its packs after its pictures were let

@@ -690,13 +690,16 @@ bool PictureCache::uploadStep(size_t maxBytes, uint64_t keepFrom) {
     }
     // A band of rows at a time: a big picture's upload is spread over a few frames.
     const size_t rowBytes = u.rowBytes();
-    const int n = static_cast<int>(std::clamp<size_t>(maxBytes / rowBytes, 1, static_cast<size_t>(u.h() - u.rows)));
+    // From a pack, at most a band's bytes a step: the band buffer stays small.
+    const size_t most = u.surface ? maxBytes : std::min(maxBytes, kBandBytes);
+    const int n = static_cast<int>(std::clamp<size_t>(most / rowBytes, 1, static_cast<size_t>(u.h() - u.rows)));
     SDL_Rect band{0, u.rows, u.w(), n};
     if (u.surface) {
         SDL_UpdateTexture(u.tex, &band, static_cast<const Uint8*>(u.surface->pixels) + static_cast<size_t>(u.rows) * rowBytes,
                           static_cast<int>(rowBytes));
     } else {
         band_.resize(static_cast<size_t>(n) * static_cast<size_t>(u.w()));
+        bandPeak_ = std::max(bandPeak_, band_.capacity() * sizeof(uint32_t));
         if (!u.reader->rows(band_.data(), static_cast<size_t>(u.w()), n)) return whole();  // a damaged pack
         SDL_UpdateTexture(u.tex, &band, band_.data(), static_cast<int>(rowBytes));
     }
@@ -727,7 +730,8 @@ void PictureCache::takeDone(size_t maxBytes, uint64_t keepFrom) {
         const Upload& u = uploads_.front();
         size_t step = !u.made() ? 0
                       : !u.tex  ? bytesOf(u.pw, u.ph)
-                                : std::min(maxBytes - spent, static_cast<size_t>(u.h() - u.rows) * u.rowBytes());
+                                : std::min({maxBytes - spent, static_cast<size_t>(u.h() - u.rows) * u.rowBytes(),
+                                            u.surface ? SIZE_MAX : std::max(kBandBytes, u.rowBytes())});
         uploadStep(maxBytes - spent, keepFrom);
         spent += std::max<size_t>(step, 1);
     }

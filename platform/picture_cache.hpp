@@ -115,6 +115,8 @@ public:
     // Of those, the ones brought back from their packs.
     int unpacked() const { return unpacked_; }
     size_t entries() const;
+    // The most bytes the band buffer of the uploads from packs has held.
+    size_t bandBytesPeak() const { return bandPeak_; }
 
 private:
     struct Entry {
@@ -193,6 +195,7 @@ private:
     };
     std::deque<Upload> uploads_;
     std::vector<uint32_t> band_;
+    size_t bandPeak_ = 0;
     Uint32 uploadFormat_ = 0;
     bool idleWork_ = false;
     bool software_ = false;

@@ -382,6 +382,7 @@ TEST(PictureCache, UploadsBetweenFramesEndSharp) {
             c.draw(g.stage());
         }
         EXPECT_FALSE(cache.busy()) << name;
+        EXPECT_LE(cache.bandBytesPeak(), (1u << 20) + 1920u * 4) << name << ": a band is read from a pack, not the whole raster";
         c.draw(g.stage());  // the last upload may have landed after the frame before
         EXPECT_GT(cache.rasterised(), first) << "the sharp rasters came after the stand-ins";
         EXPECT_TRUE(c.pixels() == direct.pixels()) << name;

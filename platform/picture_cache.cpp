@@ -107,6 +107,21 @@ std::optional<SvgRoot> svgRoot(const std::string& svg) {
     if (std::abs(r.vw / r.vh - r.w / r.h) > 1e-6 * (r.w / r.h)) return std::nullopt;
     return r;
 }
+
+// The SVG with its root's size and view box replaced by `head` ("<svg" and
+// the new attributes); the root's other attributes are kept.
+std::string withRoot(const std::string& svg, const SvgRoot& root, const char* head) {
+    std::string tag = svg.substr(root.open, root.close - root.open);
+    for (const char* name : {" width=", " height=", " viewBox="}) {
+        const std::size_t at = tag.find(name);
+        const std::size_t from = at + std::strlen(name);
+        tag.erase(at, tag.find(tag[from], from + 1) + 1 - at);
+    }
+    tag.replace(0, 4, head);
+    std::string out = svg;
+    out.replace(root.open, root.close - root.open, tag);
+    return out;
+}
 }  // namespace
 
 PackedRaster packPictureInBands(const AssetLibrary& lib, const std::string& path, int pw, int ph, Uint32 format,
@@ -136,15 +151,7 @@ PackedRaster packPictureInBands(const AssetLibrary& lib, const std::string& path
                       rows / static_cast<double>(scale), root->vx, root->vy + top * unitsPerPixel, root->vw,
                       rows * unitsPerPixel);
         // The root tag with its size and view box moved to the band, its other attributes kept.
-        std::string tag = svg.substr(root->open, root->close - root->open);
-        for (const char* name : {" width=", " height=", " viewBox="}) {
-            const std::size_t at = tag.find(name);
-            const std::size_t to = tag.find(tag[at + std::strlen(name)], at + std::strlen(name) + 1);
-            tag.erase(at, to + 1 - at);
-        }
-        tag.replace(0, 4, head);
-        std::string band = svg;
-        band.replace(root->open, root->close - root->open, tag);
+        const std::string band = withRoot(svg, *root, head);
         SDL_RWops* rw = SDL_RWFromConstMem(band.data(), static_cast<int>(band.size()));
         SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, pw, rows) : nullptr;
         if (rw) SDL_RWclose(rw);
@@ -159,6 +166,28 @@ PackedRaster packPictureInBands(const AssetLibrary& lib, const std::string& path
         if (!added) return {};
     }
     return packer.finish();
+}
+
+SDL_Surface* rasteriseFilled(const AssetLibrary& lib, const std::string& path, int pw, int ph) {
+    pw = std::clamp(pw, 1, 4096);
+    ph = std::clamp(ph, 1, 4096);
+    std::size_t size = 0;
+    void* data = SDL_LoadFile(lib.fullPath(path).c_str(), &size);
+    if (!data) return nullptr;
+    std::string svg(static_cast<const char*>(data), size);
+    SDL_free(data);
+    const auto root = svgRoot(svg);
+    if (!root) return rasterisePicture(lib, path, pw, ph);
+    // The root sized to the raster, its view box stretched to fill it.
+    char head[256];
+    std::snprintf(head, sizeof head, "<svg width=\"%d\" height=\"%d\" viewBox=\"%.9g %.9g %.9g %.9g\" preserveAspectRatio=\"none\"",
+                  pw, ph, root->vx, root->vy, root->vw, root->vh);
+    svg = withRoot(svg, *root, head);
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, pw, ph) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    markOpaque(s);
+    return s;
 }
 
 SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph) {
@@ -178,7 +207,7 @@ SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, 
 
 void makeRaster(const AssetLibrary& lib, RasterJob& j) {
     j.surface = j.packed ? unpackRaster(*j.packed) : nullptr;
-    if (!j.surface) j.surface = rasterisePicture(lib, j.path, j.pw, j.ph);
+    if (!j.surface) j.surface = j.fill ? rasteriseFilled(lib, j.path, j.pw, j.ph) : rasterisePicture(lib, j.path, j.pw, j.ph);
 }
 
 void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
@@ -400,6 +429,7 @@ void PictureCache::makeMissing() {
             queue(m.path, m.pw, m.ph);
         }
         jobs.push_back({m.path, pw, ph, nullptr, nullptr});
+        jobs.back().fill = m.coarse;  // drawn stretched: it fills its raster
         incoming += bytesOf(pw, ph);
     }
     // Room first: what the frame does not draw goes before the new rasters come.

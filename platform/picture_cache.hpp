@@ -39,9 +39,13 @@ struct RasterJob {
     std::shared_ptr<const PackedRaster> packed;  // when set, unpacked instead of drawn from its SVG
     bool packTried = false;  // the raster was offered for packing (where it packed small, only the pack is left)
     size_t held = 0;         // its bytes in the cache's count of rasters in flight
+    bool fill = false;       // stretched to fill its raster (a stand-in, drawn stretched)
 };
 // Rasterises one picture's SVG at a pixel size (nullptr when it cannot be drawn).
 SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph);
+// The same stretched to fill pw×ph exactly: a full-bleed picture then has no
+// part-covered edge, and stays opaque (copied unblended) at any size.
+SDL_Surface* rasteriseFilled(const AssetLibrary& lib, const std::string& path, int pw, int ph);
 // Draws a picture a band of rows at a time (each about `bandBytes`), packing
 // each band as it is made, so a big picture never stands whole in memory. The
 // pack is of the raster rasterisePicture() makes, in `format`; an empty one

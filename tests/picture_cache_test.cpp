@@ -329,6 +329,34 @@ TEST(PackedRaster, APictureDrawnInBandsIsThePictureDrawnWhole) {
     SDL_FreeSurface(fitted);
 }
 
+// A stand-in is drawn stretched over its picture's place, so it is made to
+// fill its raster: a full-bleed background's stand-in then has no part-covered
+// edge and is copied unblended like the picture (a blended full-screen copy
+// costs the software renderer several times an unblended one).
+TEST(PictureCache, AStandInOfAFullBleedPictureIsOpaque) {
+    const char* bg = "art/shell/kitchen_bg.svg";
+    SDL_Surface* fitted = rasterisePicture(gameAssets(), bg, 296, 166);  // 1920x1080's stand-in size
+    ASSERT_NE(fitted, nullptr);
+    EXPECT_EQ(fitted->userdata, nullptr) << "fitted in, the picture leaves part of a column uncovered";
+    SDL_FreeSurface(fitted);
+    SDL_Surface* filled = rasteriseFilled(gameAssets(), bg, 296, 166);
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(filled->w, 296);
+    EXPECT_EQ(filled->h, 166);
+    EXPECT_EQ(filled->userdata, filled) << "filled, every pixel is covered";
+    SDL_FreeSurface(filled);
+    Canvas c(1.5);
+    PictureCache& cache = c.renderer->pictures();
+    EXPECT_EQ(cache.find(bg, 1920, 1080), nullptr);
+    cache.makeMissing();
+    bool sharp = true;
+    SDL_Texture* standIn = cache.find(bg, 1920, 1080, &sharp);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_FALSE(sharp);
+    EXPECT_TRUE(isOpaque(standIn));
+    cache.finishBackground();
+}
+
 // A screen seen before comes back from its packs after its pictures were let
 // go of, and shows what a direct draw shows.
 TEST(PictureCache, ARevisitComesBackFromPacksUnchanged) {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
 
 #include "stage.hpp"
 
@@ -112,6 +114,22 @@ std::string inspectSvg(const std::string& text, SvgInfo& out) {
                " pixels a side";
     out.w = *w;
     out.h = *h;
+    if (const auto at = tag.find(" data-slice="); at != std::string::npos) {
+        const std::string bad = "data-slice needs one or four insets in pixels, at least 0, leaving a middle";
+        const size_t from = at + 12;
+        const size_t to = from < tag.size() ? tag.find(tag[from], from + 1) : std::string::npos;
+        if (to == std::string::npos || (tag[from] != '"' && tag[from] != '\'')) return bad;
+        std::istringstream in(tag.substr(from + 1, to - from - 1));
+        std::vector<double> v;
+        for (double x; in >> x;) v.push_back(x);
+        if (!in.eof() || (v.size() != 1 && v.size() != 4)) return bad;
+        if (v.size() == 1) v.assign(4, v[0]);
+        for (int i = 0; i < 4; ++i) out.slice[i] = v[static_cast<size_t>(i)];
+        const bool fits = std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x) && x >= 0; }) &&
+                          v[0] + v[2] < out.w && v[1] + v[3] < out.h;
+        if (!fits) return bad;
+        out.sliced = true;
+    }
     static const char* unsupported[] = {"text",  "clipPath", "mask",          "use",   "filter",
                                         "image", "pattern",  "foreignObject", "style", "tspan"};
     for (const char* u : unsupported) {

@@ -54,6 +54,12 @@ struct Symbol {
 
 struct SvgInfo {
     double w = 0, h = 0;
+    // A picture that may be drawn in nine slices (its root's data-slice: the
+    // insets left, top, right, bottom, in its own pixels): the corners at
+    // their size, the edges and the middle stretched from narrow rasters. For
+    // a panel whose edges and middle are the same all along.
+    bool sliced = false;
+    double slice[4] = {0, 0, 0, 0};
 };
 
 // One problem found while loading or checking: "FILE: ITEM: PROBLEM".

@@ -168,7 +168,10 @@ PackedRaster packPictureInBands(const AssetLibrary& lib, const std::string& path
     return packer.finish();
 }
 
-SDL_Surface* rasteriseFilled(const AssetLibrary& lib, const std::string& path, int pw, int ph) {
+namespace {
+// Draws the part of a picture in `region` (x, y, w, h in its own pixels; all
+// of it when null) stretched to fill pw×ph exactly.
+SDL_Surface* drawFilled(const AssetLibrary& lib, const std::string& path, int pw, int ph, const double* region) {
     pw = std::clamp(pw, 1, 4096);
     ph = std::clamp(ph, 1, 4096);
     std::size_t size = 0;
@@ -177,11 +180,19 @@ SDL_Surface* rasteriseFilled(const AssetLibrary& lib, const std::string& path, i
     std::string svg(static_cast<const char*>(data), size);
     SDL_free(data);
     const auto root = svgRoot(svg);
-    if (!root) return rasterisePicture(lib, path, pw, ph);
+    if (!root) return region ? nullptr : rasterisePicture(lib, path, pw, ph);
+    double vx = root->vx, vy = root->vy, vw = root->vw, vh = root->vh;
+    if (region) {
+        const double ux = root->vw / root->w, uy = root->vh / root->h;  // view box units per pixel
+        vx += region[0] * ux;
+        vy += region[1] * uy;
+        vw = region[2] * ux;
+        vh = region[3] * uy;
+    }
     // The root sized to the raster, its view box stretched to fill it.
     char head[256];
     std::snprintf(head, sizeof head, "<svg width=\"%d\" height=\"%d\" viewBox=\"%.9g %.9g %.9g %.9g\" preserveAspectRatio=\"none\"",
-                  pw, ph, root->vx, root->vy, root->vw, root->vh);
+                  pw, ph, vx, vy, vw, vh);
     svg = withRoot(svg, *root, head);
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, pw, ph) : nullptr;
@@ -189,8 +200,27 @@ SDL_Surface* rasteriseFilled(const AssetLibrary& lib, const std::string& path, i
     markOpaque(s);
     return s;
 }
+}  // namespace
+
+SDL_Surface* rasteriseFilled(const AssetLibrary& lib, const std::string& path, int pw, int ph) {
+    return drawFilled(lib, path, pw, ph, nullptr);
+}
+
+std::string pictureRegion(const std::string& path, double x, double y, double w, double h) {
+    char at[128];
+    std::snprintf(at, sizeof at, "#%.9g,%.9g,%.9g,%.9g", x, y, w, h);
+    return path + at;
+}
 
 SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph) {
+    if (const auto hash = path.find('#'); hash != std::string::npos) {
+        // A part of a picture (pictureRegion()).
+        double region[4];
+        if (std::sscanf(path.c_str() + hash + 1, "%lf,%lf,%lf,%lf", &region[0], &region[1], &region[2], &region[3]) != 4 ||
+            !(region[2] > 0) || !(region[3] > 0))
+            return nullptr;
+        return drawFilled(lib, path.substr(0, hash), pw, ph, region);
+    }
     // A big one is drawn in bands, as the background workers draw it, so a
     // picture looks the same whichever way it was made.
     if (banded(pw, ph)) {

@@ -46,6 +46,9 @@ SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, 
 // The same stretched to fill pw×ph exactly: a full-bleed picture then has no
 // part-covered edge, and stays opaque (copied unblended) at any size.
 SDL_Surface* rasteriseFilled(const AssetLibrary& lib, const std::string& path, int pw, int ph);
+// The name of a part of a picture (x, y, w, h in its own pixels), which
+// rasterisePicture() draws stretched to fill the size asked for.
+std::string pictureRegion(const std::string& path, double x, double y, double w, double h);
 // Draws a picture a band of rows at a time (each about `bandBytes`), packing
 // each band as it is made, so a big picture never stands whole in memory. The
 // pack is of the raster rasterisePicture() makes, in `format`; an empty one

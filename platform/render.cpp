@@ -86,8 +86,11 @@ size_t pictureBudget(double outputScale) {
 size_t packBudget(double outputScale) {
     // Packed, a screen of flat art takes a sixteenth of its raster or less:
     // three quarters of a screen's bytes keep the pictures of a dozen screens.
+    // Between 4 and 6 MiB: on the biggest screens fewer screens' packs are
+    // kept (their revisits are drawn again, in the background), so memory
+    // does not grow with the screen for them.
     const double screen = kStageWidth * kStageHeight * outputScale * outputScale * 4;
-    return std::max<size_t>(4u << 20, static_cast<size_t>(screen * 0.75));
+    return std::clamp<size_t>(static_cast<size_t>(screen * 0.75), 4u << 20, 6u << 20);
 }
 
 namespace {
@@ -95,24 +98,66 @@ namespace {
 // copied pixel for pixel.
 std::pair<int, int> pixelSize(double w, double h, double s) { return {side(w * s - 1e-6, 4096), side(h * s - 1e-6, 4096)}; }
 
-void collectPictures(DisplayObject& o, const Matrix& parent, double scale, std::vector<RasterJob>& out) {
+}  // namespace
+
+std::vector<SlicePiece> slicesOf(const Picture& p, const SvgInfo* info, const Matrix& m, double outputScale) {
+    std::vector<SlicePiece> out;
+    // Upright and unflipped only; a turned or mirrored panel is drawn whole.
+    if (!info || !info->sliced || m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d > 0) || p.w <= 0 || p.h <= 0) return out;
+    // Whole output pixels: the box the whole picture's raster would fill, and
+    // the corners' sides in it.
+    const double s = outputScale;
+    const int bw = side(m.a * p.w * s - 1e-6, 4096), bh = side(m.d * p.h * s - 1e-6, 4096);
+    const double ax = bw / info->w, ay = bh / info->h;  // output pixels per picture pixel
+    const int x0 = static_cast<int>(std::lround(m.tx * s)), y0 = static_cast<int>(std::lround(m.ty * s));
+    const int x[4] = {x0, x0 + static_cast<int>(std::lround(info->slice[0] * ax)),
+                      x0 + static_cast<int>(std::lround((info->w - info->slice[2]) * ax)), x0 + bw};
+    const int y[4] = {y0, y0 + static_cast<int>(std::lround(info->slice[1] * ay)),
+                      y0 + static_cast<int>(std::lround((info->h - info->slice[3]) * ay)), y0 + bh};
+    if (x[1] > x[2] || y[1] > y[2]) return out;  // too small for its corners
+    const double sx[4] = {0, info->slice[0], info->w - info->slice[2], info->w};
+    const double sy[4] = {0, info->slice[1], info->h - info->slice[3], info->h};
+    // The edges and the middle are the same all along: a narrow strip from
+    // the middle of each, drawn at the picture's own scale (an outline keeps
+    // its width) and stretched, draws them exactly.
+    constexpr int kNarrow = 8;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const int w = x[i + 1] - x[i], h = y[j + 1] - y[j];
+            if (w <= 0 || h <= 0 || sx[i + 1] <= sx[i] || sy[j + 1] <= sy[j]) continue;
+            const int pw = i == 1 ? std::min(w, kNarrow) : w, ph = j == 1 ? std::min(h, kNarrow) : h;
+            double rx = sx[i], rw = sx[i + 1] - sx[i], ry = sy[j], rh = sy[j + 1] - sy[j];
+            if (i == 1) rx += (rw - pw / ax) / 2, rw = pw / ax;
+            if (j == 1) ry += (rh - ph / ay) / 2, rh = ph / ay;
+            out.push_back({pictureRegion(p.path, rx, ry, rw, rh), pw, ph, x[i], y[j], w, h});
+        }
+    return out;
+}
+
+namespace {
+void collectPictures(DisplayObject& o, const Matrix& parent, double scale, const AssetLibrary* lib,
+                     std::vector<RasterJob>& out) {
     if (!o.visible || o.alpha <= 0) return;
     Matrix m = parent * o.localMatrix();
+    auto add = [&](const std::string& path, int pw, int ph) {
+        bool seen = std::any_of(out.begin(), out.end(),
+                                [&](const RasterJob& j) { return j.path == path && j.pw == pw && j.ph == ph; });
+        if (!seen) out.push_back({path, pw, ph, nullptr});
+    };
     if (o.kind() == Kind::Picture) {
         auto& p = static_cast<Picture&>(o);
+        const auto pieces = slicesOf(p, lib ? lib->svg(p.path) : nullptr, m, scale);
+        for (const auto& piece : pieces) add(piece.path, piece.pw, piece.ph);
         const auto size = pixelSize(p.w, p.h, m.scaleMagnitude() * scale);
-        const int pw = size.first, ph = size.second;
-        bool seen = std::any_of(out.begin(), out.end(),
-                                [&](const RasterJob& j) { return j.path == p.path && j.pw == pw && j.ph == ph; });
-        if (!seen && p.w > 0 && p.h > 0) out.push_back({p.path, pw, ph, nullptr});
+        if (pieces.empty() && p.w > 0 && p.h > 0) add(p.path, size.first, size.second);
     }
-    for (auto& c : o.children()) collectPictures(*c, m, scale, out);
+    for (auto& c : o.children()) collectPictures(*c, m, scale, lib, out);
 }
 }  // namespace
 
-std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale) {
+std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale, const AssetLibrary* lib) {
     std::vector<RasterJob> out;
-    collectPictures(root, Matrix{}, outputScale, out);
+    collectPictures(root, Matrix{}, outputScale, lib, out);
     return out;
 }
 
@@ -150,6 +195,29 @@ void Renderer::drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     const int idx[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
+}
+
+bool Renderer::drawSliced(const Picture& p, const Matrix& m, double alpha) {
+    const auto pieces = slicesOf(p, lib_.svg(p.path), m, scale_);
+    if (pieces.empty()) return false;
+    const Uint8 a = static_cast<Uint8>(std::clamp(alpha * 255.0, 0.0, 255.0));
+    for (const auto& piece : pieces) {
+        SDL_Texture* tex = cache_.find(piece.path, piece.pw, piece.ph);
+        if (lookOnly_) continue;
+        if (!tex) {
+            holes_ += !cache_.broken(piece.path);
+            continue;
+        }
+        // Each piece on whole output pixels, a quarter pixel in against rounding
+        // (and an eighth over on its size: a renderer that cuts a size to whole
+        // pixels leaves no gap between pieces).
+        SDL_FRect dst{static_cast<float>((piece.x + 0.25) / scale_), static_cast<float>((piece.y + 0.25) / scale_),
+                      static_cast<float>((piece.w + 0.125) / scale_), static_cast<float>((piece.h + 0.125) / scale_)};
+        SDL_SetTextureBlendMode(tex, a == 255 && isOpaque(tex) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureAlphaMod(tex, a);
+        SDL_RenderCopyF(r_, tex, nullptr, &dst);
+    }
+    return true;
 }
 
 TTF_Font* Renderer::font(const std::string& name, int px) {
@@ -237,6 +305,7 @@ void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) 
         case Kind::Picture: {
             auto& p = static_cast<Picture&>(o);
             if (p.w <= 0 || p.h <= 0) break;
+            if (drawSliced(p, m, alpha)) break;
             double s = m.scaleMagnitude() * scale_;
             auto last = scales_.find(o.serial());
             bool still = last == scales_.end() || std::fabs(last->second - s) < 1e-9;

@@ -19,7 +19,20 @@ namespace gk {
 
 // The pictures a tree will draw at an output scale (visible ones only), at the
 // pixel sizes the renderer asks for on a first frame.
-std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale);
+// With the library, a picture drawn in slices counts as its pieces.
+std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale, const AssetLibrary* lib = nullptr);
+
+// One piece of a picture drawn in nine slices: the part's name and raster
+// size, and where it lands, in whole output pixels.
+struct SlicePiece {
+    std::string path;
+    int pw, ph;
+    int x, y, w, h;
+};
+// The pieces of a sliced picture drawn through `m` at an output scale (none
+// when it is not sliced, or turned, mirrored or too small for its corners:
+// then it is drawn whole).
+std::vector<SlicePiece> slicesOf(const Picture& p, const SvgInfo* info, const Matrix& m, double outputScale);
 
 // The picture cache's byte budget at an output scale (output pixels per stage pixel).
 size_t pictureBudget(double outputScale);
@@ -59,6 +72,7 @@ public:
 private:
     void drawObject(DisplayObject& o, const Matrix& parent, double alpha);
     void drawText(TextField& t, const Matrix& m, double alpha);
+    bool drawSliced(const Picture& p, const Matrix& m, double alpha);  // false: not drawn in slices
     void drawRect(const RectShape& r, const Matrix& m, double alpha);
     TTF_Font* font(const std::string& name, int px);
 

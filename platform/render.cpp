@@ -103,7 +103,7 @@ std::pair<int, int> pixelSize(double w, double h, double s) { return {side(w * s
 std::vector<SlicePiece> slicesOf(const Picture& p, const SvgInfo* info, const Matrix& m, double outputScale) {
     std::vector<SlicePiece> out;
     // Upright and unflipped only; a turned or mirrored panel is drawn whole.
-    if (!info || !info->sliced || m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d > 0) || p.w <= 0 || p.h <= 0) return out;
+    if (!info || !info->sliced || info->slice[0] + info->slice[1] + info->slice[2] + info->slice[3] <= 0 || m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d > 0) || p.w <= 0 || p.h <= 0) return out;
     // Whole output pixels: the box the whole picture's raster would fill, and
     // the corners' sides in it.
     const double s = outputScale;
@@ -119,16 +119,18 @@ std::vector<SlicePiece> slicesOf(const Picture& p, const SvgInfo* info, const Ma
     const double sy[4] = {0, info->slice[1], info->h - info->slice[3], info->h};
     // The edges and the middle are the same all along: a narrow strip from
     // the middle of each, drawn at the picture's own scale (an outline keeps
-    // its width) and stretched, draws them exactly.
+    // its width) and stretched, draws them exactly. An axis with no insets
+    // is not cut: the pieces keep its whole length.
     constexpr int kNarrow = 8;
+    const bool cutX = info->slice[0] > 0 || info->slice[2] > 0, cutY = info->slice[1] > 0 || info->slice[3] > 0;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             const int w = x[i + 1] - x[i], h = y[j + 1] - y[j];
             if (w <= 0 || h <= 0 || sx[i + 1] <= sx[i] || sy[j + 1] <= sy[j]) continue;
-            const int pw = i == 1 ? std::min(w, kNarrow) : w, ph = j == 1 ? std::min(h, kNarrow) : h;
+            const int pw = i == 1 && cutX ? std::min(w, kNarrow) : w, ph = j == 1 && cutY ? std::min(h, kNarrow) : h;
             double rx = sx[i], rw = sx[i + 1] - sx[i], ry = sy[j], rh = sy[j + 1] - sy[j];
-            if (i == 1) rx += (rw - pw / ax) / 2, rw = pw / ax;
-            if (j == 1) ry += (rh - ph / ay) / 2, rh = ph / ay;
+            if (i == 1 && cutX) rx += (rw - pw / ax) / 2, rw = pw / ax;
+            if (j == 1 && cutY) ry += (rh - ph / ay) / 2, rh = ph / ay;
             out.push_back({pictureRegion(p.path, rx, ry, rw, rh), pw, ph, x[i], y[j], w, h});
         }
     return out;

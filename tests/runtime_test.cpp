@@ -560,6 +560,11 @@ TEST(AssetCheck, EachBrokenInputGivesOneClearLine) {
         {"svgnan", "art/n.svg", R"(<svg width="nan" height="5"></svg>)", "needs a width and height in pixels"},
         {"svginf", "art/n.svg", R"(<svg width="5" height="inf"></svg>)", "needs a width and height in pixels"},
         {"svghuge", "art/n.svg", R"(<svg width="2.4e17" height="5"></svg>)", "larger than 8192 pixels a side"},
+        // A panel's slices must leave it a middle.
+        {"slicewide", "art/n.svg", R"(<svg width="50" height="50" data-slice="30"></svg>)", "data-slice needs one or four insets in pixels, at least 0, leaving a middle"},
+        {"slicethree", "art/n.svg", R"(<svg width="50" height="50" data-slice="4 4 4"></svg>)", "data-slice needs"},
+        {"slicenegative", "art/n.svg", R"(<svg width="50" height="50" data-slice="4 -1 4 4"></svg>)", "data-slice needs"},
+        {"sliceword", "art/n.svg", R"(<svg width="50" height="50" data-slice="4 4 4 edge"></svg>)", "data-slice needs"},
     };
     for (auto& c : cases) {
         TempLibrary t(c.tag);

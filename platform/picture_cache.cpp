@@ -203,6 +203,8 @@ SDL_Surface* drawFilled(const AssetLibrary& lib, const std::string& path, int pw
 }  // namespace
 
 SDL_Surface* rasteriseFilled(const AssetLibrary& lib, const std::string& path, int pw, int ph) {
+    // A part of a picture is always drawn filling its raster.
+    if (path.find('#') != std::string::npos) return rasterisePicture(lib, path, pw, ph);
     return drawFilled(lib, path, pw, ph, nullptr);
 }
 

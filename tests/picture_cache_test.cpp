@@ -371,15 +371,21 @@ TEST(Renderer, ASlicedPanelShowsWhatTheWholePanelShows) {
     for (const Case& k : cases) {
         const SvgInfo* info = gameAssets().svg(k.path);
         ASSERT_TRUE(info && info->sliced) << k.path << " is drawn in slices";
-        for (double scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {  // exact in binary, so the canvas is exactly that size
-            SCOPED_TRACE(std::string(k.path) + " at scale " + std::to_string(scale));
+        for (double scale : {1.0, 1.25, 1.5, 1.75, 2.0})  // exact in binary, so the canvas is exactly that size
+        for (bool background : {false, true}) {
+            SCOPED_TRACE(std::string(k.path) + " at scale " + std::to_string(scale) + (background ? ", big pieces made in the background" : ""));
             Canvas c(scale);
-            c.renderer->pictures().setBackground(false);
+            PictureCache& cache = c.renderer->pictures();
+            cache.setBackground(background);
             Picture p(k.path, info->w, info->h);
             p.x = k.x;
             p.y = k.y;
-            c.renderer->drawFrame(p);
-            SDL_RenderPresent(c.sr);
+            for (int i = 0; i < (background ? 3 : 1); ++i) {
+                c.renderer->drawFrame(p);
+                SDL_RenderPresent(c.sr);
+                cache.finishBackground();
+            }
+            EXPECT_FALSE(cache.busy());
             EXPECT_LT(c.renderer->pictures().bytes() * 4, static_cast<size_t>(info->w * info->h * scale * scale * 4))
                 << "the pieces hold far less than the whole panel";
             // The whole panel, rasterised to fill its drawn size and laid on the clear colour.

@@ -99,7 +99,8 @@ std::optional<SvgRoot> svgRoot(const std::string& svg) {
         return end != text.c_str() && (rest.empty() || rest == "px") && std::isfinite(out) && out > 0;
     };
     auto w = attr("width"), h = attr("height"), box = attr("viewBox");
-    if (!w || !h || !box || attr("preserveAspectRatio") || !number(*w, r.w) || !number(*h, r.h)) return std::nullopt;
+    if (!w || !h || attr("preserveAspectRatio") || !number(*w, r.w) || !number(*h, r.h)) return std::nullopt;
+    if (!box) box = "0 0 " + *w + " " + *h;  // drawn in its own pixels
     std::string nums = *box;
     std::replace(nums.begin(), nums.end(), ',', ' ');
     if (std::sscanf(nums.c_str(), "%lf %lf %lf %lf", &r.vx, &r.vy, &r.vw, &r.vh) != 4 || r.vw <= 0 || r.vh <= 0)
@@ -114,6 +115,7 @@ std::string withRoot(const std::string& svg, const SvgRoot& root, const char* he
     std::string tag = svg.substr(root.open, root.close - root.open);
     for (const char* name : {" width=", " height=", " viewBox="}) {
         const std::size_t at = tag.find(name);
+        if (at == std::string::npos) continue;
         const std::size_t from = at + std::strlen(name);
         tag.erase(at, tag.find(tag[from], from + 1) + 1 - at);
     }

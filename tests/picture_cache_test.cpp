@@ -298,7 +298,10 @@ TEST(PackedRaster, APictureDrawnInBandsIsThePictureDrawnWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.pw) + "x" + std::to_string(c.ph));
-        SDL_Surface* whole = IMG_LoadSizedSVG_RW(SDL_RWFromFile(c.lib->fullPath(c.path).c_str(), "rb"), c.pw, c.ph);
+        SDL_RWops* rw = SDL_RWFromFile(c.lib->fullPath(c.path).c_str(), "rb");
+        ASSERT_NE(rw, nullptr);
+        SDL_Surface* whole = IMG_LoadSizedSVG_RW(rw, c.pw, c.ph);
+        SDL_RWclose(rw);
         ASSERT_NE(whole, nullptr);
         const PackedRaster p = packPictureInBands(*c.lib, c.path, c.pw, c.ph, whole->format->format, c.band);
         ASSERT_EQ(p.w, whole->w);

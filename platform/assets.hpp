@@ -52,16 +52,6 @@ struct Symbol {
     std::vector<Item> items;  // all layers flattened, bottom to top
 };
 
-struct SvgInfo {
-    double w = 0, h = 0;
-    // A picture that may be drawn in nine slices (its root's data-slice: the
-    // insets left, top, right, bottom, in its own pixels): the corners at
-    // their size, the edges and the middle stretched from narrow rasters. For
-    // a panel whose edges and middle are the same all along.
-    bool sliced = false;
-    double slice[4] = {0, 0, 0, 0};
-};
-
 // One problem found while loading or checking: "FILE: ITEM: PROBLEM".
 struct Problem {
     std::string file, item, what;

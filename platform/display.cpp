@@ -331,9 +331,11 @@ void Clip::rebuild() {
             case ItemKind::Symbol:
                 obj = stage_->create(it.ref);
                 break;
-            case ItemKind::Picture:
-                obj = std::make_shared<Picture>(it.ref, it.w, it.h);
+            case ItemKind::Picture: {
+                const SvgInfo* svg = stage_->assets().svg(it.ref);
+                obj = std::make_shared<Picture>(it.ref, it.w, it.h, svg ? *svg : SvgInfo{});
                 break;
+            }
             case ItemKind::Text: {
                 auto t = std::make_shared<TextField>();
                 t->font = it.font;

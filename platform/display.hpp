@@ -167,14 +167,26 @@ private:
 
 using ObjPtr = std::shared_ptr<DisplayObject>;
 
+// What the asset library read of a picture's SVG file.
+struct SvgInfo {
+    double w = 0, h = 0;
+    // A picture that may be drawn in nine slices (its root's data-slice: the
+    // insets left, top, right, bottom, in its own pixels): the corners at
+    // their size, the edges and the middle stretched from narrow rasters. For
+    // a panel whose edges and middle are the same all along.
+    bool sliced = false;
+    double slice[4] = {0, 0, 0, 0};
+};
+
 // A picture drawn from an SVG file of the asset library.
 class Picture : public DisplayObject {
 public:
-    Picture(std::string path, double w, double h) : path(std::move(path)), w(w), h(h) {}
+    Picture(std::string path, double w, double h, SvgInfo svg = {}) : path(std::move(path)), w(w), h(h), svg(svg) {}
     Kind kind() const override { return Kind::Picture; }
     Rect contentBounds() const override { return {0, 0, w, h}; }
     std::string path;
     double w, h;
+    SvgInfo svg;  // its file's own size and slices
 };
 
 struct Color {

@@ -109,6 +109,19 @@ std::optional<SvgRoot> svgRoot(const std::string& svg) {
     return r;
 }
 
+// A picture's SVG text and its root, where the root can be cut (nullopt
+// when the file cannot be read or its root is not one that can).
+std::optional<std::pair<std::string, SvgRoot>> svgOf(const AssetLibrary& lib, const std::string& path) {
+    std::size_t size = 0;
+    void* data = SDL_LoadFile(lib.fullPath(path).c_str(), &size);
+    if (!data) return std::nullopt;
+    std::string svg(static_cast<const char*>(data), size);
+    SDL_free(data);
+    auto root = svgRoot(svg);
+    if (!root) return std::nullopt;
+    return std::make_pair(std::move(svg), *root);
+}
+
 // The SVG with its root's size and view box replaced by `head` ("<svg" and
 // the new attributes); the root's other attributes are kept.
 std::string withRoot(const std::string& svg, const SvgRoot& root, const char* head) {
@@ -128,32 +141,28 @@ std::string withRoot(const std::string& svg, const SvgRoot& root, const char* he
 
 PackedRaster packPictureInBands(const AssetLibrary& lib, const std::string& path, int pw, int ph, Uint32 format,
                                 size_t bandBytes) {
-    std::size_t size = 0;
-    void* data = SDL_LoadFile(lib.fullPath(path).c_str(), &size);
-    if (!data) return {};
-    const std::string svg(static_cast<const char*>(data), size);
-    SDL_free(data);
-    const auto root = svgRoot(svg);
-    if (!root) return {};
+    const auto file = svgOf(lib, path);
+    if (!file) return {};
+    const auto& [svg, root] = *file;
     // The scale and size the whole picture is drawn at (as the SVG loader works them out).
     pw = std::clamp(pw, 1, 4096);
     ph = std::clamp(ph, 1, 4096);
-    const float scale = std::min(static_cast<float>(pw) / static_cast<float>(root->w),
-                                 static_cast<float>(ph) / static_cast<float>(root->h));
-    const int width = static_cast<int>(std::ceil(static_cast<float>(root->w) * scale));
-    const int height = static_cast<int>(std::ceil(static_cast<float>(root->h) * scale));
+    const float scale = std::min(static_cast<float>(pw) / static_cast<float>(root.w),
+                                 static_cast<float>(ph) / static_cast<float>(root.h));
+    const int width = static_cast<int>(std::ceil(static_cast<float>(root.w) * scale));
+    const int height = static_cast<int>(std::ceil(static_cast<float>(root.h) * scale));
     if (width <= 0 || height <= 0) return {};
     const int bandRows = std::max(16, static_cast<int>(bandBytes / (static_cast<size_t>(width) * 4)));
-    const double unitsPerPixel = root->vh / root->h / scale;  // view box units per output row
+    const double unitsPerPixel = root.vh / root.h / scale;  // view box units per output row
     RasterPacker packer;
     for (int top = 0; top < height; top += bandRows) {
         const int rows = std::min(bandRows, height - top);
         char head[256];
-        std::snprintf(head, sizeof head, "<svg width=\"%.9g\" height=\"%.9g\" viewBox=\"%.9g %.9g %.9g %.9g\"", root->w,
-                      rows / static_cast<double>(scale), root->vx, root->vy + top * unitsPerPixel, root->vw,
+        std::snprintf(head, sizeof head, "<svg width=\"%.9g\" height=\"%.9g\" viewBox=\"%.9g %.9g %.9g %.9g\"", root.w,
+                      rows / static_cast<double>(scale), root.vx, root.vy + top * unitsPerPixel, root.vw,
                       rows * unitsPerPixel);
         // The root tag with its size and view box moved to the band, its other attributes kept.
-        const std::string band = withRoot(svg, *root, head);
+        const std::string band = withRoot(svg, root, head);
         SDL_RWops* rw = SDL_RWFromConstMem(band.data(), static_cast<int>(band.size()));
         SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, pw, rows) : nullptr;
         if (rw) SDL_RWclose(rw);
@@ -176,16 +185,12 @@ namespace {
 SDL_Surface* drawFilled(const AssetLibrary& lib, const std::string& path, int pw, int ph, const double* region) {
     pw = std::clamp(pw, 1, 4096);
     ph = std::clamp(ph, 1, 4096);
-    std::size_t size = 0;
-    void* data = SDL_LoadFile(lib.fullPath(path).c_str(), &size);
-    if (!data) return nullptr;
-    std::string svg(static_cast<const char*>(data), size);
-    SDL_free(data);
-    const auto root = svgRoot(svg);
-    if (!root) return region ? nullptr : rasterisePicture(lib, path, pw, ph);
-    double vx = root->vx, vy = root->vy, vw = root->vw, vh = root->vh;
+    const auto file = svgOf(lib, path);
+    if (!file) return region ? nullptr : rasterisePicture(lib, path, pw, ph);
+    const auto& [text, root] = *file;
+    double vx = root.vx, vy = root.vy, vw = root.vw, vh = root.vh;
     if (region) {
-        const double ux = root->vw / root->w, uy = root->vh / root->h;  // view box units per pixel
+        const double ux = root.vw / root.w, uy = root.vh / root.h;  // view box units per pixel
         vx += region[0] * ux;
         vy += region[1] * uy;
         vw = region[2] * ux;
@@ -195,7 +200,7 @@ SDL_Surface* drawFilled(const AssetLibrary& lib, const std::string& path, int pw
     char head[256];
     std::snprintf(head, sizeof head, "<svg width=\"%d\" height=\"%d\" viewBox=\"%.9g %.9g %.9g %.9g\" preserveAspectRatio=\"none\"",
                   pw, ph, vx, vy, vw, vh);
-    svg = withRoot(svg, *root, head);
+    const std::string svg = withRoot(text, root, head);
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, pw, ph) : nullptr;
     if (rw) SDL_RWclose(rw);

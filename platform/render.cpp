@@ -100,10 +100,13 @@ std::pair<int, int> pixelSize(double w, double h, double s) { return {side(w * s
 
 }  // namespace
 
-std::vector<SlicePiece> slicesOf(const Picture& p, const SvgInfo* info, const Matrix& m, double outputScale) {
+std::vector<SlicePiece> slicesOf(const Picture& p, const Matrix& m, double outputScale) {
     std::vector<SlicePiece> out;
+    const SvgInfo* info = &p.svg;
     // Upright and unflipped only; a turned or mirrored panel is drawn whole.
-    if (!info || !info->sliced || info->slice[0] + info->slice[1] + info->slice[2] + info->slice[3] <= 0 || m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d > 0) || p.w <= 0 || p.h <= 0) return out;
+    if (!info->sliced || info->slice[0] + info->slice[1] + info->slice[2] + info->slice[3] <= 0 || m.b != 0 ||
+        m.c != 0 || !(m.a > 0) || !(m.d > 0) || p.w <= 0 || p.h <= 0)
+        return out;
     // Whole output pixels: the box the whole picture's raster would fill, and
     // the corners' sides in it.
     const double s = outputScale;
@@ -137,8 +140,7 @@ std::vector<SlicePiece> slicesOf(const Picture& p, const SvgInfo* info, const Ma
 }
 
 namespace {
-void collectPictures(DisplayObject& o, const Matrix& parent, double scale, const AssetLibrary* lib,
-                     std::vector<RasterJob>& out) {
+void collectPictures(DisplayObject& o, const Matrix& parent, double scale, std::vector<RasterJob>& out) {
     if (!o.visible || o.alpha <= 0) return;
     Matrix m = parent * o.localMatrix();
     auto add = [&](const std::string& path, int pw, int ph) {
@@ -148,18 +150,18 @@ void collectPictures(DisplayObject& o, const Matrix& parent, double scale, const
     };
     if (o.kind() == Kind::Picture) {
         auto& p = static_cast<Picture&>(o);
-        const auto pieces = slicesOf(p, lib ? lib->svg(p.path) : nullptr, m, scale);
+        const auto pieces = slicesOf(p, m, scale);
         for (const auto& piece : pieces) add(piece.path, piece.pw, piece.ph);
         const auto size = pixelSize(p.w, p.h, m.scaleMagnitude() * scale);
         if (pieces.empty() && p.w > 0 && p.h > 0) add(p.path, size.first, size.second);
     }
-    for (auto& c : o.children()) collectPictures(*c, m, scale, lib, out);
+    for (auto& c : o.children()) collectPictures(*c, m, scale, out);
 }
 }  // namespace
 
-std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale, const AssetLibrary* lib) {
+std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale) {
     std::vector<RasterJob> out;
-    collectPictures(root, Matrix{}, outputScale, lib, out);
+    collectPictures(root, Matrix{}, outputScale, out);
     return out;
 }
 
@@ -200,7 +202,8 @@ void Renderer::drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h
 }
 
 bool Renderer::drawSliced(const Picture& p, const Matrix& m, double alpha) {
-    const auto pieces = slicesOf(p, lib_.svg(p.path), m, scale_);
+    if (!p.svg.sliced) return false;  // the usual case, decided at no cost
+    const auto pieces = slicesOf(p, m, scale_);
     if (pieces.empty()) return false;
     const Uint8 a = static_cast<Uint8>(std::clamp(alpha * 255.0, 0.0, 255.0));
     for (const auto& piece : pieces) {

@@ -19,8 +19,8 @@ namespace gk {
 
 // The pictures a tree will draw at an output scale (visible ones only), at the
 // pixel sizes the renderer asks for on a first frame.
-// With the library, a picture drawn in slices counts as its pieces.
-std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale, const AssetLibrary* lib = nullptr);
+// (A picture drawn in slices counts as its pieces.)
+std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale);
 
 // One piece of a picture drawn in nine slices: the part's name and raster
 // size, and where it lands, in whole output pixels.
@@ -32,7 +32,7 @@ struct SlicePiece {
 // The pieces of a sliced picture drawn through `m` at an output scale (none
 // when it is not sliced, or turned, mirrored or too small for its corners:
 // then it is drawn whole).
-std::vector<SlicePiece> slicesOf(const Picture& p, const SvgInfo* info, const Matrix& m, double outputScale);
+std::vector<SlicePiece> slicesOf(const Picture& p, const Matrix& m, double outputScale);
 
 // The picture cache's byte budget at an output scale (output pixels per stage pixel).
 size_t pictureBudget(double outputScale);

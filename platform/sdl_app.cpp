@@ -219,7 +219,7 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     SDL_DisplayMode desktop{};
     if (video && opt.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0)
         firstScale = std::min(desktop.w / kStageWidth, desktop.h / kStageHeight);
-    std::vector<RasterJob> warmJobs = d.root ? picturesOf(d.stage->root(), firstScale, &lib) : std::vector<RasterJob>{};
+    std::vector<RasterJob> warmJobs = d.root ? picturesOf(d.stage->root(), firstScale) : std::vector<RasterJob>{};
 #ifdef __EMSCRIPTEN__
     rasterise(lib, warmJobs);  // one thread in the browser
 #else

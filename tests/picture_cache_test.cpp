@@ -380,7 +380,7 @@ TEST(Renderer, ASlicedPanelShowsWhatTheWholePanelShows) {
             Canvas c(scale);
             PictureCache& cache = c.renderer->pictures();
             cache.setBackground(background);
-            Picture p(k.path, info->w, info->h);
+            Picture p(k.path, info->w, info->h, *info);
             p.x = k.x;
             p.y = k.y;
             for (int i = 0; i < (background ? 3 : 1); ++i) {

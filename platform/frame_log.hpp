@@ -21,9 +21,11 @@ public:
     // One presented frame: game frame number, ticks run for it, and the
     // microseconds spent ticking, drawing and presenting it; rasters made for
     // it, the picture cache's bytes and its packed rasters' bytes, and the
-    // microseconds of picture work done between the frame before and this one.
+    // microseconds of picture work done between the frame before and this one;
+    // of the rasters, those brought back from packs, and the texts rendered.
     void frame(int64_t gameFrame, int ticks, double tickUs, double drawUs, double presentUs, int rasterised,
-               size_t pictureBytes, const std::string& screen, size_t packedBytes = 0, double idleUs = 0);
+               size_t pictureBytes, const std::string& screen, size_t packedBytes = 0, double idleUs = 0,
+               int unpacked = 0, int texts = 0);
 
 private:
     std::ofstream out_;

@@ -247,6 +247,7 @@ SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, 
 void makeRaster(const AssetLibrary& lib, RasterJob& j) {
     j.surface = j.packed ? unpackRaster(*j.packed) : nullptr;
     if (!j.surface) j.surface = j.fill ? rasteriseFilled(lib, j.path, j.pw, j.ph) : rasterisePicture(lib, j.path, j.pw, j.ph);
+    if (j.format) j.surface = inFormat(j.surface, j.format);
 }
 
 void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
@@ -300,10 +301,49 @@ PictureCache::PictureCache(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), li
             SDL_BYTESPERPIXEL(info.texture_formats[i]) == 4)
             uploadFormat_ = info.texture_formats[i];
     if (!uploadFormat_) uploadFormat_ = SDL_PIXELFORMAT_ARGB8888;
+    if (software_) {
+        // The software renderer copies a texture fastest in its window's own
+        // byte order. Into an X window's 0RGB at 1920x1080, a full-screen
+        // copy took 0.9 ms from ARGB against 1.2 from RGBA, a blended
+        // 800x800 one 0.7 against 0.85. Without a window, its first format.
+        // (Opaque pictures stay ARGB too: a faded copy without an alpha
+        // channel took eight times as long.)
+        Uint32 window = SDL_PIXELFORMAT_UNKNOWN;
+        if (SDL_Window* w = SDL_RenderGetWindow(r)) window = SDL_GetWindowPixelFormat(w);
+        uploadFormat_ = window == SDL_PIXELFORMAT_ABGR8888 || window == SDL_PIXELFORMAT_BGR888 ? SDL_PIXELFORMAT_ABGR8888
+                                                                                              : SDL_PIXELFORMAT_ARGB8888;
+    }
 }
 
 
+SDL_Texture* PictureCache::textureFromPack(const PackedRaster& p) {
+    if (p.w <= 0 || p.h <= 0 || p.format != uploadFormat_) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(r_, uploadFormat_, SDL_TEXTUREACCESS_STREAMING, p.w, p.h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!t || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
+        if (t) SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    RasterReader in(p);
+    const bool whole = in.rows(static_cast<uint32_t*>(pixels), static_cast<size_t>(pitch) / 4, p.h) && in.finished();
+    SDL_UnlockTexture(t);
+    if (!whole) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    if (p.opaque) SDL_SetTextureUserData(t, t);
+    return t;
+}
+
 SDL_Texture* PictureCache::textureOf(SDL_Surface* s) {
+    if (software_ && s->format->format != uploadFormat_) {
+        // Rasters made before the renderer was known come as they were drawn.
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, uploadFormat_, 0);
+        SDL_Texture* t = c ? SDL_CreateTextureFromSurface(r_, c) : nullptr;
+        if (c) SDL_FreeSurface(c);
+        return t;
+    }
     if (!direct_ || s->format->format != SDL_PIXELFORMAT_RGBA32) return SDL_CreateTextureFromSurface(r_, s);
     SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
     if (t && SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch) != 0) {
@@ -469,6 +509,7 @@ void PictureCache::makeMissing() {
         }
         jobs.push_back({m.path, pw, ph, nullptr, nullptr});
         jobs.back().fill = m.coarse;  // drawn stretched: it fills its raster
+        jobs.back().format = software_ ? uploadFormat_ : 0;  // converted on the worker that makes it
         incoming += bytesOf(pw, ph);
     }
     // Room first: what the frame does not draw goes before the new rasters come.
@@ -481,10 +522,43 @@ void PictureCache::makeMissing() {
             unpacked_ += j.packed != nullptr;
         }
     }
-    rasterise(lib_, jobs);
+    // The software renderer's textures are plain memory: a pack is read
+    // straight into its texture, on this thread, while the workers draw the
+    // pictures that have none.
+    std::vector<SDL_Texture*> direct(jobs.size(), nullptr);
+    std::vector<RasterJob> toDraw;
+    std::vector<size_t> drawn;
+    auto readDirectly = [&](const RasterJob& j) { return software_ && j.packed && j.packed->format == uploadFormat_; };
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (readDirectly(jobs[i])) continue;
+        drawn.push_back(i);
+        toDraw.push_back(std::move(jobs[i]));
+    }
+    auto readPacks = [&] {
+        for (size_t i = 0; i < jobs.size(); ++i)
+            if (readDirectly(jobs[i])) direct[i] = textureFromPack(*jobs[i].packed);
+    };
+#ifdef __EMSCRIPTEN__
+    constexpr bool threads = false;  // the browser build has none
+#else
+    constexpr bool threads = true;
+#endif
+    if (threads && !toDraw.empty() && toDraw.size() < jobs.size()) {
+        std::thread drawing([&] { rasterise(lib_, toDraw); });
+        readPacks();
+        drawing.join();
+    } else {
+        rasterise(lib_, toDraw);
+        readPacks();
+    }
+    for (size_t k = 0; k < drawn.size(); ++k) jobs[drawn[k]] = std::move(toDraw[k]);
+    // A damaged pack is drawn from its SVG after all.
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (readDirectly(jobs[i]) && !direct[i]) jobs[i].packed = nullptr, makeRaster(lib_, jobs[i]);
     for (size_t i = 0; i < jobs.size(); ++i) {
         // A stand-in is kept under the size asked for, so find() tells it from the sharp one.
-        Entry* e = insert(jobs[i].path, jobs[i].pw, jobs[i].ph, jobs[i].surface, missing_[i].coarse);
+        Entry* e = direct[i] ? keep(jobs[i].path, jobs[i].pw, jobs[i].ph, direct[i], missing_[i].coarse, true)
+                             : insert(jobs[i].path, jobs[i].pw, jobs[i].ph, jobs[i].surface, missing_[i].coarse);
         if (e) e->used = frame_;
     }
     missing_.clear();
@@ -498,12 +572,10 @@ void PictureCache::adopt(std::vector<RasterJob>& jobs) {
             for (auto& e : it->second) have = have || (e.pw == j.pw && e.ph == j.ph && !e.coarse);
         if (have) {
             if (j.surface) SDL_FreeSurface(j.surface);
-        } else if (j.surface && background_ && !software_ && j.pw * j.ph > kQuickPixels) {
+        } else if (j.surface && background_ && j.pw * j.ph > kQuickPixels) {
             // A big one is shown from a stand-in scaled down from it for its
             // first frame or two and uploaded whole with the frames after, so
-            // the uploads do not all hold up the first frame. (The software
-            // renderer's texture is a plain copy, cheaper than scaling a
-            // stand-in up at every frame.)
+            // the uploads do not all hold up the first frame.
             double c = std::sqrt(double(kCoarsePixels) / (double(j.pw) * j.ph));
             int cw = std::max(1, static_cast<int>(std::lround(j.pw * c)));
             int ch = std::max(1, static_cast<int>(std::lround(j.ph * c)));

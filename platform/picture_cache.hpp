@@ -40,6 +40,7 @@ struct RasterJob {
     bool packTried = false;  // the raster was offered for packing (where it packed small, only the pack is left)
     size_t held = 0;         // its bytes in the cache's count of rasters in flight
     bool fill = false;       // stretched to fill its raster (a stand-in, drawn stretched)
+    Uint32 format = 0;       // the pixel format to leave it in (0: as drawn)
 };
 // Rasterises one picture's SVG at a pixel size (nullptr when it cannot be drawn).
 SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph);
@@ -143,6 +144,9 @@ private:
     // later stays.
     void evict(uint64_t keepFrom, size_t room = 0);
     SDL_Texture* textureOf(SDL_Surface* s);
+    // A texture read straight from a pack (nullptr when the pack is damaged
+    // or in a format the upload cannot take).
+    SDL_Texture* textureFromPack(const PackedRaster& p);
     void queue(const std::string& path, int pw, int ph);
     void work();
     void startWorkers();  // with mu_ held

@@ -461,6 +461,7 @@ WindowedGame::Step WindowedGame::frame() {
         d.systemPointerHidden = gameMark;
     }
     const int rastersBefore = d.renderer->pictures().rasterised();
+    const int unpackedBefore = d.renderer->pictures().unpacked(), textsBefore = d.renderer->textsMade();
     auto t0 = std::chrono::steady_clock::now();
     d.renderer->drawFrame(d.stage->root());
     auto t1 = std::chrono::steady_clock::now();
@@ -470,7 +471,8 @@ WindowedGame::Step WindowedGame::frame() {
         d.frameLog->frame(d.stage->frameCount(), steps, tickUs, Micros(t1 - t0).count(),
                           Micros(std::chrono::steady_clock::now() - t1).count(),
                           d.renderer->pictures().rasterised() - rastersBefore, d.renderer->pictures().bytes(),
-                          screen ? screen->className() : "", d.renderer->pictures().packedBytes(), d.idleUs);
+                          screen ? screen->className() : "", d.renderer->pictures().packedBytes(), d.idleUs,
+                          d.renderer->pictures().unpacked() - unpackedBefore, d.renderer->textsMade() - textsBefore);
         d.idleUs = 0;
     }
     return Step::Drew;

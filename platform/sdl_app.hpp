@@ -1,11 +1,15 @@
 #pragma once
 // The windowed game: an SDL2 window letterboxed at the 1280×720 design size,
 // SDL_mixer sound, mouse, touch, keys and tilt, at a fixed 30 frames a second.
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "script.hpp"
 
@@ -73,6 +77,8 @@ public:
     void stop(int channel) override;
     void pause(bool paused) override;
     bool open() const { return open_; }
+    // Waits until the music thread has carried out everything asked of it (tests).
+    void settle();
 
 private:
     static constexpr int kFeedbackChannels = 2;
@@ -86,9 +92,28 @@ private:
     };
     std::map<std::string, void*> chunks_;
     std::map<int, Playing> handles_;
-    void* music_ = nullptr;  // the background track, streamed
     int musicHandle_ = 0;
     int next_ = 1;
+
+    // The background track is opened and started on a thread of its own:
+    // opening a stream and seeking to its loop takes a millisecond or two,
+    // which would otherwise land in the frame that opens a screen.
+    struct MusicOrder {
+        enum Kind { Play, Halt, Pause, Resume } kind;
+        std::string path, name;
+        int times = 1;
+    };
+    void order(MusicOrder o);
+    void carryOut(const MusicOrder& o);  // on the music thread (or at once, without threads)
+    void musicLoop();
+    void* music_ = nullptr;  // the background track, streamed (the music thread's own)
+    std::mutex musicMu_;
+    std::condition_variable musicWake_;
+    std::deque<MusicOrder> musicOrders_;
+    bool musicStop_ = false;
+    bool musicBusy_ = false;  // an order is being carried out
+    std::condition_variable musicSettled_;
+    std::thread musicThread_;
 };
 
 }  // namespace gk

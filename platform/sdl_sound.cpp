@@ -25,6 +25,14 @@ MixerSound::MixerSound(const AssetLibrary& lib) : lib_(lib) {
 }
 
 MixerSound::~MixerSound() {
+    if (musicThread_.joinable()) {
+        {
+            std::lock_guard lock(musicMu_);
+            musicStop_ = true;
+        }
+        musicWake_.notify_one();
+        musicThread_.join();
+    }
     if (!open_) return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
@@ -39,24 +47,13 @@ int MixerSound::play(const std::string& name, int times, const std::string& role
     int handle = role == "fb" ? nextFeedbackHandle_-- : next_++;
     if (!open_) return handle;
     if (role == "bg") {
-        // Background music streams from its file: no long decode when a screen opens.
-        Mix_HaltMusic();
-        if (music_) Mix_FreeMusic(static_cast<Mix_Music*>(music_));
-        music_ = nullptr;
         if (auto path = lib_.soundPath(name)) {
-            if (SDL_RWops* rw = SDL_RWFromFile(path->c_str(), "rb")) music_ = Mix_LoadMUS_RW(rw, 1);
-            if (!music_) std::cerr << "gesture-kitchen: music '" << name << "' cannot be played: " << Mix_GetError() << "\n";
+            order({MusicOrder::Play, *path, name, std::max(1, times)});
+            musicHandle_ = handle;
         } else {
+            order({MusicOrder::Halt, {}, {}, 1});
             std::cerr << "gesture-kitchen: unknown sound '" << name << "'\n";
         }
-        // A loop stored with LOOPSTART / LOOPLENGTH tags starts at its loop start: what lies before
-        // it is there only so the codec joins the loop's end to its start without a seam.
-        auto* m = static_cast<Mix_Music*>(music_);
-        double loopStart = m ? Mix_GetMusicLoopStartTime(m) : -1;
-        int played = !m                ? -1
-                     : loopStart > 0.0 ? Mix_FadeInMusicPos(m, std::max(1, times), 0, loopStart)
-                                       : Mix_PlayMusic(m, std::max(1, times));
-        if (played == 0) musicHandle_ = handle;
         return handle;
     }
     auto it = chunks_.find(name);
@@ -86,7 +83,7 @@ int MixerSound::play(const std::string& name, int times, const std::string& role
 
 void MixerSound::stop(int handle) {
     if (open_ && handle == musicHandle_) {
-        Mix_HaltMusic();
+        order({MusicOrder::Halt, {}, {}, 1});
         musicHandle_ = 0;
         return;
     }
@@ -100,13 +97,74 @@ void MixerSound::stop(int handle) {
 
 void MixerSound::pause(bool paused) {
     if (!open_) return;
-    if (paused) {
-        Mix_Pause(-1);
-        Mix_PauseMusic();
-    } else {
-        Mix_Resume(-1);
-        Mix_ResumeMusic();
+    if (paused) Mix_Pause(-1);
+    else Mix_Resume(-1);
+    order({paused ? MusicOrder::Pause : MusicOrder::Resume, {}, {}, 1});
+}
+
+void MixerSound::order(MusicOrder o) {
+#ifdef __EMSCRIPTEN__
+    carryOut(o);  // the browser build has no threads
+#else
+    {
+        std::lock_guard lock(musicMu_);
+        // A track asked for replaces any still waiting to start: only the last is heard.
+        if (o.kind == MusicOrder::Play || o.kind == MusicOrder::Halt)
+            while (!musicOrders_.empty() && musicOrders_.back().kind == MusicOrder::Play) musicOrders_.pop_back();
+        musicOrders_.push_back(std::move(o));
+        if (!musicThread_.joinable()) musicThread_ = std::thread([this] { musicLoop(); });
     }
+    musicWake_.notify_one();
+#endif
+}
+
+void MixerSound::musicLoop() {
+    std::unique_lock lock(musicMu_);
+    for (;;) {
+        musicWake_.wait(lock, [this] { return musicStop_ || !musicOrders_.empty(); });
+        if (musicStop_) {
+            SDL_TLSCleanup();  // SDL's error text for this thread, which SDL did not start
+            return;
+        }
+        MusicOrder o = std::move(musicOrders_.front());
+        musicOrders_.pop_front();
+        musicBusy_ = true;
+        lock.unlock();
+        carryOut(o);
+        lock.lock();
+        musicBusy_ = false;
+        if (musicOrders_.empty()) musicSettled_.notify_all();
+    }
+}
+
+void MixerSound::settle() {
+    std::unique_lock lock(musicMu_);
+    musicSettled_.wait(lock, [this] { return musicStop_ || (musicOrders_.empty() && !musicBusy_); });
+}
+
+void MixerSound::carryOut(const MusicOrder& o) {
+    switch (o.kind) {
+        case MusicOrder::Pause: Mix_PauseMusic(); return;
+        case MusicOrder::Resume: Mix_ResumeMusic(); return;
+        case MusicOrder::Halt:
+        case MusicOrder::Play: break;
+    }
+    Mix_HaltMusic();
+    if (music_) Mix_FreeMusic(static_cast<Mix_Music*>(music_));
+    music_ = nullptr;
+    if (o.kind == MusicOrder::Halt) return;
+    // Background music streams from its file: no long decode when a screen opens.
+    if (SDL_RWops* rw = SDL_RWFromFile(o.path.c_str(), "rb")) music_ = Mix_LoadMUS_RW(rw, 1);
+    auto* m = static_cast<Mix_Music*>(music_);
+    if (!m) {
+        std::cerr << "gesture-kitchen: music '" << o.name << "' cannot be played: " << Mix_GetError() << "\n";
+        return;
+    }
+    // A loop stored with LOOPSTART / LOOPLENGTH tags starts at its loop start: what lies before
+    // it is there only so the codec joins the loop's end to its start without a seam.
+    double loopStart = Mix_GetMusicLoopStartTime(m);
+    if (loopStart > 0.0) Mix_FadeInMusicPos(m, o.times, 0, loopStart);
+    else Mix_PlayMusic(m, o.times);
 }
 
 }  // namespace gk

@@ -20,9 +20,9 @@ namespace {
 
 // A software renderer drawing the stage into a surface of the window's size.
 struct Canvas {
-    explicit Canvas(double scale)
+    explicit Canvas(double scale, Uint32 format = SDL_PIXELFORMAT_ARGB8888)
         : surface(SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kStageWidth * scale),
-                                                 static_cast<int>(kStageHeight * scale), 32, SDL_PIXELFORMAT_RGBA32)),
+                                                 static_cast<int>(kStageHeight * scale), 32, format)),
           sr(SDL_CreateSoftwareRenderer(surface)) {
         SDL_RenderSetLogicalSize(sr, static_cast<int>(kStageWidth), static_cast<int>(kStageHeight));
         renderer = std::make_unique<Renderer>(sr, gameAssets());
@@ -393,7 +393,11 @@ TEST(Renderer, ASlicedPanelShowsWhatTheWholePanelShows) {
                 << "the pieces hold far less than the whole panel";
             // The whole panel, rasterised to fill its drawn size and laid on the clear colour.
             const int pw = static_cast<int>(std::ceil(info->w * scale - 1e-6)), ph = static_cast<int>(std::ceil(info->h * scale - 1e-6));
-            SDL_Surface* whole = rasteriseFilled(gameAssets(), k.path, pw, ph);
+            SDL_Surface* drawn = rasteriseFilled(gameAssets(), k.path, pw, ph);
+            ASSERT_NE(drawn, nullptr);
+            // In the canvas's byte order, as the renderer's textures are, so both blend alike.
+            SDL_Surface* whole = SDL_ConvertSurfaceFormat(drawn, c.surface->format->format, 0);
+            SDL_FreeSurface(drawn);
             ASSERT_NE(whole, nullptr);
             SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, c.surface->w, c.surface->h, 32, c.surface->format->format);
             SDL_FillRect(want, nullptr, SDL_MapRGB(want->format, 24, 16, 12));
@@ -417,32 +421,85 @@ TEST(Renderer, ASlicedPanelShowsWhatTheWholePanelShows) {
     }
 }
 
+// The software renderer copies a texture fastest in its window's byte order
+// (from the other one a full-screen copy takes several times as long), so its
+// pictures are made in that order, whether drawn or brought back from a pack.
+TEST(PictureCache, SoftwareTexturesTakeTheWindowsByteOrder) {
+    // The window's own framebuffer, not one shown through a GL renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_VideoInit("offscreen") != 0) GTEST_SKIP() << "no offscreen video: " << SDL_GetError();
+    SDL_Window* w = SDL_CreateWindow("t", 0, 0, 320, 180, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(w, nullptr) << SDL_GetError();
+    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(r, nullptr) << SDL_GetError();
+    SDL_PixelFormat* window = SDL_AllocFormat(SDL_GetWindowPixelFormat(w));
+    {
+        PictureCache cache(r, gameAssets());
+        cache.setPackBudget(1u << 20);
+        auto formatOf = [&](const char* path) {
+            SDL_Texture* t = nullptr;
+            for (int i = 0; i < 3 && !t; ++i) {
+                t = cache.find(path, 120, 120);
+                if (!t) cache.makeMissing();
+                cache.endFrame();
+                cache.finishBackground();
+            }
+            Uint32 f = 0;
+            if (t) SDL_QueryTexture(t, &f, nullptr, nullptr, nullptr);
+            return f;
+        };
+        for (int visit = 0; visit < 2; ++visit) {
+            SCOPED_TRACE(visit ? "brought back from its pack" : "drawn");
+            Uint32 f = formatOf("art/shell/bt_back.svg");
+            ASSERT_NE(f, 0u);
+            SDL_PixelFormat* got = SDL_AllocFormat(f);
+            EXPECT_TRUE(got->Rmask == window->Rmask && got->Gmask == window->Gmask && got->Bmask == window->Bmask)
+                << SDL_GetPixelFormatName(f) << " in a " << SDL_GetPixelFormatName(window->format) << " window";
+            SDL_FreeFormat(got);
+            cache.finishPacking();
+            cache.setBudget(1);
+            formatOf("art/shell/bt_next.svg");  // bt_back goes, packed
+            EXPECT_GT(cache.packedBytes(), 0u);
+        }
+        EXPECT_GT(cache.unpacked(), 0);
+    }
+    SDL_FreeFormat(window);
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(w);
+    SDL_VideoQuit();
+}
+
 // A screen seen before comes back from its packs after its pictures were let
 // go of, and shows what a direct draw shows.
 TEST(PictureCache, ARevisitComesBackFromPacksUnchanged) {
-    Game a, b;
-    a.run("start game_takrai\nframes 3");
-    b.run("start choose_menu_forone\nframes 3");
-    Canvas direct(1.5), c(1.5);
-    direct.renderer->pictures().setBackground(false);
-    direct.draw(a.stage());
-    PictureCache& cache = c.renderer->pictures();
-    cache.setBudget(1);  // nothing kept beyond the frame drawn
-    auto settle = [&](Game& g) {
-        for (int i = 0; i < 3; ++i) {
-            c.draw(g.stage());
-            cache.finishBackground();
-        }
-        cache.finishPacking();
-    };
-    settle(a);
-    EXPECT_GT(cache.packedBytes(), 0u);
-    settle(b);  // the dish's pictures go
-    const int before = cache.unpacked();
-    settle(a);
-    EXPECT_GT(cache.unpacked(), before) << "the dish came back from its packs";
-    EXPECT_TRUE(c.pixels() == direct.pixels()) << "an unpacked picture differs from its raster";
-    EXPECT_LE(cache.packedBytes(), packBudget(1.5));
+    // In the rasters' byte order and in the other one (an X window's), where
+    // a pack is read into its texture with red and blue swapped.
+    for (Uint32 format : {SDL_PIXELFORMAT_RGBA32, SDL_PIXELFORMAT_ARGB8888}) {
+        SCOPED_TRACE(SDL_GetPixelFormatName(format));
+        Game a, b;
+        a.run("start game_takrai\nframes 3");
+        b.run("start choose_menu_forone\nframes 3");
+        Canvas direct(1.5, format), c(1.5, format);
+        direct.renderer->pictures().setBackground(false);
+        direct.draw(a.stage());
+        PictureCache& cache = c.renderer->pictures();
+        cache.setBudget(1);  // nothing kept beyond the frame drawn
+        auto settle = [&](Game& g) {
+            for (int i = 0; i < 3; ++i) {
+                c.draw(g.stage());
+                cache.finishBackground();
+            }
+            cache.finishPacking();
+        };
+        settle(a);
+        EXPECT_GT(cache.packedBytes(), 0u);
+        settle(b);  // the dish's pictures go
+        const int before = cache.unpacked();
+        settle(a);
+        EXPECT_GT(cache.unpacked(), before) << "the dish came back from its packs";
+        EXPECT_TRUE(c.pixels() == direct.pixels()) << "an unpacked picture differs from its raster";
+        EXPECT_LE(cache.packedBytes(), packBudget(1.5));
+    }
 }
 
 // In a window the uploads wait for the time between frames; whether that

@@ -68,9 +68,11 @@ TEST(MusicFiles, MixerStartsEachTrackAtItsTaggedLoop) {
         MixerSound mixer(gameAssets());
         ASSERT_TRUE(mixer.open());
         int tracks = 0;
+        std::string lastTrack;
         for (auto& [name, file] : gameAssets().sounds()) {
             if (file.size() < 4 || file.substr(file.size() - 4) != ".ogg") continue;
             ++tracks;
+            lastTrack = name;
             auto path = gameAssets().soundPath(name);
             ASSERT_TRUE(path);
             Mix_Music* m = Mix_LoadMUS(path->c_str());
@@ -85,6 +87,7 @@ TEST(MusicFiles, MixerStartsEachTrackAtItsTaggedLoop) {
             // what has played since. Started at 0 it would read no more than that time.
             auto t0 = std::chrono::steady_clock::now();
             mixer.play(name, 999, "bg");
+            mixer.settle();  // the track is opened on the music thread
             double at = Mix_GetMusicPosition(nullptr);
             double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             EXPECT_TRUE(Mix_PlayingMusic()) << file;
@@ -94,6 +97,22 @@ TEST(MusicFiles, MixerStartsEachTrackAtItsTaggedLoop) {
             }
         }
         EXPECT_GE(tracks, 5);
+
+        // Orders are heard in the order given, however quickly they come:
+        // a track stopped before it could start stays silent, and a pause
+        // holds the track asked for before it.
+        ASSERT_FALSE(lastTrack.empty());
+        int h = mixer.play(lastTrack, 999, "bg");
+        mixer.stop(h);
+        mixer.settle();
+        EXPECT_FALSE(Mix_PlayingMusic()) << "a stopped track plays on";
+        mixer.play(lastTrack, 999, "bg");
+        mixer.pause(true);
+        mixer.settle();
+        EXPECT_TRUE(Mix_PlayingMusic() && Mix_PausedMusic()) << "the pause came before the track";
+        mixer.pause(false);
+        mixer.settle();
+        EXPECT_FALSE(Mix_PausedMusic());
     }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -238,6 +238,25 @@ TTF_Font* Renderer::font(const std::string& name, int px) {
     return f;
 }
 
+namespace {
+// The columns of a 32-bit label that hold any ink (x and w; w = 0 when none do).
+SDL_Rect inkedColumns(SDL_Surface* s) {
+    SDL_Rect r{0, 0, 0, s->h};
+    if (s->format->BytesPerPixel != 4 || !s->format->Amask || SDL_MUSTLOCK(s)) return {0, 0, s->w, s->h};
+    const Uint32 amask = s->format->Amask;
+    int x0 = s->w, x1 = -1;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+        for (int x = 0; x < x0; ++x)
+            if (row[x] & amask) { x0 = x; break; }
+        for (int x = s->w - 1; x > x1; --x)
+            if (row[x] & amask) { x1 = x; break; }
+    }
+    if (x1 >= x0) r.x = x0, r.w = x1 - x0 + 1;
+    return r;
+}
+}  // namespace
+
 void Renderer::drawText(TextField& t, const Matrix& m, double alpha) {
     if (t.text.empty()) return;
     double s = m.scaleMagnitude() * scale_;
@@ -262,9 +281,26 @@ void Renderer::drawText(TextField& t, const Matrix& m, double alpha) {
             Uint32 wrap = static_cast<Uint32>(std::max(1.0, t.w * s));
             SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, t.text.c_str(), c, wrap);
             if (surf) {
-                e.tex = SDL_CreateTextureFromSurface(r_, surf);
-                e.tw = surf->w;
-                e.th = surf->h;
+                // The library makes the label as wide as its box; only the
+                // columns its letters touch are kept (a short word in a wide
+                // box took several times the pixels it shows).
+                e.boxW = surf->w;
+                SDL_Rect inked = inkedColumns(surf);
+                SDL_Surface* kept = surf;
+                if (inked.w < surf->w && inked.w > 0) {
+                    kept = SDL_CreateRGBSurfaceWithFormat(0, inked.w, surf->h, 32, surf->format->format);
+                    if (kept) {
+                        SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_NONE);
+                        SDL_BlitSurface(surf, &inked, kept, nullptr);
+                        e.left = inked.x;
+                    } else {
+                        kept = surf;
+                    }
+                }
+                e.tex = SDL_CreateTextureFromSurface(r_, kept);
+                e.tw = kept->w;
+                e.th = kept->h;
+                if (kept != surf) SDL_FreeSurface(kept);
                 SDL_FreeSurface(surf);
                 if (e.tex) SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
                 if (e.tex) textBytes_ += static_cast<size_t>(e.tw) * e.th * 4;
@@ -274,8 +310,8 @@ void Renderer::drawText(TextField& t, const Matrix& m, double alpha) {
     TextEntry& e = found->second;
     e.used = frameNo_;
     if (!e.tex) return;
-    double w = e.tw / s, h = e.th / s;
-    double ox = t.align == Align::Center ? (t.w - w) / 2 : t.align == Align::Right ? t.w - w : 0;
+    double w = e.tw / s, h = e.th / s, boxW = e.boxW / s;
+    double ox = (t.align == Align::Center ? (t.w - boxW) / 2 : t.align == Align::Right ? t.w - boxW : 0) + e.left / s;
     double oy = std::max(0.0, (t.h - h) / 2);
     Matrix at = m * Matrix{1, 0, 0, 1, ox, oy};
     drawTexture(e.tex, at, w, h, alpha * t.color.a / 255.0, e.tw, e.th);

@@ -67,6 +67,8 @@ public:
     size_t cachedTextures() const { return texts_.size() + cache_.entries(); }
     // Text textures made so far.
     int textsMade() const { return textsMade_; }
+    // Bytes of the labels kept.
+    size_t textBytes() const { return textBytes_; }
     void clearCache();
 
 private:
@@ -91,6 +93,7 @@ private:
     struct TextEntry {
         SDL_Texture* tex = nullptr;
         int tw = 0, th = 0;
+        int boxW = 0, left = 0;  // the label's full width, and where its inked columns start in it
         uint64_t used = 0;  // the frame it was last drawn in
     };
     std::map<std::string, TextEntry, std::less<>> texts_;

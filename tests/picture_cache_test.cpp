@@ -578,5 +578,49 @@ TEST(Renderer, TextsAreKeptByWhatTheyShow) {
     EXPECT_TRUE(c.pixels() == fresh.pixels()) << "a kept text shows what it showed before";
 }
 
+// A label keeps only the columns its letters touch, and they land where the
+// box's alignment puts them.
+TEST(Renderer, ALabelKeepsItsLettersNotItsBox) {
+    const double scale = 1.5;
+    for (Align align : {Align::Left, Align::Center, Align::Right}) {
+        SCOPED_TRACE(static_cast<int>(align));
+        Canvas c(scale);
+        TextField t;
+        t.text = "Versus";
+        t.size = 40;
+        t.w = 700;
+        t.h = 60;
+        t.x = 100.25;
+        t.y = 50;
+        t.align = align;
+        t.color = {255, 255, 255, 255};
+        c.renderer->drawFrame(t);
+        SDL_RenderPresent(c.sr);
+        // Where the ink is, in canvas pixels.
+        const Uint32 clear = SDL_MapRGB(c.surface->format, 24, 16, 12);
+        int x0 = c.surface->w, x1 = -1;
+        for (int y = 0; y < c.surface->h; ++y)
+            for (int x = 0; x < c.surface->w; ++x) {
+                Uint32 px;
+                std::memcpy(&px, static_cast<const uint8_t*>(c.surface->pixels) + static_cast<size_t>(y) * c.surface->pitch + x * 4, 4);
+                if ((px | c.surface->format->Amask) != (clear | c.surface->format->Amask)) x0 = std::min(x0, x), x1 = std::max(x1, x);
+            }
+        ASSERT_GE(x1, x0) << "the label shows";
+        const double left = t.x * scale, right = (t.x + t.w) * scale;
+        const double inkW = x1 - x0 + 1;
+        EXPECT_LT(inkW, (right - left) / 2) << "a short word";
+        if (align == Align::Left) {
+            EXPECT_NEAR(x0, left, 8);
+        } else if (align == Align::Right) {
+            EXPECT_NEAR(x1 + 1, right, 8);
+        } else {
+            EXPECT_NEAR((x0 + x1 + 1) / 2.0, (left + right) / 2, 2);
+        }
+        // Kept: about the word's width, not the box's.
+        EXPECT_LT(c.renderer->textBytes(), static_cast<size_t>((right - left) * t.h * scale * 4 / 2));
+        EXPECT_GT(c.renderer->textBytes(), static_cast<size_t>(inkW * 4));
+    }
+}
+
 }  // namespace
 }  // namespace gk::test

@@ -337,13 +337,8 @@ SDL_Texture* PictureCache::textureFromPack(const PackedRaster& p) {
 }
 
 SDL_Texture* PictureCache::textureOf(SDL_Surface* s) {
-    if (software_ && s->format->format != uploadFormat_) {
-        // Rasters made before the renderer was known come as they were drawn.
-        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, uploadFormat_, 0);
-        SDL_Texture* t = c ? SDL_CreateTextureFromSurface(r_, c) : nullptr;
-        if (c) SDL_FreeSurface(c);
-        return t;
-    }
+    // (The software renderer takes a raster in either order; the first
+    // screen's, drawn before it was known, are not converted in its first frame.)
     if (!direct_ || s->format->format != SDL_PIXELFORMAT_RGBA32) return SDL_CreateTextureFromSurface(r_, s);
     SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
     if (t && SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch) != 0) {
@@ -572,10 +567,13 @@ void PictureCache::adopt(std::vector<RasterJob>& jobs) {
             for (auto& e : it->second) have = have || (e.pw == j.pw && e.ph == j.ph && !e.coarse);
         if (have) {
             if (j.surface) SDL_FreeSurface(j.surface);
-        } else if (j.surface && background_ && j.pw * j.ph > kQuickPixels) {
+        } else if (j.surface && background_ && !software_ && j.pw * j.ph > kQuickPixels) {
             // A big one is shown from a stand-in scaled down from it for its
             // first frame or two and uploaded whole with the frames after, so
-            // the uploads do not all hold up the first frame.
+            // the uploads do not all hold up the first frame. (The software
+            // renderer's texture is a plain copy: at 2560x1440 its first
+            // frame took 24 to 26 ms to draw so, and 33 ms from stand-ins
+            // scaled up.)
             double c = std::sqrt(double(kCoarsePixels) / (double(j.pw) * j.ph));
             int cw = std::max(1, static_cast<int>(std::lround(j.pw * c)));
             int ch = std::max(1, static_cast<int>(std::lround(j.ph * c)));
@@ -691,8 +689,12 @@ void PictureCache::work() {
             ++packing_;
             lock.unlock();
             const size_t raw = bytesOf(job.surface->w, job.surface->h);
-            auto packed = std::make_shared<PackedRaster>(packRaster(job.surface));
-            SDL_FreeSurface(job.surface);
+            // The software renderer's packs are all in its textures' order
+            // (the first screen's rasters were drawn before it was known),
+            // so each is read straight into a texture when wanted again.
+            if (software_) job.surface = inFormat(job.surface, uploadFormat_);
+            auto packed = std::make_shared<PackedRaster>(job.surface ? packRaster(job.surface) : PackedRaster{});
+            if (job.surface) SDL_FreeSurface(job.surface);
             lock.lock();
             --packing_;
             toPackBytes_ -= std::min(toPackBytes_, raw);

@@ -841,7 +841,15 @@ bool PictureCache::uploadStep(size_t maxBytes, uint64_t keepFrom) {
         SDL_UpdateTexture(u.tex, &band, static_cast<const Uint8*>(u.surface->pixels) + static_cast<size_t>(u.rows) * rowBytes,
                           static_cast<int>(rowBytes));
     } else {
-        band_.resize(static_cast<size_t>(n) * static_cast<size_t>(u.w()));
+        const size_t need = static_cast<size_t>(n) * static_cast<size_t>(u.w());
+        if (need > band_.capacity()) {
+            // Exactly what this band takes: a vector grown by resize() may
+            // take up to twice what it holds.
+            std::vector<uint32_t> fresh;
+            fresh.reserve(need);
+            band_.swap(fresh);
+        }
+        band_.resize(need);
         bandPeak_ = std::max(bandPeak_, band_.capacity() * sizeof(uint32_t));
         if (!u.reader->rows(band_.data(), static_cast<size_t>(u.w()), n)) return whole();  // a damaged pack
         SDL_UpdateTexture(u.tex, &band, band_.data(), static_cast<int>(rowBytes));

@@ -337,8 +337,9 @@ SDL_Texture* PictureCache::textureFromPack(const PackedRaster& p) {
 }
 
 SDL_Texture* PictureCache::textureOf(SDL_Surface* s) {
-    // (The software renderer takes a raster in either order; the first
-    // screen's, drawn before it was known, are not converted in its first frame.)
+    // The software renderer's rasters come in its textures' order, but for
+    // the first screen's (drawn before it was known): those are taken as
+    // they are, so its first frame converts nothing.
     if (!direct_ || s->format->format != SDL_PIXELFORMAT_RGBA32) return SDL_CreateTextureFromSurface(r_, s);
     SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
     if (t && SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch) != 0) {

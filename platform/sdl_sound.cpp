@@ -16,14 +16,14 @@ MixerSound::MixerSound(const AssetLibrary& lib) : lib_(lib) {
         std::cerr << "gesture-kitchen: no audio device (" << Mix_GetError() << "); playing silent\n";
         return;
     }
-    // Channels 0 and 1 are the feedback sounds' own: the game's effects
-    // (played on any free channel) never take them.
     // SDL picks its sample converters on first use, after a CPU check that
     // is not safe to race: a track opened on the music thread while an
     // effect loaded here once found no converter and stayed silent. One
     // conversion built now picks them before any other thread needs them.
     SDL_AudioCVT warm;
     SDL_BuildAudioCVT(&warm, AUDIO_S16SYS, 1, 22050, AUDIO_F32SYS, 2, 44100);
+    // Channels 0 and 1 are the feedback sounds' own: the game's effects
+    // (played on any free channel) never take them.
     Mix_AllocateChannels(8 + kFeedbackChannels);
     Mix_ReserveChannels(kFeedbackChannels);
     for (int ch = 0; ch < kFeedbackChannels; ++ch) Mix_Volume(ch, MIX_MAX_VOLUME * 3 / 5);

@@ -13,6 +13,8 @@
 
 #include "script.hpp"
 
+struct Mix_Chunk;
+
 namespace gk {
 
 struct WindowOptions {
@@ -67,6 +69,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
+
+// Loads an effect in the mixer's format, keeping only the converted sound
+// (nullptr when it cannot be read; SDL_mixer says why).
+Mix_Chunk* loadEffect(const std::string& path);
 
 // SDL_mixer back end. Without an audio device the game runs silent.
 class MixerSound : public SoundSink {

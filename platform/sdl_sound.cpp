@@ -7,6 +7,16 @@
 
 namespace gk {
 
+Mix_Chunk* loadEffect(const std::string& path) {
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    Mix_Chunk* c = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    // The mixer keeps its whole conversion buffer, sixteen times a 22 kHz
+    // mono effect's size where the converted sound takes four: the rest goes.
+    if (c && c->allocated && c->alen > 0)
+        if (void* kept = SDL_realloc(c->abuf, c->alen)) c->abuf = static_cast<Uint8*>(kept);
+    return c;
+}
+
 MixerSound::MixerSound(const AssetLibrary& lib) : lib_(lib) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::cerr << "gesture-kitchen: no audio (" << SDL_GetError() << "); playing silent\n";
@@ -66,7 +76,7 @@ int MixerSound::play(const std::string& name, int times, const std::string& role
     if (it == chunks_.end()) {
         Mix_Chunk* c = nullptr;
         if (auto path = lib_.soundPath(name)) {
-            if (SDL_RWops* rw = SDL_RWFromFile(path->c_str(), "rb")) c = Mix_LoadWAV_RW(rw, 1);
+            c = loadEffect(*path);
             if (!c) std::cerr << "gesture-kitchen: sound '" << name << "' cannot be played: " << Mix_GetError() << "\n";
         } else {
             std::cerr << "gesture-kitchen: unknown sound '" << name << "'\n";

@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "harness.hpp"
 #include "platform/sdl_app.hpp"
@@ -114,6 +117,28 @@ TEST(MusicFiles, MixerStartsEachTrackAtItsTaggedLoop) {
         mixer.settle();
         EXPECT_FALSE(Mix_PausedMusic());
     }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The mixer converts an effect into a buffer sized for its steps (sixteen
+// times a 22 kHz mono file) and keeps it; a loaded effect holds only its sound.
+TEST(MusicFiles, AnEffectKeepsOnlyItsConvertedSound) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
+    auto path = gameAssets().soundPath("boil_sound");
+    ASSERT_TRUE(path);
+    Mix_Chunk* whole = Mix_LoadWAV(path->c_str());
+    Mix_Chunk* kept = loadEffect(*path);
+    ASSERT_NE(whole, nullptr) << Mix_GetError();
+    ASSERT_NE(kept, nullptr) << Mix_GetError();
+    EXPECT_EQ(kept->alen, whole->alen);
+    EXPECT_EQ(std::memcmp(kept->abuf, whole->abuf, whole->alen), 0);
+    EXPECT_GT(malloc_usable_size(whole->abuf), 2u * whole->alen) << "the mixer no longer keeps its whole buffer?";
+    EXPECT_LE(malloc_usable_size(kept->abuf), kept->alen + 4096u);
+    Mix_FreeChunk(whole);
+    Mix_FreeChunk(kept);
+    Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 

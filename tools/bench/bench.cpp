@@ -523,9 +523,26 @@ int main(int argc, char** argv) {
         rows.push_back({std::move(figure), std::move(value), std::move(target), ok, judged});
         if (judged) allOk = allOk && ok;
     };
-    const double tickP50 = pct(hl.dishTicks, 50), tickP99 = pct(hl.dishTicks, 99), tickMax = maxOf(hl.dishTicks);
-    const double moveP99 = pct(hl.moves, 99);
+    // The headless figures are the median of three passes of the session:
+    // one pass's p99 moved by half between runs with no change to the code
+    // it times (a burst on the machine lands in one pass, not in all three).
+    std::vector<double> tickP50s, tickP99s, tickMaxes, moveP50s, moveP99s;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass > 0) hl = playHeadless(session);
+        tickP50s.push_back(pct(hl.dishTicks, 50));
+        tickP99s.push_back(pct(hl.dishTicks, 99));
+        tickMaxes.push_back(maxOf(hl.dishTicks));
+        moveP50s.push_back(pct(hl.moves, 50));
+        moveP99s.push_back(pct(hl.moves, 99));
+    }
+    const double tickP50 = pct(tickP50s, 50), tickP99 = pct(tickP99s, 50), tickMax = pct(tickMaxes, 50);
+    const double moveP50 = pct(moveP50s, 50), moveP99 = pct(moveP99s, 50);
     std::vector<std::string> noise;
+    auto passes = [](const std::vector<double>& v) {
+        return fmt2("%.1f, %.1f", v[0], v[1]) + fmt(", %.1f us", v[2]);
+    };
+    noise.push_back("logic per tick p99 over 3 headless passes: " + passes(tickP99s));
+    noise.push_back("one pointer move p99 over 3 headless passes: " + passes(moveP99s));
 
     for (auto [w, h] : sizes) {
         Display display(w, h);
@@ -606,7 +623,7 @@ int main(int argc, char** argv) {
         row("logic per tick in the dishes, p50 / p99 / max (headless)",
             fmt2("%.1f / %.1f", tickP50, tickP99) + fmt(" / %.1f us", tickMax), "p99 <= 20 us", tickP99 <= 20);
     row("one pointer move, path-sampled, p99 (headless, every screen)",
-        fmt2("%.1f us (p50 %.1f us)", moveP99, pct(hl.moves, 50)), "<= 50 us", moveP99 <= 50);
+        fmt2("%.1f us (p50 %.1f us)", moveP99, moveP50), "<= 50 us", moveP99 <= 50);
 
     size_t wf = 0;
     for (auto& r : rows) wf = std::max(wf, r.figure.size());

@@ -86,11 +86,21 @@ size_t pictureBudget(double outputScale) {
 size_t packBudget(double outputScale) {
     // Packed, a screen of flat art takes a sixteenth of its raster or less:
     // three quarters of a screen's bytes keep the pictures of a dozen screens.
-    // Between 4 and 5 MiB: on the biggest screens fewer screens' packs are
-    // kept (their revisits are drawn again, in the background), so memory
-    // does not grow with the screen for them.
+    // Between 4 and 6 MiB, and with the labels at most 10 MiB: on the biggest
+    // screens fewer screens' packs are kept (their revisits are drawn again,
+    // in the background), so memory does not grow with the screen for them.
     const double screen = kStageWidth * kStageHeight * outputScale * outputScale * 4;
-    return std::clamp<size_t>(static_cast<size_t>(screen * 0.75), 4u << 20, 5u << 20);
+    const size_t wanted = std::clamp<size_t>(static_cast<size_t>(screen * 0.75), 4u << 20, 6u << 20);
+    const size_t text = textBudget(outputScale);
+    return std::min(wanted, std::max<size_t>(4u << 20, text < (10u << 20) ? (10u << 20) - text : 0));
+}
+
+size_t textBudget(double outputScale) {
+    // Half a screen of pixels, about two screens' labels. Between 2 and 5 MiB:
+    // on the biggest screens fewer labels are kept (at 2560x1440 the whole
+    // half screen held 7 MB), so their memory does not grow with the screen.
+    return std::clamp<size_t>(static_cast<size_t>(kStageWidth * kStageHeight * outputScale * outputScale * 2),
+                              2u << 20, 5u << 20);
 }
 
 namespace {
@@ -394,13 +404,9 @@ void Renderer::drawFrame(DisplayObject& root) {
     scales_.swap(nextScales_);
     nextScales_.clear();
     cache_.endFrame();
-    // Texts not drawn this frame go, least recently drawn first, beyond half
-    // a screen of pixels, about two screens' labels (and any not drawn for a
-    // minute). Between 2 and 5 MiB: on the biggest screens fewer labels are
-    // kept (at 2560x1440 the whole half screen held 7 MB), so their memory
-    // does not grow with the screen.
-    const size_t textBudget = std::clamp<size_t>(
-        static_cast<size_t>(kStageWidth * kStageHeight * scale_ * scale_ * 2), 2u << 20, 5u << 20);
+    // Texts not drawn this frame go, least recently drawn first, beyond their
+    // budget (and any not drawn for a minute).
+    const size_t textBytesKept = textBudget(scale_);
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (it->second.used + 1800 < frameNo_) {
             if (it->second.tex) SDL_DestroyTexture(it->second.tex), textBytes_ -= textBytesOf(it->second);
@@ -409,7 +415,7 @@ void Renderer::drawFrame(DisplayObject& root) {
             ++it;
         }
     }
-    while (textBytes_ > textBudget) {
+    while (textBytes_ > textBytesKept) {
         auto oldest = texts_.end();
         for (auto it = texts_.begin(); it != texts_.end(); ++it)
             if (it->second.used < frameNo_ && it->second.tex && (oldest == texts_.end() || it->second.used < oldest->second.used))

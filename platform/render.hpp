@@ -38,6 +38,8 @@ std::vector<SlicePiece> slicesOf(const Picture& p, const Matrix& m, double outpu
 size_t pictureBudget(double outputScale);
 // Bytes of packed rasters kept, at an output scale.
 size_t packBudget(double outputScale);
+// Bytes of label textures kept beyond those drawn in the frame, at an output scale.
+size_t textBudget(double outputScale);
 
 class Renderer {
 public:

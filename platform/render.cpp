@@ -90,9 +90,9 @@ size_t packBudget(double outputScale) {
     // screens fewer screens' packs are kept (their revisits are drawn again,
     // in the background), so memory does not grow with the screen for them.
     const double screen = kStageWidth * kStageHeight * outputScale * outputScale * 4;
+    // (The labels take at most 5 MiB, so the packs always keep their 4.)
     const size_t wanted = std::clamp<size_t>(static_cast<size_t>(screen * 0.75), 4u << 20, 6u << 20);
-    const size_t text = textBudget(outputScale);
-    return std::min(wanted, std::max<size_t>(4u << 20, text < (10u << 20) ? (10u << 20) - text : 0));
+    return std::min(wanted, (10u << 20) - textBudget(outputScale));
 }
 
 size_t textBudget(double outputScale) {

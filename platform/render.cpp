@@ -48,15 +48,13 @@ SDL_Vertex vert(Vec2 p, Color c, double alpha, float u = 0, float v = 0) {
 }
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), lib_(lib), cache_(r, lib) {
+Renderer::Renderer(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), lib_(lib), cache_(r, lib), fonts_(lib) {
     cache_.setBudget(pictureBudget(scale_));
     cache_.setPackBudget(packBudget(scale_));
-    if (!TTF_WasInit()) TTF_Init();
 }
 
 Renderer::~Renderer() {
     clearCache();
-    for (auto& [k, f] : fonts_) TTF_CloseFont(f);
 }
 
 void Renderer::clearCache() {
@@ -235,17 +233,34 @@ bool Renderer::drawSliced(const Picture& p, const Matrix& m, double alpha) {
     return true;
 }
 
-TTF_Font* Renderer::font(const std::string& name, int px) {
+Fonts::Fonts(const AssetLibrary& lib) : lib_(lib) {
+    if (!TTF_WasInit()) TTF_Init();
+}
+
+Fonts::~Fonts() {
+    for (auto& [k, f] : open_)
+        if (f) TTF_CloseFont(f);
+}
+
+TTF_Font* Fonts::get(const std::string& name, int px) {
     auto key = std::make_pair(name, px);
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
+    auto it = open_.find(key);
+    if (it != open_.end()) return it->second;
     TTF_Font* f = nullptr;
     if (auto path = lib_.fontPath(name)) {
         if (SDL_RWops* rw = SDL_RWFromFile(path->c_str(), "rb")) f = TTF_OpenFontRW(rw, 1, px);
     }
     if (!f) std::cerr << "gesture-kitchen: font '" << name << "' cannot be opened: " << TTF_GetError() << "\n";
-    fonts_[key] = f;
+    open_[key] = f;
     return f;
+}
+
+void Fonts::take(Fonts& other) {
+    for (auto& [k, f] : other.open_) {
+        auto [it, added] = open_.emplace(k, f);
+        if (!added && f) TTF_CloseFont(f);
+    }
+    other.open_.clear();
 }
 
 namespace {
@@ -267,53 +282,120 @@ SDL_Rect inkedColumns(SDL_Surface* s) {
 }
 }  // namespace
 
-void Renderer::drawText(TextField& t, const Matrix& m, double alpha) {
-    if (t.text.empty()) return;
-    double s = m.scaleMagnitude() * scale_;
-    int px = side(std::round(t.size * s), 512);
-    // The alpha of the colour is drawn as a fade, so it is not part of the key.
+namespace {
+// A label's pixel size, and the key it is kept by: what it shows (the alpha
+// of its colour is drawn as a fade, so it is not part of the key).
+int labelPx(const TextField& t, double s) { return side(std::round(t.size * s), 512); }
+unsigned labelWrap(const TextField& t, double s) { return static_cast<unsigned>(std::max(1.0, t.w * s)); }
+void labelKey(std::string& out, const TextField& t, int px) {
     char head[96];
     std::snprintf(head, sizeof head, "%d %.17g %u %u %u %d ", px, t.w, t.color.r, t.color.g, t.color.b,
                   static_cast<int>(t.align));
-    textKey_.assign(head);
-    textKey_.append(t.font).append(1, '\x1f').append(t.text);
+    out.assign(head);
+    out.append(t.font).append(1, '\x1f').append(t.text);
+}
+
+// Renders a label's words, keeping only the columns its letters touch: the
+// text library makes a wrapped label as wide as its box, and a short word in
+// a wide box took several times the pixels it shows.
+void renderLabel(TTF_Font* f, LabelJob& j) {
+    TTF_SetFontScriptName(f, hasThai(j.text) ? "Thai" : "Latn");
+    TTF_SetFontWrappedAlign(f, j.align == Align::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                               : j.align == Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                         : TTF_WRAPPED_ALIGN_LEFT);
+    SDL_Color c{j.color.r, j.color.g, j.color.b, 255};
+    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, j.text.c_str(), c, j.wrap);
+    if (!surf) return;
+    j.boxW = surf->w;
+    j.left = 0;
+    SDL_Rect inked = inkedColumns(surf);
+    if (inked.w < surf->w && inked.w > 0) {
+        if (SDL_Surface* kept = SDL_CreateRGBSurfaceWithFormat(0, inked.w, surf->h, 32, surf->format->format)) {
+            SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(surf, &inked, kept, nullptr);
+            SDL_FreeSurface(surf);
+            surf = kept;
+            j.left = inked.x;
+        }
+    }
+    j.surface.reset(surf);
+}
+
+LabelJob labelJob(const TextField& t, double s) {
+    LabelJob j;
+    j.px = labelPx(t, s);
+    labelKey(j.key, t, j.px);
+    j.font = t.font;
+    j.text = t.text;
+    j.wrap = labelWrap(t, s);
+    j.align = t.align;
+    j.color = t.color;
+    return j;
+}
+
+void collectLabels(DisplayObject& o, const Matrix& parent, double scale, std::vector<LabelJob>& out) {
+    if (!o.visible || o.alpha <= 0) return;
+    Matrix m = parent * o.localMatrix();
+    if (o.kind() == Kind::Text) {
+        auto& t = static_cast<TextField&>(o);
+        if (!t.text.empty()) {
+            LabelJob j = labelJob(t, m.scaleMagnitude() * scale);
+            if (std::none_of(out.begin(), out.end(), [&](const LabelJob& k) { return k.key == j.key; }))
+                out.push_back(std::move(j));
+        }
+    }
+    for (auto& c : o.children()) collectLabels(*c, m, scale, out);
+}
+}  // namespace
+
+void LabelJob::Free::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+
+std::vector<LabelJob> labelsOf(DisplayObject& root, double outputScale) {
+    std::vector<LabelJob> out;
+    collectLabels(root, Matrix{}, outputScale, out);
+    return out;
+}
+
+void renderLabels(Fonts& fonts, std::vector<LabelJob>& jobs) {
+    for (auto& j : jobs)
+        if (TTF_Font* f = fonts.get(j.font, j.px)) renderLabel(f, j);
+}
+
+void Renderer::adoptLabels(std::vector<LabelJob>& jobs, Fonts& fonts) {
+    fonts_.take(fonts);
+    for (auto& j : jobs) {
+        if (!j.surface || texts_.count(j.key)) continue;
+        SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, j.surface.get());
+        if (!tex) continue;  // made again when drawn
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        TextEntry e{tex, j.surface->w, j.surface->h, j.boxW, j.left, frameNo_};
+        textBytes_ += textBytesOf(e);
+        texts_.emplace(j.key, e);
+    }
+    jobs.clear();
+}
+
+void Renderer::drawText(TextField& t, const Matrix& m, double alpha) {
+    if (t.text.empty()) return;
+    double s = m.scaleMagnitude() * scale_;
+    int px = labelPx(t, s);
+    labelKey(textKey_, t, px);
     auto found = texts_.find(textKey_);
     if (found == texts_.end()) {
         found = texts_.emplace(textKey_, TextEntry{}).first;
         ++textsMade_;
         TextEntry& e = found->second;
-        if (TTF_Font* f = font(t.font, px)) {
-            TTF_SetFontScriptName(f, hasThai(t.text) ? "Thai" : "Latn");
-            TTF_SetFontWrappedAlign(f, t.align == Align::Center  ? TTF_WRAPPED_ALIGN_CENTER
-                                       : t.align == Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                 : TTF_WRAPPED_ALIGN_LEFT);
-            SDL_Color c{t.color.r, t.color.g, t.color.b, 255};
-            Uint32 wrap = static_cast<Uint32>(std::max(1.0, t.w * s));
-            SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, t.text.c_str(), c, wrap);
-            if (surf) {
-                // The library makes the label as wide as its box; only the
-                // columns its letters touch are kept (a short word in a wide
-                // box took several times the pixels it shows).
-                e.boxW = surf->w;
-                SDL_Rect inked = inkedColumns(surf);
-                SDL_Surface* kept = surf;
-                if (inked.w < surf->w && inked.w > 0) {
-                    kept = SDL_CreateRGBSurfaceWithFormat(0, inked.w, surf->h, 32, surf->format->format);
-                    if (kept) {
-                        SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_NONE);
-                        SDL_BlitSurface(surf, &inked, kept, nullptr);
-                        e.left = inked.x;
-                    } else {
-                        kept = surf;
-                    }
-                }
-                e.tex = SDL_CreateTextureFromSurface(r_, kept);
-                e.tw = kept->w;
-                e.th = kept->h;
-                if (kept != surf) SDL_FreeSurface(kept);
-                SDL_FreeSurface(surf);
+        if (TTF_Font* f = fonts_.get(t.font, px)) {
+            LabelJob j = labelJob(t, s);
+            renderLabel(f, j);
+            if (j.surface) {
+                e.boxW = j.boxW;
+                e.left = j.left;
+                e.tex = SDL_CreateTextureFromSurface(r_, j.surface.get());
+                e.tw = j.surface->w;
+                e.th = j.surface->h;
                 if (e.tex) SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
-                if (e.tex) textBytes_ += static_cast<size_t>(e.tw) * e.th * 4;
+                if (e.tex) textBytes_ += textBytesOf(e);
             }
         }
     }

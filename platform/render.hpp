@@ -41,6 +41,42 @@ size_t packBudget(double outputScale);
 // Bytes of label textures kept beyond those drawn in the frame, at an output scale.
 size_t textBudget(double outputScale);
 
+// The fonts opened at pixel sizes, each once; closed with the shelf.
+class Fonts {
+public:
+    explicit Fonts(const AssetLibrary& lib);
+    ~Fonts();
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
+    TTF_Font* get(const std::string& name, int px);  // null (reported once) when it cannot be opened
+    // Takes over the other shelf's fonts (those it has not opened itself).
+    void take(Fonts& other);
+
+private:
+    const AssetLibrary& lib_;
+    std::map<std::pair<std::string, int>, TTF_Font*> open_;
+};
+
+// A label rendered ahead of its first frame, off the drawing thread (the
+// first screen's, while the window opens): what it shows and its pixels.
+struct LabelJob {
+    std::string key;  // as the renderer keeps its labels
+    std::string font, text;
+    int px = 0;
+    unsigned wrap = 1;
+    Align align = Align::Left;
+    Color color;
+    struct Free {
+        void operator()(SDL_Surface* s) const;
+    };
+    std::unique_ptr<SDL_Surface, Free> surface;  // its inked columns (null: nothing to show)
+    int boxW = 0, left = 0;                      // the label's full width, and where the inked columns start in it
+};
+// The labels a tree will draw at an output scale (visible ones only).
+std::vector<LabelJob> labelsOf(DisplayObject& root, double outputScale);
+// Renders them with fonts from the shelf. Any one thread at a time may use a shelf.
+void renderLabels(Fonts& fonts, std::vector<LabelJob>& jobs);
+
 class Renderer {
 public:
     Renderer(SDL_Renderer* r, const AssetLibrary& lib);
@@ -59,6 +95,8 @@ public:
     void idle(std::chrono::steady_clock::time_point deadline) { cache_.idle(deadline); }
     // Takes rasterised pictures into the cache (made ahead of time, e.g. while the window opens).
     void adopt(std::vector<RasterJob>& jobs) { cache_.adopt(jobs); }
+    // Takes labels rendered ahead (labelsOf, renderLabels), and the fonts they were rendered with.
+    void adoptLabels(std::vector<LabelJob>& jobs, Fonts& fonts);
     // The picture cache: its byte budget, background workers and counts.
     PictureCache& pictures() { return cache_; }
     // Draws a texture into a transformed rectangle of size w×h.
@@ -78,7 +116,6 @@ private:
     void drawText(TextField& t, const Matrix& m, double alpha);
     bool drawSliced(const Picture& p, const Matrix& m, double alpha);  // false: not drawn in slices
     void drawRect(const RectShape& r, const Matrix& m, double alpha);
-    TTF_Font* font(const std::string& name, int px);
 
     SDL_Renderer* r_;
     const AssetLibrary& lib_;
@@ -103,7 +140,7 @@ private:
     int textsMade_ = 0;
     uint64_t frameNo_ = 0;
     std::string textKey_;  // reused, to spare an allocation per text per frame
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+    Fonts fonts_;
 };
 
 // Renders one frame of the tree at 1280×720 with the software renderer and

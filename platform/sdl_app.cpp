@@ -220,10 +220,16 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     if (video && opt.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0)
         firstScale = std::min(desktop.w / kStageWidth, desktop.h / kStageHeight);
     std::vector<RasterJob> warmJobs = d.root ? picturesOf(d.stage->root(), firstScale) : std::vector<RasterJob>{};
+    // Its labels too: at 2560x1440 rendering the menu's four took 7 to 10 ms
+    // of its first frame.
+    std::vector<LabelJob> warmLabels = d.root ? labelsOf(d.stage->root(), firstScale) : std::vector<LabelJob>{};
+    Fonts warmFonts(lib);
 #ifdef __EMSCRIPTEN__
     rasterise(lib, warmJobs);  // one thread in the browser
+    renderLabels(warmFonts, warmLabels);
 #else
     std::thread warm([&] { rasterise(lib, warmJobs); });
+    std::thread labelling([&] { renderLabels(warmFonts, warmLabels); });
 #endif
     if (video)
         d.win = SDL_CreateWindow("Gesture Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -236,6 +242,7 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     }
 #ifndef __EMSCRIPTEN__
     warm.join();
+    labelling.join();
 #endif
     if (!d.win || !d.sr) {
         std::cerr << "gesture-kitchen: cannot open a window: " << SDL_GetError() << "\n";
@@ -261,6 +268,7 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     d.renderer->pictures().setIdleWork(true);
     d.updateScale();
     d.renderer->adopt(warmJobs);
+    d.renderer->adoptLabels(warmLabels, warmFonts);
     d.frameLog = std::make_unique<FrameLog>(opt.frameLog);
     if (d.frameLog->on()) {
         SDL_RendererInfo info{};

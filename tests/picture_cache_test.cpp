@@ -147,6 +147,32 @@ TEST(PictureCache, FirstScreenIsRasterisedAtTheWindowsScale) {
     }
 }
 
+// The first screen's labels, rendered while the window opens, are the ones
+// its first frame draws: none is rendered again, and the frame is the one a
+// direct draw makes.
+TEST(PictureCache, FirstScreensLabelsMadeAheadShowWhatADirectDrawShows) {
+    for (double scale : {1.0, 2.0}) {
+        Game g;
+        g.run("start");
+        std::vector<LabelJob> labels = labelsOf(g.stage().root(), scale);
+        ASSERT_FALSE(labels.empty());
+        Fonts fonts(gameAssets());
+        std::thread ahead([&] { renderLabels(fonts, labels); });
+        ahead.join();
+        for (auto& l : labels) EXPECT_TRUE(l.surface) << l.text;
+        Canvas direct(scale), early(scale);
+        direct.renderer->pictures().setBackground(false);
+        early.renderer->pictures().setBackground(false);
+        early.renderer->adoptLabels(labels, fonts);
+        direct.draw(g.stage());
+        early.draw(g.stage());
+        EXPECT_GT(direct.renderer->textsMade(), 0);
+        EXPECT_EQ(early.renderer->textsMade(), 0) << scale;
+        EXPECT_EQ(early.renderer->textBytes(), direct.renderer->textBytes()) << scale;
+        EXPECT_TRUE(early.pixels() == direct.pixels()) << scale;
+    }
+}
+
 // Stand-ins and background rasters are a way to get there, never a
 // different picture: once the background is done the frame is the one a
 // direct draw makes, pixel for pixel.

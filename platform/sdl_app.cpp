@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "early_memory.hpp"
 #include "frame_log.hpp"
 #include "render.hpp"
 #ifdef __EMSCRIPTEN__
@@ -174,6 +175,10 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
     // The back key reaches the game (it pauses a dish) instead of closing it.
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // The software renderer's first textures take memory made ready while the window opens.
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool softwareAsked = driver && SDL_strcasecmp(driver, "software") == 0;
+    if (softwareAsked) early_memory::install();
     if (SDL_Init(SDL_INIT_EVENTS) != 0) {
         std::cerr << "gesture-kitchen: cannot start SDL: " << SDL_GetError() << "\n";
         d.code = 1;
@@ -229,7 +234,14 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     renderLabels(warmFonts, warmLabels);
 #else
     std::thread warm([&] { rasterise(lib, warmJobs); });
-    std::thread labelling([&] { renderLabels(warmFonts, warmLabels); });
+    std::thread labelling([&] {
+        renderLabels(warmFonts, warmLabels);
+        if (softwareAsked) {
+            std::vector<size_t> sizes;
+            for (auto& j : warmJobs) sizes.push_back(static_cast<size_t>(j.pw) * static_cast<size_t>(j.ph) * 4);
+            early_memory::prepare(sizes);
+        }
+    });
 #endif
     if (video)
         d.win = SDL_CreateWindow("Gesture Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -267,7 +279,10 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     d.renderer = std::make_unique<Renderer>(d.sr, lib);
     d.renderer->pictures().setIdleWork(true);
     d.updateScale();
+    early_memory::serve(true);
     d.renderer->adopt(warmJobs);
+    early_memory::serve(false);
+    early_memory::releaseUnused();
     d.renderer->adoptLabels(warmLabels, warmFonts);
     d.frameLog = std::make_unique<FrameLog>(opt.frameLog);
     if (d.frameLog->on()) {

@@ -65,7 +65,8 @@ DisplayObject* DisplayObject::find(const std::string& path) const {
 }
 
 Clip* DisplayObject::childClip(const std::string& childName) const {
-    return dynamic_cast<Clip*>(child(childName));
+    DisplayObject* c = child(childName);
+    return c && c->kind() == Kind::Clip ? static_cast<Clip*>(c) : nullptr;
 }
 
 bool DisplayObject::onStage() const {

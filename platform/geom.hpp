@@ -30,6 +30,7 @@ struct Matrix {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
     static Matrix fromProps(double x, double y, double sx, double sy, double rotDeg) {
+        if (rotDeg == 0) return {sx, 0, 0, sy, x, y};  // most objects: no turn to work out
         const double r = rotDeg * M_PI / 180.0;
         const double cs = std::cos(r), sn = std::sin(r);
         return {cs * sx, sn * sx, -sn * sy, cs * sy, x, y};

@@ -155,7 +155,10 @@ void Stage::tick() {
             if (t.alive && t.owner && held(t.owner.get())) t.due += kClockPerFrame;
     fireTimers();
     inPlayheads_ = true;
-    visitPlayheads(root_.get());
+    {
+        const ObjPtr root = root_;  // what the walk holds (children are held on its stack)
+        visitPlayheads(root.get());
+    }
     inPlayheads_ = false;
     dispatchFrames();
     stepTweens();
@@ -168,10 +171,10 @@ void Stage::tick() {
 }
 
 void Stage::visitPlayheads(DisplayObject* obj) {
-    auto keep = obj->shared_from_this();
     if (held(obj)) {
         // Held still; what runs on inside (the pause card) is further down.
-    } else if (auto* clip = dynamic_cast<Clip*>(obj)) {
+    } else if (obj->kind() == Kind::Clip) {
+        auto* clip = static_cast<Clip*>(obj);
         if (!clip->entered) {
             // Made by code in this frame: it is first shown in the next one.
             if (clip->timelineSlot < 0 && clip->addedStamp >= frames_) return;  // added during this frame
@@ -183,9 +186,18 @@ void Stage::visitPlayheads(DisplayObject* obj) {
         if (obj->timelineSlot < 0 && obj->addedStamp >= frames_) return;
         obj->entered = true;
     }
-    auto kids = obj->children();
-    for (auto& c : kids)
-        if (c->parent() == obj) visitPlayheads(c.get());
+    // The children as they are now (a playhead may add or take some away),
+    // held on one stack for the whole walk, so a frame allocates nothing here.
+    const auto& kids = obj->children();
+    if (kids.empty()) return;
+    const size_t from = walk_.size();
+    walk_.insert(walk_.end(), kids.begin(), kids.end());
+    const size_t to = walk_.size();
+    for (size_t i = from; i < to; ++i) {
+        DisplayObject* c = walk_[i].get();
+        if (c->parent() == obj) visitPlayheads(c);
+    }
+    walk_.resize(from);
 }
 
 void Stage::addFrame(DisplayObject* owner, const std::string& name, std::function<void()> fn) {

@@ -262,6 +262,7 @@ private:
     const ClassRegistry& reg_;
     SoundSink& sound_;
     ObjPtr root_;
+    std::vector<ObjPtr> walk_;  // the playheads' walk: each object's children as the walk found them
     Stage* previous_;
 
     int64_t frames_ = 0, clock_ = 0;

@@ -522,7 +522,15 @@ void Stage::bubble(Ev ev, DisplayObject* target, Vec2 p, int touchId, int sx, in
 }
 
 void Stage::updateHover(std::vector<ObjPtr>& chain, Vec2 p, Ev over, Ev out, int touchId) {
-    auto next = chainOf(hitTest(p));
+    DisplayObject* target = hitTest(p);
+    {
+        // Still over the same objects (most samples of a move): nothing rolls over or out.
+        size_t i = 0;
+        const DisplayObject* o = target;
+        while (o && i < chain.size() && chain[i].get() == o) o = o->parent(), ++i;
+        if (!o && i == chain.size()) return;
+    }
+    auto next = chainOf(target);
     auto contains = [](const std::vector<ObjPtr>& v, const DisplayObject* o) {
         return std::any_of(v.begin(), v.end(), [&](const ObjPtr& q) { return q.get() == o; });
     };

@@ -189,18 +189,30 @@ void ButtonFeel::unpress(Entry& e) {
 
 // ---------------------------------------------------------------- menu keys
 
-std::vector<DisplayObject*> ButtonFeel::reachable() const {
-    Stage& st = root_.stage();
-    std::vector<DisplayObject*> out;
+bool ButtonFeel::canReach(const Entry& e, const std::shared_ptr<DisplayObject>& b) const {
+    return e.focus && b && b->onStage() && showing(b.get()) && !root_.stage().held(b.get());
+}
+
+std::vector<DisplayObject*> ButtonFeel::reachable(bool inReadingOrder) const {
+    if (!inReadingOrder) {
+        std::vector<DisplayObject*> out;
+        for (auto& e : entries_)
+            if (auto b = e.button.lock(); canReach(e, b)) out.push_back(b.get());
+        return out;
+    }
+    // In reading order: by rows of the stage, then left to right (each
+    // button's place worked out once, not at every comparison).
+    std::vector<std::pair<std::pair<double, double>, DisplayObject*>> keyed;
     for (auto& e : entries_) {
         auto b = e.button.lock();
-        if (e.focus && b && b->onStage() && showing(b.get()) && !st.held(b.get())) out.push_back(b.get());
+        if (!canReach(e, b)) continue;
+        Vec2 c = centre(b->boundsIn(nullptr));
+        keyed.push_back({{std::floor(c.y / kRowHeight), c.x}, b.get()});
     }
-    auto key = [](DisplayObject* o) {
-        Vec2 c = centre(o->boundsIn(nullptr));
-        return std::pair{std::floor(c.y / kRowHeight), c.x};
-    };
-    std::stable_sort(out.begin(), out.end(), [&](DisplayObject* a, DisplayObject* b) { return key(a) < key(b); });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<DisplayObject*> out;
+    out.reserve(keyed.size());
+    for (auto& k : keyed) out.push_back(k.second);
     return out;
 }
 
@@ -306,7 +318,7 @@ void ButtonFeel::escape() {
 
 void ButtonFeel::afterFrame() {
     Stage& st = root_.stage();
-    auto all = reachable();
+    auto all = reachable(false);  // every frame: their order is not needed here
     DisplayObject* f = focused();
     const bool shown = f && std::find(all.begin(), all.end(), f) != all.end();
     if (ring_) {

@@ -49,7 +49,9 @@ private:
     void press(Entry& e);
     void unpress(Entry& e);
     void key(int code, bool down);
-    std::vector<DisplayObject*> reachable() const;
+    // The buttons the keys can reach, in reading order unless told otherwise.
+    std::vector<DisplayObject*> reachable(bool inReadingOrder = true) const;
+    bool canReach(const Entry& e, const std::shared_ptr<DisplayObject>& b) const;
     void step(int dir);              // Tab: +1 on, -1 back, in reading order
     void aim(double dx, double dy);  // an arrow: the nearest button that way
     void choose();

@@ -452,7 +452,7 @@ int main(int argc, char** argv) {
     std::string markdown;
     std::vector<std::pair<int, int>> sizes = {{1280, 720}, {1920, 1080}, {2560, 1440}};
     std::vector<std::string> renderers = {"default", "software"};
-    int starts = 3;
+    int starts = 5;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };

@@ -375,6 +375,59 @@ void Renderer::adoptLabels(std::vector<LabelJob>& jobs, Fonts& fonts) {
     jobs.clear();
 }
 
+void Renderer::lookForLabel(const TextField& t, const Matrix& m) {
+    if (t.text.empty()) return;
+    const double s = m.scaleMagnitude() * scale_;
+    labelKey(textKey_, t, labelPx(t, s));
+    if (texts_.count(textKey_) ||
+        std::any_of(missingLabels_.begin(), missingLabels_.end(), [&](const LabelJob& j) { return j.key == textKey_; }))
+        return;
+    missingLabels_.push_back(labelJob(t, s));
+}
+
+void Renderer::makeMissingLabels() {
+    // The frame's new labels are rendered together, beside its new pictures:
+    // labels of different fonts or sizes on threads of their own (a font is
+    // used by one thread at a time). A screen seen again at 2560x1440 could
+    // bring 20 to 40 labels back in one frame.
+    std::map<TTF_Font*, std::vector<LabelJob*>> byFont;
+    for (auto& j : missingLabels_)
+        if (TTF_Font* f = fonts_.get(j.font, j.px)) byFont[f].push_back(&j);
+    std::vector<decltype(byFont)::value_type*> groups;
+    for (auto& g : byFont) groups.push_back(&g);
+    auto renderGroups = [&](std::atomic<size_t>& next) {
+        for (size_t i = next++; i < groups.size(); i = next++)
+            for (LabelJob* j : groups[i]->second) renderLabel(groups[i]->first, *j);
+    };
+    std::atomic<size_t> next{0};
+#ifdef __EMSCRIPTEN__
+    const unsigned helpers = 0;  // the browser build has no threads
+#else
+    const unsigned helpers = groups.size() < 2 || missingLabels_.size() < 3
+                                 ? 0
+                                 : std::min<unsigned>(labelThreads_ - 1, static_cast<unsigned>(groups.size()) - 1);
+#endif
+    std::vector<std::thread> pool;
+    for (unsigned i = 0; i < helpers; ++i) pool.emplace_back(renderGroups, std::ref(next));
+    if (cache_.anyMissing()) cache_.makeMissing();
+    renderGroups(next);
+    for (auto& t : pool) t.join();
+    for (auto& j : missingLabels_) {
+        auto [it, added] = texts_.emplace(j.key, TextEntry{});
+        if (!added) continue;
+        ++textsMade_;
+        TextEntry& e = it->second;
+        if (!j.surface) continue;  // nothing to show, or its font cannot be opened (reported)
+        e.boxW = j.boxW;
+        e.left = j.left;
+        e.tex = SDL_CreateTextureFromSurface(r_, j.surface.get());
+        e.tw = j.surface->w;
+        e.th = j.surface->h;
+        if (e.tex) SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND), textBytes_ += textBytesOf(e);
+    }
+    missingLabels_.clear();
+}
+
 void Renderer::drawText(TextField& t, const Matrix& m, double alpha) {
     if (t.text.empty()) return;
     double s = m.scaleMagnitude() * scale_;
@@ -452,7 +505,8 @@ void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) 
             break;
         }
         case Kind::Text:
-            if (!lookOnly_) drawText(static_cast<TextField&>(o), m, alpha);
+            if (lookOnly_) lookForLabel(static_cast<TextField&>(o), m);
+            else drawText(static_cast<TextField&>(o), m, alpha);
             break;
         case Kind::Rect:
             if (!lookOnly_) drawRect(static_cast<RectShape&>(o), m, alpha);
@@ -481,7 +535,7 @@ void Renderer::drawFrame(DisplayObject& root) {
     lookOnly_ = true;
     drawObject(root, Matrix{}, 1);
     lookOnly_ = false;
-    if (cache_.anyMissing()) cache_.makeMissing();
+    makeMissingLabels();
     drawObject(root, Matrix{}, 1);
     scales_.swap(nextScales_);
     nextScales_.clear();

@@ -109,11 +109,15 @@ public:
     int textsMade() const { return textsMade_; }
     // Bytes of the labels kept.
     size_t textBytes() const { return textBytes_; }
+    // Threads a frame's new labels may be rendered on (1: on the drawing thread alone).
+    void setLabelThreads(unsigned n) { labelThreads_ = std::max(1u, n); }
     void clearCache();
 
 private:
     void drawObject(DisplayObject& o, const Matrix& parent, double alpha);
     void drawText(TextField& t, const Matrix& m, double alpha);
+    void lookForLabel(const TextField& t, const Matrix& m);  // the look pass: a label not made yet is noted
+    void makeMissingLabels();  // and made, with the frame's missing pictures
     bool drawSliced(const Picture& p, const Matrix& m, double alpha);  // false: not drawn in slices
     void drawRect(const RectShape& r, const Matrix& m, double alpha);
 
@@ -138,6 +142,8 @@ private:
     std::map<std::string, TextEntry, std::less<>> texts_;
     size_t textBytes_ = 0;
     int textsMade_ = 0;
+    std::vector<LabelJob> missingLabels_;
+    unsigned labelThreads_ = 4;
     uint64_t frameNo_ = 0;
     std::string textKey_;  // reused, to spare an allocation per text per frame
     Fonts fonts_;

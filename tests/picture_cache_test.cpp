@@ -173,6 +173,24 @@ TEST(PictureCache, FirstScreensLabelsMadeAheadShowWhatADirectDrawShows) {
     }
 }
 
+// A frame's new labels are rendered on several threads at once; the screen
+// with the most labels looks the same as when each is made on the drawing
+// thread alone.
+TEST(PictureCache, LabelsMadeTogetherShowWhatOneByOneShows) {
+    Game g;
+    g.run("start login\nframes 3");
+    Canvas alone(2), together(2);
+    alone.renderer->setLabelThreads(1);
+    for (Canvas* c : {&alone, &together}) {
+        c->renderer->pictures().setBackground(false);
+        c->draw(g.stage());
+    }
+    ASSERT_GT(together.renderer->textsMade(), 10) << "a screen with many labels";
+    EXPECT_EQ(together.renderer->textsMade(), alone.renderer->textsMade());
+    EXPECT_EQ(together.renderer->textBytes(), alone.renderer->textBytes());
+    EXPECT_TRUE(together.pixels() == alone.pixels());
+}
+
 // Stand-ins and background rasters are a way to get there, never a
 // different picture: once the background is done the frame is the one a
 // direct draw makes, pixel for pixel.

@@ -84,21 +84,20 @@ size_t pictureBudget(double outputScale) {
 size_t packBudget(double outputScale) {
     // Packed, a screen of flat art takes a sixteenth of its raster or less:
     // three quarters of a screen's bytes keep the pictures of a dozen screens.
-    // Between 4 and 6 MiB, and with the labels at most 10 MiB: on the biggest
-    // screens fewer screens' packs are kept (their revisits are drawn again,
-    // in the background), so memory does not grow with the screen for them.
+    // Between 4 and 6 MiB: on the biggest screens fewer screens' packs are
+    // kept (their revisits are drawn again, in the background), so memory
+    // does not grow with the screen for them.
     const double screen = kStageWidth * kStageHeight * outputScale * outputScale * 4;
-    // (The labels take at most 5 MiB, so the packs always keep their 4.)
-    const size_t wanted = std::clamp<size_t>(static_cast<size_t>(screen * 0.75), 4u << 20, 6u << 20);
-    return std::min(wanted, (10u << 20) - textBudget(outputScale));
+    return std::clamp<size_t>(static_cast<size_t>(screen * 0.75), 4u << 20, 6u << 20);
 }
 
 size_t textBudget(double outputScale) {
-    // Half a screen of pixels, about two screens' labels. Between 2 and 5 MiB:
-    // on the biggest screens fewer labels are kept (at 2560x1440 the whole
-    // half screen held 7 MB), so their memory does not grow with the screen.
-    return std::clamp<size_t>(static_cast<size_t>(kStageWidth * kStageHeight * outputScale * outputScale * 2),
-                              2u << 20, 5u << 20);
+    // A quarter of a screen of pixels, about two screens' labels (a label
+    // keeps only its inked columns and rows). Between 1 and 2.5 MiB: on the
+    // biggest screens fewer labels are kept, so their memory does not grow
+    // with the screen.
+    return std::clamp<size_t>(static_cast<size_t>(kStageWidth * kStageHeight * outputScale * outputScale),
+                              1u << 20, 5u << 19);
 }
 
 namespace {
@@ -264,21 +263,22 @@ void Fonts::take(Fonts& other) {
 }
 
 namespace {
-// The columns of a 32-bit label that hold any ink (x and w; w = 0 when none do).
-SDL_Rect inkedColumns(SDL_Surface* s) {
-    SDL_Rect r{0, 0, 0, s->h};
+// The columns and rows of a 32-bit label that hold any ink (w = 0 when none do).
+SDL_Rect inkedBox(SDL_Surface* s) {
     if (s->format->BytesPerPixel != 4 || !s->format->Amask || SDL_MUSTLOCK(s)) return {0, 0, s->w, s->h};
     const Uint32 amask = s->format->Amask;
-    int x0 = s->w, x1 = -1;
+    int x0 = s->w, x1 = -1, y0 = -1, y1 = -1;
     for (int y = 0; y < s->h; ++y) {
         auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+        bool inked = x1 >= 0 && std::any_of(row + x0, row + x1 + 1, [&](Uint32 p) { return p & amask; });
         for (int x = 0; x < x0; ++x)
-            if (row[x] & amask) { x0 = x; break; }
+            if (row[x] & amask) { x0 = x, inked = true; break; }
         for (int x = s->w - 1; x > x1; --x)
-            if (row[x] & amask) { x1 = x; break; }
+            if (row[x] & amask) { x1 = x, inked = true; break; }
+        if (inked) y1 = y, y0 = y0 < 0 ? y : y0;
     }
-    if (x1 >= x0) r.x = x0, r.w = x1 - x0 + 1;
-    return r;
+    if (x1 < x0) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 }  // namespace
 
@@ -295,9 +295,10 @@ void labelKey(std::string& out, const TextField& t, int px) {
     out.append(t.font).append(1, '\x1f').append(t.text);
 }
 
-// Renders a label's words, keeping only the columns its letters touch: the
-// text library makes a wrapped label as wide as its box, and a short word in
-// a wide box took several times the pixels it shows.
+// Renders a label's words, keeping only the columns and rows its letters
+// touch: the text library makes a wrapped label as wide as its box, and a
+// short word in a wide box took several times the pixels it shows; each line
+// is as tall as the font's whole height, above and below its letters.
 void renderLabel(TTF_Font* f, LabelJob& j) {
     TTF_SetFontScriptName(f, hasThai(j.text) ? "Thai" : "Latn");
     TTF_SetFontWrappedAlign(f, j.align == Align::Center  ? TTF_WRAPPED_ALIGN_CENTER
@@ -307,15 +308,17 @@ void renderLabel(TTF_Font* f, LabelJob& j) {
     SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, j.text.c_str(), c, j.wrap);
     if (!surf) return;
     j.boxW = surf->w;
-    j.left = 0;
-    SDL_Rect inked = inkedColumns(surf);
-    if (inked.w < surf->w && inked.w > 0) {
-        if (SDL_Surface* kept = SDL_CreateRGBSurfaceWithFormat(0, inked.w, surf->h, 32, surf->format->format)) {
+    j.boxH = surf->h;
+    j.left = j.top = 0;
+    SDL_Rect inked = inkedBox(surf);
+    if (inked.w > 0 && (inked.w < surf->w || inked.h < surf->h)) {
+        if (SDL_Surface* kept = SDL_CreateRGBSurfaceWithFormat(0, inked.w, inked.h, 32, surf->format->format)) {
             SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_NONE);
             SDL_BlitSurface(surf, &inked, kept, nullptr);
             SDL_FreeSurface(surf);
             surf = kept;
             j.left = inked.x;
+            j.top = inked.y;
         }
     }
     j.surface.reset(surf);
@@ -365,14 +368,27 @@ void Renderer::adoptLabels(std::vector<LabelJob>& jobs, Fonts& fonts) {
     fonts_.take(fonts);
     for (auto& j : jobs) {
         if (!j.surface || texts_.count(j.key)) continue;
-        SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, j.surface.get());
-        if (!tex) continue;  // made again when drawn
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        TextEntry e{tex, j.surface->w, j.surface->h, j.boxW, j.left, frameNo_};
-        textBytes_ += textBytesOf(e);
+        TextEntry e;
+        keepLabel(e, j);
+        if (!e.tex) continue;  // made again when drawn
+        e.used = frameNo_;
         texts_.emplace(j.key, e);
     }
     jobs.clear();
+}
+
+void Renderer::keepLabel(TextEntry& e, const LabelJob& j) {
+    if (!j.surface) return;
+    e.tex = SDL_CreateTextureFromSurface(r_, j.surface.get());
+    if (!e.tex) return;
+    SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
+    e.tw = j.surface->w;
+    e.th = j.surface->h;
+    e.boxW = j.boxW;
+    e.boxH = j.boxH;
+    e.left = j.left;
+    e.top = j.top;
+    textBytes_ += textBytesOf(e);
 }
 
 void Renderer::lookForLabel(const TextField& t, const Matrix& m) {
@@ -417,13 +433,7 @@ void Renderer::makeMissingLabels() {
         if (!added) continue;
         ++textsMade_;
         TextEntry& e = it->second;
-        if (!j.surface) continue;  // nothing to show, or its font cannot be opened (reported)
-        e.boxW = j.boxW;
-        e.left = j.left;
-        e.tex = SDL_CreateTextureFromSurface(r_, j.surface.get());
-        e.tw = j.surface->w;
-        e.th = j.surface->h;
-        if (e.tex) SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND), textBytes_ += textBytesOf(e);
+        keepLabel(e, j);  // nothing to show when its font cannot be opened (reported)
     }
     missingLabels_.clear();
 }
@@ -441,15 +451,7 @@ void Renderer::drawText(TextField& t, const Matrix& m, double alpha) {
         if (TTF_Font* f = fonts_.get(t.font, px)) {
             LabelJob j = labelJob(t, s);
             renderLabel(f, j);
-            if (j.surface) {
-                e.boxW = j.boxW;
-                e.left = j.left;
-                e.tex = SDL_CreateTextureFromSurface(r_, j.surface.get());
-                e.tw = j.surface->w;
-                e.th = j.surface->h;
-                if (e.tex) SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
-                if (e.tex) textBytes_ += textBytesOf(e);
-            }
+            keepLabel(e, j);
         }
     }
     TextEntry& e = found->second;
@@ -457,7 +459,7 @@ void Renderer::drawText(TextField& t, const Matrix& m, double alpha) {
     if (!e.tex) return;
     double w = e.tw / s, h = e.th / s, boxW = e.boxW / s;
     double ox = (t.align == Align::Center ? (t.w - boxW) / 2 : t.align == Align::Right ? t.w - boxW : 0) + e.left / s;
-    double oy = std::max(0.0, (t.h - h) / 2);
+    double oy = std::max(0.0, (t.h - e.boxH / s) / 2) + e.top / s;
     Matrix at = m * Matrix{1, 0, 0, 1, ox, oy};
     drawTexture(e.tex, at, w, h, alpha * t.color.a / 255.0, e.tw, e.th);
 }

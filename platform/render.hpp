@@ -69,8 +69,9 @@ struct LabelJob {
     struct Free {
         void operator()(SDL_Surface* s) const;
     };
-    std::unique_ptr<SDL_Surface, Free> surface;  // its inked columns (null: nothing to show)
-    int boxW = 0, left = 0;                      // the label's full width, and where the inked columns start in it
+    std::unique_ptr<SDL_Surface, Free> surface;  // its inked columns and rows (null: nothing to show)
+    int boxW = 0, boxH = 0;                      // the label's full size
+    int left = 0, top = 0;                       // where the inked part starts in it
 };
 // The labels a tree will draw at an output scale (visible ones only).
 std::vector<LabelJob> labelsOf(DisplayObject& root, double outputScale);
@@ -136,10 +137,12 @@ private:
     struct TextEntry {
         SDL_Texture* tex = nullptr;
         int tw = 0, th = 0;
-        int boxW = 0, left = 0;  // the label's full width, and where its inked columns start in it
+        int boxW = 0, boxH = 0;  // the label's full size
+        int left = 0, top = 0;   // where its inked part starts in it
         uint64_t used = 0;  // the frame it was last drawn in
     };
     std::map<std::string, TextEntry, std::less<>> texts_;
+    void keepLabel(TextEntry& e, const LabelJob& j);  // the label's texture and sizes, from its pixels
     size_t textBytes_ = 0;
     int textsMade_ = 0;
     std::vector<LabelJob> missingLabels_;

@@ -4,6 +4,7 @@
 // whose skipped samples change no event.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_ttf.h>
 
 #include <cstring>
 #include <fstream>
@@ -622,18 +623,18 @@ TEST(Renderer, TextsAreKeptByWhatTheyShow) {
     EXPECT_TRUE(c.pixels() == fresh.pixels()) << "a kept text shows what it showed before";
 }
 
-// A label keeps only the columns its letters touch, and they land where the
-// box's alignment puts them.
+// A label keeps only the columns and rows its letters touch, and they land
+// where the box's alignment puts them.
 TEST(Renderer, ALabelKeepsItsLettersNotItsBox) {
     const double scale = 1.5;
-    for (Align align : {Align::Left, Align::Center, Align::Right}) {
+    for (auto [align, boxH] : {std::pair{Align::Left, 60.0}, {Align::Center, 60.0}, {Align::Right, 90.0}}) {
         SCOPED_TRACE(static_cast<int>(align));
         Canvas c(scale);
         TextField t;
         t.text = "Versus";
         t.size = 40;
         t.w = 700;
-        t.h = 60;
+        t.h = boxH;
         t.x = 100.25;
         t.y = 50;
         t.align = align;
@@ -642,12 +643,13 @@ TEST(Renderer, ALabelKeepsItsLettersNotItsBox) {
         SDL_RenderPresent(c.sr);
         // Where the ink is, in canvas pixels.
         const Uint32 clear = SDL_MapRGB(c.surface->format, 24, 16, 12);
-        int x0 = c.surface->w, x1 = -1;
+        int x0 = c.surface->w, x1 = -1, y0 = c.surface->h, y1 = -1;
         for (int y = 0; y < c.surface->h; ++y)
             for (int x = 0; x < c.surface->w; ++x) {
                 Uint32 px;
                 std::memcpy(&px, static_cast<const uint8_t*>(c.surface->pixels) + static_cast<size_t>(y) * c.surface->pitch + x * 4, 4);
-                if ((px | c.surface->format->Amask) != (clear | c.surface->format->Amask)) x0 = std::min(x0, x), x1 = std::max(x1, x);
+                if ((px | c.surface->format->Amask) != (clear | c.surface->format->Amask))
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
             }
         ASSERT_GE(x1, x0) << "the label shows";
         const double left = t.x * scale, right = (t.x + t.w) * scale;
@@ -660,8 +662,25 @@ TEST(Renderer, ALabelKeepsItsLettersNotItsBox) {
         } else {
             EXPECT_NEAR((x0 + x1 + 1) / 2.0, (left + right) / 2, 2);
         }
-        // Kept: about the word's width, not the box's.
-        EXPECT_LT(c.renderer->textBytes(), static_cast<size_t>((right - left) * t.h * scale * 4 / 2));
+        // Its rows land where the whole line, as the text library renders
+        // it, would: centred in the box.
+        Fonts fonts(gameAssets());
+        TTF_Font* f = fonts.get(t.font, static_cast<int>(std::lround(t.size * scale)));
+        ASSERT_TRUE(f);
+        SDL_Surface* line = TTF_RenderUTF8_Blended_Wrapped(f, t.text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                           static_cast<Uint32>(t.w * scale));
+        ASSERT_TRUE(line);
+        int inkTop = 0;
+        for (bool found = false; inkTop < line->h && !found; found || ++inkTop)
+            for (int x = 0; x < line->w && !found; ++x)
+                found = (static_cast<const Uint32*>(line->pixels)[static_cast<size_t>(inkTop) * line->pitch / 4 + x] &
+                         line->format->Amask) != 0;
+        const double lineTop = t.y * scale + std::max(0.0, (t.h * scale - line->h) / 2);  // a box too low: at its top
+        SDL_FreeSurface(line);
+        EXPECT_NEAR(y0, lineTop + inkTop, 1);
+        // Kept: the inked letters, not the box or the line's whole height.
+        const double inkH = y1 - y0 + 1;
+        EXPECT_LE(c.renderer->textBytes(), static_cast<size_t>((inkW + 2) * (inkH + 2) * 4));
         EXPECT_GT(c.renderer->textBytes(), static_cast<size_t>(inkW * 4));
     }
 }

@@ -401,7 +401,11 @@ void Renderer::lookForLabel(const TextField& t, const Matrix& m) {
     missingLabels_.push_back(labelJob(t, s));
 }
 
-void Renderer::makeMissingLabels() {
+void Renderer::makeMissing() {
+    if (missingLabels_.empty()) {
+        if (cache_.anyMissing()) cache_.makeMissing();
+        return;
+    }
     // The frame's new labels are rendered together, beside its new pictures:
     // labels of different fonts or sizes on threads of their own (a font is
     // used by one thread at a time). A screen seen again at 2560x1440 could
@@ -441,19 +445,9 @@ void Renderer::makeMissingLabels() {
 void Renderer::drawText(TextField& t, const Matrix& m, double alpha) {
     if (t.text.empty()) return;
     double s = m.scaleMagnitude() * scale_;
-    int px = labelPx(t, s);
-    labelKey(textKey_, t, px);
+    labelKey(textKey_, t, labelPx(t, s));
     auto found = texts_.find(textKey_);
-    if (found == texts_.end()) {
-        found = texts_.emplace(textKey_, TextEntry{}).first;
-        ++textsMade_;
-        TextEntry& e = found->second;
-        if (TTF_Font* f = fonts_.get(t.font, px)) {
-            LabelJob j = labelJob(t, s);
-            renderLabel(f, j);
-            keepLabel(e, j);
-        }
-    }
+    if (found == texts_.end()) return;  // every label of the frame was made after the look pass
     TextEntry& e = found->second;
     e.used = frameNo_;
     if (!e.tex) return;
@@ -537,7 +531,7 @@ void Renderer::drawFrame(DisplayObject& root) {
     lookOnly_ = true;
     drawObject(root, Matrix{}, 1);
     lookOnly_ = false;
-    makeMissingLabels();
+    makeMissing();
     drawObject(root, Matrix{}, 1);
     scales_.swap(nextScales_);
     nextScales_.clear();

@@ -118,7 +118,7 @@ private:
     void drawObject(DisplayObject& o, const Matrix& parent, double alpha);
     void drawText(TextField& t, const Matrix& m, double alpha);
     void lookForLabel(const TextField& t, const Matrix& m);  // the look pass: a label not made yet is noted
-    void makeMissingLabels();  // and made, with the frame's missing pictures
+    void makeMissing();  // then the frame's missing labels and pictures are made, together
     bool drawSliced(const Picture& p, const Matrix& m, double alpha);  // false: not drawn in slices
     void drawRect(const RectShape& r, const Matrix& m, double alpha);
 

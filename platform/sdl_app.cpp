@@ -236,7 +236,7 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     std::thread warm([&] { rasterise(lib, warmJobs); });
     std::thread labelling([&] {
         renderLabels(warmFonts, warmLabels);
-        if (softwareAsked) {
+        if (softwareAsked) {  // and the memory of the software renderer's first textures
             std::vector<size_t> sizes;
             for (auto& j : warmJobs) sizes.push_back(static_cast<size_t>(j.pw) * static_cast<size_t>(j.ph) * 4);
             early_memory::prepare(sizes);

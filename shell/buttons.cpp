@@ -194,25 +194,19 @@ bool ButtonFeel::canReach(const Entry& e, const std::shared_ptr<DisplayObject>& 
 }
 
 std::vector<DisplayObject*> ButtonFeel::reachable(bool inReadingOrder) const {
-    if (!inReadingOrder) {
-        std::vector<DisplayObject*> out;
-        for (auto& e : entries_)
-            if (auto b = e.button.lock(); canReach(e, b)) out.push_back(b.get());
-        return out;
-    }
-    // In reading order: by rows of the stage, then left to right (each
-    // button's place worked out once, not at every comparison).
+    std::vector<DisplayObject*> out;
+    for (auto& e : entries_)
+        if (auto b = e.button.lock(); canReach(e, b)) out.push_back(b.get());
+    if (!inReadingOrder) return out;
+    // By rows of the stage, then left to right (each button's place worked
+    // out once, not at every comparison).
     std::vector<std::pair<std::pair<double, double>, DisplayObject*>> keyed;
-    for (auto& e : entries_) {
-        auto b = e.button.lock();
-        if (!canReach(e, b)) continue;
-        Vec2 c = centre(b->boundsIn(nullptr));
-        keyed.push_back({{std::floor(c.y / kRowHeight), c.x}, b.get()});
+    for (DisplayObject* o : out) {
+        Vec2 c = centre(o->boundsIn(nullptr));
+        keyed.push_back({{std::floor(c.y / kRowHeight), c.x}, o});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<DisplayObject*> out;
-    out.reserve(keyed.size());
-    for (auto& k : keyed) out.push_back(k.second);
+    for (size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
     return out;
 }
 

@@ -18,6 +18,7 @@
 #include "early_memory.hpp"
 #include "frame_log.hpp"
 #include "render.hpp"
+#include "stage_view.hpp"
 #ifdef __EMSCRIPTEN__
 #include "web.hpp"
 #endif
@@ -132,19 +133,12 @@ struct WindowedGame::Impl {
         return 0;
     }
 
+    StageView view;
     void updateScale() {
+        view = fitStage(sr);
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(sr, &ow, &oh);
         renderer->setOutputScale(std::min(ow / kStageWidth, oh / kStageHeight));
-    }
-    // Finger positions arrive in window fractions; map them through the letterbox.
-    Vec2 fingerToStage(float fx, float fy) const {
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(win, &ww, &wh);
-        double s = std::min(ww / kStageWidth, wh / kStageHeight);
-        double ox = (ww - kStageWidth * s) / 2, oy = (wh - kStageHeight * s) / 2;
-        double x = (fx * ww - ox) / s, y = (fy * wh - oy) / s;
-        return Vec2{std::clamp(x, 0.0, kStageWidth - 1), std::clamp(y, 0.0, kStageHeight - 1)};
     }
     void tilt(Vec2 t) {
         stage->setTilt(t.x, t.y);
@@ -268,7 +262,6 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
         d.code = 1;
         return;
     }
-    SDL_RenderSetLogicalSize(d.sr, static_cast<int>(kStageWidth), static_cast<int>(kStageHeight));
     // An accelerometer, where the device has one.
     SDL_InitSubSystem(SDL_INIT_SENSOR);
     for (int i = 0; i < SDL_NumSensors(); ++i)
@@ -364,23 +357,23 @@ void WindowedGame::Impl::handle(const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateScale();
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            stage->pointerMove(e.motion.x, e.motion.y);
-            rec.line(*stage, "move " + std::to_string(e.motion.x) + " " + std::to_string(e.motion.y));
-            break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            stage->pointerMove(e.button.x, e.button.y);
+        case SDL_MOUSEBUTTONUP: {
+            if (e.type == SDL_MOUSEMOTION ? e.motion.which == SDL_TOUCH_MOUSEID
+                                          : e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                break;
+            Vec2 p = pointerOnStage(e, view);
+            stage->pointerMove(p.x, p.y);
             if (e.type == SDL_MOUSEBUTTONDOWN) stage->pointerDown();
-            else stage->pointerUp();
-            rec.line(*stage, "move " + std::to_string(e.button.x) + " " + std::to_string(e.button.y));
-            rec.line(*stage, e.type == SDL_MOUSEBUTTONDOWN ? "down" : "up");
+            else if (e.type == SDL_MOUSEBUTTONUP) stage->pointerUp();
+            rec.line(*stage, "move " + formatNumber(p.x) + " " + formatNumber(p.y));
+            if (e.type != SDL_MOUSEMOTION) rec.line(*stage, e.type == SDL_MOUSEBUTTONDOWN ? "down" : "up");
             break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            Vec2 p = fingerToStage(e.tfinger.x, e.tfinger.y);
+            Vec2 p = pointerOnStage(e, view);
             if (e.type == SDL_FINGERDOWN) fingerIds[e.tfinger.fingerId] = nextFinger++;
             auto it = fingerIds.find(e.tfinger.fingerId);
             if (it == fingerIds.end()) break;

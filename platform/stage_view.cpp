@@ -1,0 +1,34 @@
+#include "stage_view.hpp"
+
+#include <algorithm>
+
+#include "stage.hpp"
+
+namespace gk {
+
+Vec2 StageView::toStage(double ax, double ay) const {
+    return {std::clamp(ax - left, 0.0, kStageWidth - 1), std::clamp(ay - top, 0.0, kStageHeight - 1)};
+}
+
+StageView fitStage(SDL_Renderer* r) {
+    StageView v;
+    SDL_RenderSetLogicalSize(r, v.areaW, v.areaH);
+    return v;
+}
+
+Vec2 pointerOnStage(const SDL_Event& e, const StageView& v) {
+    switch (e.type) {
+        case SDL_MOUSEMOTION: return v.toStage(e.motion.x, e.motion.y);
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: return v.toStage(e.button.x, e.button.y);
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+            // SDL's renderer has already taken the letterbox off: the fractions
+            // are of the drawing area, not of the window.
+            return v.toStage(static_cast<double>(e.tfinger.x) * v.areaW, static_cast<double>(e.tfinger.y) * v.areaH);
+        default: return {};
+    }
+}
+
+}  // namespace gk

@@ -1,0 +1,159 @@
+"""Debian's chromium, headless, driven through its DevTools protocol over a pipe
+(--remote-debugging-pipe), with no npm package; and the built site served by
+serve.py on a free port. Shared by the browser test and the browser benchmark."""
+import contextlib
+import fcntl
+import json
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+DEFAULT_SITE = os.path.join(ROOT, "build", "web", "site")
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+class Browser:
+    """Chromium with the DevTools protocol on fds 3 (commands in) and 4 (answers out)."""
+
+    def __init__(self, profile, autoplay="document-user-activation-required", extra_flags=()):
+        to_r, to_w = os.pipe()
+        from_r, from_w = os.pipe()
+        # keep the child's ends clear of 3 and 4 before moving them there
+        to_r = fcntl.fcntl(to_r, fcntl.F_DUPFD, 10)
+        from_w = fcntl.fcntl(from_w, fcntl.F_DUPFD, 10)
+
+        def place():
+            os.dup2(to_r, 3)
+            os.dup2(from_w, 4)
+
+        flags = [
+            "--headless=new", "--disable-gpu", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--no-first-run", "--no-default-browser-check", "--mute-audio",
+            # a phone's sound policy: no sound until the player touches the page
+            "--autoplay-policy=" + autoplay,
+            "--user-data-dir=" + profile, "--remote-debugging-pipe", "--window-size=1280,720",
+        ] + list(extra_flags)
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")  # the sandbox refuses to run as root
+        self.proc = subprocess.Popen([shutil.which("chromium") or "chromium"] + flags + ["about:blank"],
+                                     preexec_fn=place, pass_fds=(3, 4), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(to_r)
+        os.close(from_w)
+        self.w, self.r = to_w, from_r
+        self.buf = b""
+        self.next_id = 0
+        self.events = []
+
+    def _read_message(self, timeout):
+        while b"\0" not in self.buf:
+            ready, _, _ = select.select([self.r], [], [], timeout)
+            if not ready:
+                raise Failure("the browser did not answer in %.0f s" % timeout)
+            chunk = os.read(self.r, 1 << 16)
+            if not chunk:
+                raise Failure("the browser closed its DevTools pipe")
+            self.buf += chunk
+        msg, self.buf = self.buf.split(b"\0", 1)
+        return json.loads(msg)
+
+    def send(self, method, params=None, session=None, timeout=60):
+        self.next_id += 1
+        msg = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            msg["sessionId"] = session
+        os.write(self.w, json.dumps(msg).encode() + b"\0")
+        while True:
+            m = self._read_message(timeout)
+            if m.get("id") == self.next_id:
+                if "error" in m:
+                    raise Failure("%s: %s" % (method, m["error"]))
+                return m.get("result", {})
+            self.events.append(m)
+
+    def close(self):
+        try:
+            self.send("Browser.close", timeout=5)
+        except Exception:
+            pass
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class Page:
+    def __init__(self, browser):
+        self.b = browser
+        target = next(t for t in browser.send("Target.getTargets")["targetInfos"] if t["type"] == "page")
+        self.s = browser.send("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True})["sessionId"]
+
+    def call(self, method, params=None, timeout=60):
+        return self.b.send(method, params, self.s, timeout)
+
+    def eval(self, js):
+        r = self.call("Runtime.evaluate", {"expression": js, "returnByValue": True, "awaitPromise": True})
+        if "exceptionDetails" in r:
+            d = r["exceptionDetails"]
+            raise Failure("page script failed: %s: %s" % (js, d.get("exception", {}).get("description") or d.get("text")))
+        return r["result"].get("value")
+
+    def until(self, js, what, timeout=60):
+        """Waits until the page's expression is true (a generous deadline, not a timing)."""
+        end = time.time() + timeout
+        while not self.eval(js):
+            check(time.time() < end, "%s: not so after %d s" % (what, timeout))
+            time.sleep(0.02)
+
+    def open(self, url, width, height, scale, mobile=True, timeout=120):
+        """Loads the page on a screen of this size (CSS px) and pixel ratio; waits for the first frame."""
+        self.call("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile,
+            "screenWidth": width, "screenHeight": height,
+            "screenOrientation": {"type": "landscapePrimary" if width >= height else "portraitPrimary",
+                                  "angle": 90 if width >= height and mobile else 0}})
+        self.call("Page.enable")
+        self.call("Page.navigate", {"url": url})
+        self.until("!!window.firstFrameAt", "the game showed no frame after loading the page", timeout)
+
+
+@contextlib.contextmanager
+def served(site, extra_args=()):
+    """The site served by serve.py on a port the system picks; yields its address."""
+    server = subprocess.Popen([sys.executable, os.path.join(HERE, "serve.py"), "--port", "0"] + list(extra_args) +
+                              [site], stdout=subprocess.PIPE, text=True, env=dict(os.environ, GK_SERVE_QUIET="1"))
+    try:
+        url = server.stdout.readline().split()[-1] if server.stdout else ""
+        check(url.startswith("http"), "the server did not start: %r" % url)
+        yield url
+    finally:
+        server.terminate()
+        server.wait()
+
+
+@contextlib.contextmanager
+def browser(**kw):
+    """A browser with a fresh profile of its own, closed and cleared afterwards."""
+    profile = tempfile.mkdtemp(prefix="gk-browser-")
+    b = Browser(profile, **kw)
+    try:
+        yield b
+    finally:
+        b.close()
+        shutil.rmtree(profile, ignore_errors=True)

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "controls/gesture.hpp"
-#include "shell/game_root.hpp"
+#include "game/game_state.hpp"
 
 namespace gk {
 
@@ -43,7 +43,7 @@ HeatControl::HeatControl(const HeatMember& m) : member(m) {
 
 HeatControl::~HeatControl() {
     if (sizzle_)
-        if (GameRoot* root = GameRoot::get()) root->stopFeedback(sizzle_);
+        if (GameState* root = GameState::get()) root->stopFeedback(sizzle_);
 }
 
 double HeatControl::dwellMs() const { return member.versus ? kVersusDwellMs : kDishDwellMs; }
@@ -66,7 +66,7 @@ void HeatControl::quiet() {
     dwellStart_ = -1;
     showRing();
     if (!sizzle_) return;
-    if (GameRoot* root = GameRoot::get()) root->stopFeedback(sizzle_);
+    if (GameState* root = GameState::get()) root->stopFeedback(sizzle_);
     sizzle_ = 0;
 }
 
@@ -120,7 +120,7 @@ void HeatControl::update() {
     else if (tt == 2) x -= kHeatSpeed;
     else if (tt == 3 && member.versus) x = kHeatLow;
     if (!member.versus)
-        if (GameRoot* root = GameRoot::get()) band->setWidth(root->heatBand());
+        if (GameState* root = GameState::get()) band->setWidth(root->heatBand());
     if (x <= kHeatLow) x = kHeatLow;
     if (x >= kHeatHigh) {
         x = kHeatHigh;
@@ -152,7 +152,7 @@ void HeatControl::update() {
 void HeatControl::startDwell() {
     quiet();
     dwellStart_ = stage().timeMs();
-    if (GameRoot* root = GameRoot::get())
+    if (GameState* root = GameState::get())
         sizzle_ = root->feedback("sizzle", static_cast<int>(std::ceil(dwellMs() / kSizzleMs)));
 }
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "shell/game_root.hpp"
+#include "game/game_state.hpp"
 
 namespace gk {
 
@@ -49,7 +49,7 @@ void ControlsLab::startStirring() {
 
 void ControlsLab::setup() {
     stop();
-    if (GameRoot* root = GameRoot::get()) {
+    if (GameState* root = GameState::get()) {
         root->def = kSlideBase;
         if (Clip* cur = root->cur()) cur->visible = false;  // the ladle and the guide lines show the way
     }
@@ -63,7 +63,7 @@ void ControlsLab::setup() {
     });
     if (DisplayObject* bt = child("btchar"))
         bt->on(Ev::Click, "btcharfn", [](const Event&) {
-            if (GameRoot* root = GameRoot::get()) root->charSelect = root->charSelect % 3 + 1;
+            if (GameState* root = GameState::get()) root->charSelect = root->charSelect % 3 + 1;
         });
     startStirring();
     onFrame("lab_show", [this] { show(); });
@@ -82,7 +82,7 @@ void ControlsLab::show() {
     auto text = [this](const char* name, const std::string& s) {
         if (auto* t = as<TextField>(child(name))) t->text = s;
     };
-    GameRoot* root = GameRoot::get();
+    GameState* root = GameState::get();
     const int cook = root ? root->charSelect : 1;
     text("txtchar", "Cook " + std::to_string(cook));
     if (auto* s = dynamic_cast<SlideControl*>(child("slide"))) {

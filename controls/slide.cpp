@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "controls/gesture.hpp"
-#include "shell/game_root.hpp"
+#include "game/game_state.hpp"
 
 namespace gk {
 
@@ -28,7 +28,7 @@ const std::vector<SlideMember>& slideMembers() {
 }
 
 std::optional<double> requiredSlices() {
-    GameRoot* root = GameRoot::get();
+    GameState* root = GameState::get();
     if (!root || !root->def) return std::nullopt;
     return std::floor(*root->def * root->slideFactor());
 }
@@ -86,7 +86,7 @@ void SlideControl::lineOver(int line) {
     showLights();
     // A line passed in order ticks, and so does the first line restarting the sequence.
     if (litLines() > before || (line == 0 && litLines() != before))
-        if (GameRoot* root = GameRoot::get()) root->feedback("tick");
+        if (GameState* root = GameState::get()) root->feedback("tick");
 }
 
 void SlideControl::check() {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "controls/gesture.hpp"
-#include "shell/game_root.hpp"
+#include "game/game_state.hpp"
 
 namespace gk {
 
@@ -25,7 +25,7 @@ const std::vector<StirMember>& stirMembers() {
 }
 
 double requiredCircles(double base) {
-    GameRoot* root = GameRoot::get();
+    GameState* root = GameState::get();
     return std::floor(base * (root ? root->stirFactor() : 1.0));
 }
 
@@ -91,7 +91,7 @@ void StirControl::pass(int line) {
     if (litLines() == before) return;
     lightGuides(*this, {kStirLines.begin(), kStirLines.end()}, litLines());
     if (litLines() > before || line == 0)
-        if (GameRoot* root = GameRoot::get()) root->feedback("tick");
+        if (GameState* root = GameState::get()) root->feedback("tick");
 }
 
 void StirControl::frame() {

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "shell/game_root.hpp"
+#include "game/game_state.hpp"
 
 namespace gk::dish {
 
@@ -196,7 +196,7 @@ DishScreen::DishScreen(const DishInfo& i) : info(i), step_(std::make_unique<Regi
     script(info.resultFrame(), [this] { result(); });
 }
 
-GameRoot& DishScreen::game() const { return *GameRoot::get(); }
+GameState& DishScreen::game() const { return *GameState::get(); }
 
 void DishScreen::show(const char* name, bool on) const {
     if (DisplayObject* o = name ? child(name) : nullptr) o->visible = on;
@@ -315,7 +315,7 @@ void DishScreen::result() {
     step_->clear();
     stop();
     screen_.remove("fntimer");
-    GameRoot& g = game();
+    GameState& g = game();
     if (Clip* c = g.cur()) c->visible = true;
     show("WinLose", false);
     Clip* winPic = clip("charWin");

@@ -17,7 +17,7 @@
 
 namespace gk {
 
-class GameRoot;
+class GameState;
 
 namespace dish {
 
@@ -147,7 +147,7 @@ public:
 
     // Advance the dish: next frame, stopped there.
     void advance() { nextFrame(); }
-    GameRoot& game() const;
+    GameState& game() const;
     // A child of the dish, or nullptr.
     Clip* clip(const char* name) const { return name ? childClip(name) : nullptr; }
     void show(const char* name, bool on) const;

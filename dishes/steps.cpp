@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "controls/gesture.hpp"
-#include "shell/game_root.hpp"
+#include "game/game_state.hpp"
 
 namespace gk::dish {
 

@@ -8,7 +8,7 @@
 
 #include "funstuff/graph.hpp"
 #include "funstuff/rules.hpp"
-#include "shell/game_root.hpp"
+#include "game/game_state.hpp"
 
 namespace gk {
 
@@ -16,7 +16,7 @@ namespace fun {
 
 namespace {
 
-GameRoot& game() { return *GameRoot::get(); }
+GameState& game() { return *GameState::get(); }
 
 // The slot's timeline: closed on frame 1, opening from 2, open and holding on
 // 10, closing from 11 back to 1.

@@ -9,7 +9,6 @@ namespace gk {
 
 namespace {
 GameRoot* g_root = nullptr;
-constexpr int kHeatBands[3] = {50, 110, 80};
 constexpr double kOffStage = -1000;
 }  // namespace
 
@@ -147,16 +146,5 @@ void GameRoot::startGuard(double ms) {
     if (latetime) stage().stopTimer(latetime);
     latetime = startTimer(ms, [this] { latetimefn(); });
 }
-
-int GameRoot::entry() const { return std::clamp(charSelect, 1, 3) - 1; }
-double GameRoot::slideFactor() const {
-    size_t e = static_cast<size_t>(entry());
-    return e < roundSlide.size() ? roundSlide[e] : 1;
-}
-double GameRoot::stirFactor() const {
-    size_t e = static_cast<size_t>(entry());
-    return e < roundStir.size() ? roundStir[e] : 1;
-}
-int GameRoot::heatBand() const { return kHeatBands[entry()]; }
 
 }  // namespace gk

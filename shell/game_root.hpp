@@ -1,19 +1,21 @@
 #pragma once
 // The game's outermost object: the screen holder, the dwell cursor, the
-// game-wide state every screen shares, and the two sound channels.
+// game-wide state every screen shares, and the two sound channels. The game
+// folders see it as a GameState (game/game_state.hpp).
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "game/game_state.hpp"
 #include "platform/stage.hpp"
 
 namespace gk {
 
 class ButtonFeel;
 
-class GameRoot : public Clip {
+class GameRoot : public Clip, public GameState {
 public:
     GameRoot();
     ~GameRoot() override;
@@ -25,48 +27,41 @@ public:
     void begin();
 
     // --- operations screens call by name ---
-    void callMC(const std::string& name);
-    // Whether a screen of that class is in the game (callMC would open it).
-    bool canOpen(const std::string& name) const;
+    void callMC(const std::string& name) override;
+    bool canOpen(const std::string& name) const override;
     void charFinish();
-    int randomm(int a, int b);
-    void playBG(const std::string& name);
-    void playEF(const std::string& name);
+    int randomm(int a, int b) override;
+    void playBG(const std::string& name) override;
+    void playEF(const std::string& name) override;
     // Feedback sounds: the answer to a counted action ("tick", "chop",
     // "stir", "sizzle", "pop", "pour", "click", "win", "lose"), played as
     // asset "fb_" + name on the feedback channels, which the two game
     // channels (`soundBG`, `soundEF`) never hear of. Nothing plays while
     // `feedbackOn` is 0. Returns the channel handle (0 when nothing plays),
     // which `stopFeedback` stops.
-    int feedback(const std::string& name, int times = 1);
-    void stopFeedback(int channel);
+    int feedback(const std::string& name, int times = 1) override;
+    void stopFeedback(int channel) override;
     void latetimefn();
     // The input-delay guard: clears cangovar and (re)starts latetime.
     void startGuard(double ms);
     // A button of the current screen that answers a press: it shows the press
     // (`look`, or the button itself; a hit area gets a pressed shade) and,
     // with `focus`, the menu keys reach it. Its handlers stay the screen's.
-    void button(DisplayObject* bt, DisplayObject* look = nullptr, bool focus = true);
+    void button(DisplayObject* bt, DisplayObject* look = nullptr, bool focus = true) override;
     // A control dwelt on rather than tapped: Enter does `choose`.
     void dwellButton(DisplayObject* bt, std::function<void()> choose);
     // Buttons of the current screen by name (those missing are left out).
-    void buttons(DisplayObject& screen, std::initializer_list<const char*> names);
+    void buttons(DisplayObject& screen, std::initializer_list<const char*> names) override;
     ButtonFeel& feel() { return *feel_; }
 
     DisplayObject* mc() const { return child("mc"); }
-    Clip* cur() const { return childClip("cur"); }
+    Clip* cur() const override { return childClip("cur"); }
     Clip* screen() const;
     // True while the dwell cursor stands at the pointer: a window then hides
     // its own pointer, so that one marks the spot, not two.
     bool drawsPointer() const;
 
-    // --- game-wide fields ---
-    int charSelect = 1;
-    std::vector<double> roundSlide{1, 1.5, 0.5};
-    std::vector<double> roundStir{0.5, 1, 1.5};
-    std::optional<double> def;
-    int win = 1;
-    std::optional<double> timee;
+    // --- game-wide fields (those the game folders share are GameState's) ---
     std::string playerName;
     int cangovar = 0;
     int latetime = 0;  // timer handle, 0 when none runs
@@ -78,13 +73,7 @@ public:
     // The class name most recently asked of callMC (also when no such screen exists).
     std::string lastScreenAsked;
 
-    // Per-character values, entry charSelect - 1 (clamped to the tables).
-    double slideFactor() const;
-    double stirFactor() const;
-    int heatBand() const;
-
 private:
-    int entry() const;
     bool pointerSeen_ = false;
     std::unique_ptr<ButtonFeel> feel_;
 };

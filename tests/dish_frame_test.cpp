@@ -5,9 +5,9 @@
 // and on a small fixture dish for the mechanics no drink uses.
 #include <sstream>
 
+#include "app/register.hpp"
 #include "dishes/steps.hpp"
 #include "harness.hpp"
-#include "shell/register.hpp"
 
 using namespace gk;
 using gk::test::Game;

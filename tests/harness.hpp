@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "app/register.hpp"
 #include "platform/script.hpp"
 #include "shell/game_root.hpp"
-#include "shell/register.hpp"
 
 namespace gk::test {
 

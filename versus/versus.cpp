@@ -7,13 +7,13 @@
 #include <cmath>
 
 #include "controls/gesture.hpp"
-#include "shell/game_root.hpp"
+#include "game/game_state.hpp"
 
 namespace gk {
 
 namespace {
 
-GameRoot& game() { return *GameRoot::get(); }
+GameState& game() { return *GameState::get(); }
 
 constexpr int kKeyI = 73, kKeyK = 75, kKeyM = 77;
 

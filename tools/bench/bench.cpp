@@ -33,9 +33,9 @@
 #include <string>
 #include <vector>
 
+#include "app/register.hpp"
 #include "platform/script.hpp"
 #include "shell/front_screens.hpp"
-#include "shell/register.hpp"
 
 extern char** environ;
 

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/register.hpp"
 #include "platform/monkey.hpp"
-#include "shell/register.hpp"
 #include "tools/soak/rules.hpp"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <iostream>
 #include <string>
 
+#include "app/register.hpp"
 #include "platform/render.hpp"
 #include "platform/script.hpp"
 #include "platform/sdl_app.hpp"
 #include "shell/game_root.hpp"
-#include "shell/register.hpp"
 
 namespace {
 

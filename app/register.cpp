@@ -1,4 +1,4 @@
-#include "shell/register.hpp"
+#include "app/register.hpp"
 
 #include "controls/controls.hpp"
 #include "dishes/dishes.hpp"

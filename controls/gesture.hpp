@@ -137,6 +137,9 @@ struct HeatMember {
     const char* expiry;    // dwell expiry
     const char* callback;  // called on the parent at a completed dwell
     const char* ring;      // the dwell ring child: fills while a dwell runs
+    // Versus: the hint shown while a point is scored and the finger still
+    // holds (the marker waits at the bottom for a new press).
+    const char* again = nullptr;
 };
 
 const std::vector<HeatMember>& heatMembers();
@@ -169,6 +172,7 @@ private:
     void expire();
     void showLight(int frame);
     void showRing();
+    void showAgain();
     void startDwell();
     double dwellMs() const;
     double dwellStart_ = -1;  // game time (ms) the running dwell began; -1: none runs

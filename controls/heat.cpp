@@ -19,11 +19,11 @@ constexpr double kSizzleMs = 500;  // the sizzle's length: it plays on for one d
 const std::vector<HeatMember>& heatMembers() {
     static const std::vector<HeatMember> members = {
         {"tab_oven_38", false, "mctouch", "tabb", "medd", "tf", "tt", "t", nullptr, "mctouchDOWNfn",
-         "mctouchUPfn", "tab_oven_code", "timer", "rm", "dwell"},
+         "mctouchUPfn", "tab_oven_code", "timer", "rm", "dwell", nullptr},
         {"tab_oven2player_391", true, "mctouch", "tabb", "medd", "tf", "tt", "t", "hit", "mctouchDOWNfn",
-         "mctouchUPfn", "tab_oven_code", "timer", "plus", "dwell"},
+         "mctouchUPfn", "tab_oven_code", "timer", "plus", "dwell", "again"},
         {"tab_oven2player2_392", true, "mctouch2", "tabb2", "medd2", "tf2", "tt2", "t2", "hit2",
-         "mctouchDOWNfn2", "mctouchUPfn2", "tab_oven_code2", "timer2", "plus2", "dwell2"},
+         "mctouchDOWNfn2", "mctouchUPfn2", "tab_oven_code2", "timer2", "plus2", "dwell2", "again2"},
     };
     return members;
 }
@@ -77,6 +77,7 @@ void HeatControl::setup() {
     hit = 0;
     showLight(1);
     quiet();
+    showAgain();
     if (DisplayObject* area = child(member.area)) {
         if (member.versus) {
             area->on(Ev::TouchBegin, member.down, [this](const Event&) { tt = 1; });
@@ -147,6 +148,12 @@ void HeatControl::update() {
         quiet();
     }
     showRing();
+    showAgain();
+}
+
+void HeatControl::showAgain() {
+    if (!member.again) return;
+    if (DisplayObject* a = child(member.again)) a->visible = tt == 3;
 }
 
 void HeatControl::startDwell() {
@@ -162,6 +169,7 @@ void HeatControl::expire() {
     quiet();
     if (member.versus) {
         tt = 3;
+        showAgain();
         callParent(member.callback);
         return;
     }

@@ -1,0 +1,79 @@
+// The timed steps played by human hands: a player who acts on what they saw
+// a quarter of a second ago, a little off each time, finishes every heat
+// step of every dish with every cook, and scores in the versus boiling.
+#include "dish_play.hpp"
+#include "harness.hpp"
+#include "human_hands.hpp"
+
+using namespace gk;
+using gk::test::Game;
+using gk::test::HeatFinger;
+
+namespace {
+
+struct HeatStepAt {
+    const char* dish;
+    int frame;
+};
+constexpr HeatStepAt kHeatSteps[] = {
+    {"game_takrai", 3}, {"game_matoom", 4}, {"game_baitoey", 3}, {"game_masman", 4}, {"game_kanomtom", 13}};
+
+// Plays the heat step in front of it; the frames until the dish moves on, or -1.
+int heatByHand(Game& g, uint32_t seed, double reactionMs, int maxFrames) {
+    Clip* dish = g.screen();
+    const int frame = dish->currentFrame();
+    HeatFinger finger(seed, "t", 0, reactionMs);
+    for (int n = 1; n <= maxFrames; ++n) {
+        g.run(finger.play(*dish) + "frames 1\n");
+        if (g.screen() != dish || dish->currentFrame() != frame) {
+            g.run(finger.lift());
+            return n;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+// Reaching the band takes under two seconds and the dwell one: four seconds
+// leave a late player two or three tries. A slower hand (300 ms) finishes too.
+TEST(HumanPlay, EveryHeatStepWithEveryCook) {
+    for (const HeatStepAt& h : kHeatSteps)
+        for (int cook = 1; cook <= 3; ++cook)
+            for (double reaction : {250.0, 300.0})
+                for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+                    Game g(seed);
+                    g.run("set root charSelect " + std::to_string(cook) + "\nstart " + h.dish + "\nframes 1\n");
+                    g.screen()->gotoAndStop(h.frame);
+                    g.run("frames 1\n");
+                    const int frames = heatByHand(g, seed, reaction, 900);
+                    const std::string where = std::string(h.dish) + " cook " + std::to_string(cook) + " reaction " +
+                                              std::to_string(static_cast<int>(reaction)) + " seed " + std::to_string(seed);
+                    EXPECT_GT(frames, 0) << where << ": never finished";
+                    EXPECT_LE(frames, 4 * kFrameRate) << where;
+                }
+}
+
+// Both players boil at once, each by their own finger, to a target of five
+// (and each alone): a point takes the climb and two seconds in the band, and
+// after each one the finger lifts when the hint says so and presses again.
+TEST(HumanPlay, VersusBoilingForBothPlayers) {
+    for (uint32_t seed : {1u, 2u, 3u})
+        for (int alone : {0, 1, 2}) {
+            Game g(seed);
+            g.run("start vsMode\nframes 1\nmoveto btnext1\nclick\nset field numvar 5\nmoveto btstart\nclick\nframes 51\n");
+            ASSERT_EQ(g.ask("print screen"), "screen vsMode 54");
+            HeatFinger one(seed, "oven", 1), two(seed + 100, "oven2", 2);
+            Clip* vs = g.screen();
+            int n = 0;
+            for (; n < 60 * kFrameRate && vs->currentFrame() == 54; ++n)
+                g.run((alone != 2 ? one.play(*vs) : "") + (alone != 1 ? two.play(*vs) : "") + "frames 1\n");
+            const std::string where =
+                "seed " + std::to_string(seed) + (alone ? " player " + std::to_string(alone) + " alone" : " both");
+            ASSERT_EQ(g.ask("print screen"), "screen vsMode 55") << where << ": nobody reached five";
+            const double num = dish::numberOf(vs, "num").value_or(0), num2 = dish::numberOf(vs, "num2").value_or(0);
+            EXPECT_EQ(alone == 1 ? num : alone == 2 ? num2 : std::max(num, num2), 5) << where;
+            // A point is the climb (2.3 s), two seconds in the band and a lift: five in 30 s.
+            EXPECT_LE(n, 30 * kFrameRate) << where;
+        }
+}

@@ -11,6 +11,9 @@
 #include "platform/render.hpp"
 #include "platform/script.hpp"
 #include "platform/sdl_app.hpp"
+#ifdef __EMSCRIPTEN__
+#include "platform/web.hpp"
+#endif
 #include "shell/game_root.hpp"
 
 namespace {
@@ -29,6 +32,8 @@ void usage() {
                  "  --demo FILE               play a script's input in the window, for a viewer\n"
                  "  --fullscreen              start in full screen (F11 toggles)\n"
                  "  --no-feedback             no feedback sounds (ticks, chops, clicks); music and effects play\n"
+                 "  --profile-dir DIR         keep the cooks' records and the settings in DIR (headless runs,\n"
+                 "                            demos, recordings and measured runs keep none unless given)\n"
                  "  --frames N                quit after N frames\n"
                  "  --frame-log FILE          write one line per presented frame (times, rasters, memory)\n";
 }
@@ -43,6 +48,21 @@ std::string defaultAssets() {
     return "assets";
 }
 
+std::string playerDataFolder() {
+#ifdef __EMSCRIPTEN__
+    return gk::kWebRecordsFolder;  // the page keeps this folder in the browser's IndexedDB
+#else
+    std::string dir;
+    if (char* p = SDL_GetPrefPath("GestureKitchen", "gesture-kitchen")) {
+        dir = p;
+        SDL_free(p);
+    } else {
+        std::cerr << "gesture-kitchen: no folder for the records (" << SDL_GetError() << "); nothing will be kept\n";
+    }
+    return dir;
+#endif
+}
+
 bool toNumber(const std::string& s, long long& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
@@ -52,7 +72,8 @@ bool toNumber(const std::string& s, long long& out) {
 
 int main(int argc, char** argv) {
     bool headless = false, check = false, verbose = false;
-    std::string script, assets, record, start, demo, trace, frameLog;
+    std::string script, assets, record, start, demo, trace, frameLog, profileDir;
+    bool profileDirGiven = false;
     long long seed = 0, frames = -1;
     bool fullscreen = false;
     for (int i = 1; i < argc; ++i) {
@@ -79,6 +100,14 @@ int main(int argc, char** argv) {
         else if (a == "--start") { if (!value(start)) return 2; }
         else if (a == "--demo") { if (!value(demo)) return 2; }
         else if (a == "--frame-log") { if (!value(frameLog)) return 2; }
+        else if (a == "--profile-dir") {
+            if (!value(profileDir)) return 2;
+            if (profileDir.empty()) {
+                std::cerr << "gesture-kitchen: --profile-dir needs a folder\n";
+                return 2;
+            }
+            profileDirGiven = true;
+        }
         else if (a == "--seed" || a == "--frames") {
             if (!value(v)) return 2;
             long long n = 0;
@@ -105,6 +134,12 @@ int main(int argc, char** argv) {
         std::cerr << "gesture-kitchen: no asset library folder " << assets << "\n";
         return 2;
     }
+
+    // A player's records live in the platform's folder for the game's own data. Runs that
+    // test, replay or measure start from fresh records and write none, unless told where.
+    if (profileDirGiven) gk::GameRoot::profileDir = profileDir;
+    else if (!headless && !check && demo.empty() && record.empty() && trace.empty() && frameLog.empty() && frames < 0)
+        gk::GameRoot::profileDir = playerDataFolder();
 
     gk::ClassRegistry reg;
     gk::registerGame(reg);

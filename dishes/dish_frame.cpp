@@ -14,6 +14,8 @@ namespace {
 // The pause button's corner, and the row of the result frame's buttons.
 constexpr double kPauseButtonX = 24, kPauseButtonY = 20;
 constexpr double kResultButtonsY = 32, kRetryX = 128, kNextX = 1032;
+// "New best!" stands on the result card above the dish, clear of the score.
+constexpr double kNewBestX = 436, kNewBestY = 146;
 }  // namespace
 
 // ---------------------------------------------------------------- registrations
@@ -331,13 +333,28 @@ void DishScreen::result() {
     }
     timepercent = static_cast<int>(std::floor((timee / info.divisor) * 100));
     if (auto* s = as<TextField>(child("score"))) s->text = std::to_string(timepercent);
+    const std::optional<int> earned = gradeFor(timepercent, g.timee);
     if (Clip* grade = clip("grademt")) {
-        if (auto frame = gradeFor(timepercent, g.timee)) grade->gotoAndStop(*frame);
+        if (earned) grade->gotoAndStop(*earned);
         else grade->visible = false;  // no grade earned: no grade picture
     }
+    // The cook's records keep the play; a better score than ever before says so.
+    if (g.recordDish(info.cls, timepercent, earned, g.win == 0 ? 0 : timee)) newBest();
     step_->on(child("btback"), Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
     game().button(child("btback"));
     resultButtons();
+}
+
+// "New best!" over the score's corner of the card, with its bells after the fanfare.
+void DishScreen::newBest() {
+    auto badge = stage().create("dish_newbest");
+    if (!badge) return;
+    badge->name = "newbest";
+    badge->x = kNewBestX;
+    badge->y = kNewBestY;
+    addChild(badge);
+    stage().tween(badge.get(), TweenProp::Scale, 0.4, 1, 8);
+    game().feedback("best");
 }
 
 // Beside the back control: the same dish again, and the next one on the dish choice.

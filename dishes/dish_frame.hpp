@@ -170,6 +170,7 @@ private:
     void resume();
     void leaveTo(const std::string& screen);
     void resultButtons();
+    void newBest();
     void common();
     void enterStep(int frame);
     void closing();

@@ -327,6 +327,8 @@ private:
         setText("txtqual", formatNumber(qualscore * 20));
         setText("txtspeed", std::to_string(speedPercent(timefun)));
         if (auto* g = dynamic_cast<Graph*>(child("ggg"))) g->graphh(qualscore, timescore, beautscore);
+        // The cook's records keep the biggest triangle.
+        game().recordFun(beautscore, qualscore, timescore);
         if (DisplayObject* b = child("btback2"))
             b->on(Ev::Release, "b", [this](const Event&) {
                 if (DisplayObject* back = child("btback2")) back->off(Ev::Release, "b");

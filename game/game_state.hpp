@@ -42,6 +42,13 @@ public:
     virtual void buttons(DisplayObject& screen, std::initializer_list<const char*> names) = 0;
     // The dwell cursor.
     virtual Clip* cur() const = 0;
+    // A dish reached its result: the current cook's records count it and keep
+    // the better best. `grade`: the grade picture's frame (1 best to 4), none
+    // when no grade was earned; `countLeft`: the clock's count at the end.
+    // True when the score is a new best.
+    virtual bool recordDish(const std::string& dish, int score, std::optional<int> grade, double countLeft) = 0;
+    // A fun-stuff plate: true when its triangle is the cook's biggest yet.
+    virtual bool recordFun(double looks, double quality, double speed) = 0;
 
     // --- game-wide fields ---
     int charSelect = 1;
@@ -50,6 +57,9 @@ public:
     std::optional<double> def;
     int win = 1;
     std::optional<double> timee;
+    // Versus: the two players' wins since they came to it from the main menu.
+    int vsWins1 = 0;
+    int vsWins2 = 0;
 
     // Per-character values, entry charSelect - 1 (clamped to the tables).
     double slideFactor() const;

@@ -504,6 +504,10 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
         out_ << w[2] << "." << p << " " << v << "\n";
         return true;
     }
+    if (hooks_.print && root_) {
+        error.clear();
+        if (hooks_.print(*root_, w, out_, error)) return error.empty();
+    }
     error = "print what? '" + shown(what) + "'";
     return false;
 }

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "stage.hpp"
 
@@ -21,6 +22,9 @@ struct GameHooks {
     // Whether the game draws its own mark at the pointer now (a window then
     // hides the system pointer).
     std::function<bool(Clip& root)> drawsPointer;
+    // `print WHAT ...` for what the game itself answers (its records): true
+    // when it knew WHAT, with `error` set when the line was wrong all the same.
+    std::function<bool(Clip& root, const std::vector<std::string>& words, std::ostream& out, std::string& error)> print;
 };
 
 // Writes a live session's input as a script the headless runner replays

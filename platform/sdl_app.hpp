@@ -82,12 +82,14 @@ public:
     int play(const std::string& name, int times, const std::string& role) override;
     void stop(int channel) override;
     void pause(bool paused) override;
+    void volume(const std::string& role, double level) override;
     bool open() const { return open_; }
     // Waits until the music thread has carried out everything asked of it (tests).
     void settle();
 
 private:
     static constexpr int kFeedbackChannels = 2;
+    static constexpr int kEffectChannels = 8;
     const AssetLibrary& lib_;
     bool open_ = false;
     int nextFeedback_ = 0;        // the feedback channel to take when both play

@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "sdl_app.hpp"
@@ -34,7 +36,7 @@ MixerSound::MixerSound(const AssetLibrary& lib) : lib_(lib) {
     SDL_BuildAudioCVT(&warm, AUDIO_S16SYS, 1, 22050, AUDIO_F32SYS, 2, 44100);
     // Channels 0 and 1 are the feedback sounds' own: the game's effects
     // (played on any free channel) never take them.
-    Mix_AllocateChannels(8 + kFeedbackChannels);
+    Mix_AllocateChannels(kEffectChannels + kFeedbackChannels);
     Mix_ReserveChannels(kFeedbackChannels);
     for (int ch = 0; ch < kFeedbackChannels; ++ch) Mix_Volume(ch, MIX_MAX_VOLUME * 3 / 5);
     open_ = true;
@@ -116,6 +118,18 @@ void MixerSound::pause(bool paused) {
     if (paused) Mix_Pause(-1);
     else Mix_Resume(-1);
     order({paused ? MusicOrder::Pause : MusicOrder::Resume, {}, {}, 1});
+}
+
+void MixerSound::volume(const std::string& role, double level) {
+    SoundSink::volume(role, level);
+    if (!open_) return;
+    const int v = static_cast<int>(std::lround(std::clamp(level, 0.0, 1.0) * MIX_MAX_VOLUME));
+    if (role == "bg") Mix_VolumeMusic(v);
+    // The feedback sounds sit at three fifths of the effects, under the dish's own sounds.
+    else if (role == "fb")
+        for (int ch = 0; ch < kFeedbackChannels; ++ch) Mix_Volume(ch, v * 3 / 5);
+    else if (role == "ef")
+        for (int ch = kFeedbackChannels; ch < kFeedbackChannels + kEffectChannels; ++ch) Mix_Volume(ch, v);
 }
 
 void MixerSound::order(MusicOrder o) {

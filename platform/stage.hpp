@@ -81,6 +81,9 @@ public:
     virtual int play(const std::string& name, int times, const std::string& role) = 0;
     virtual void stop(int channel) = 0;
     virtual void pause(bool) {}
+    // The loudness of one role's sounds from now on, 0 (silent) to 1 (full).
+    virtual void volume(const std::string& role, double level) { volumes[role] = level; }
+    std::map<std::string, double> volumes;  // what each role was last set to (1 when never)
 };
 
 // Headless: remembers what was played, plays nothing.

@@ -7,6 +7,12 @@
 
 namespace gk {
 
+// The folder the page mounts on the browser's IndexedDB before the game starts
+// (tools/web/index.html); the records live there.
+constexpr const char* kWebRecordsFolder = "/records";
+// Copies that folder to IndexedDB (after every save); the browser does it in the background.
+void syncWebFiles();
+
 // Hands the game to the browser's main loop. Never returns: main's stack frame (the
 // asset library and the class registry) stays alive while the page runs the game.
 [[noreturn]] void runInBrowser(std::unique_ptr<WindowedGame> game);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "shell/buttons.hpp"
 
@@ -14,7 +15,7 @@ constexpr double kOffStage = -1000;
 
 GameRoot* GameRoot::get() { return g_root; }
 
-GameRoot::GameRoot() : feel_(std::make_unique<ButtonFeel>(*this)) {
+GameRoot::GameRoot() : feel_(std::make_unique<ButtonFeel>(*this)), records_(std::make_unique<Records>()) {
     g_root = this;
     field("charSelect", &charSelect);
     field("roundSlide", &roundSlide);
@@ -29,6 +30,13 @@ GameRoot::GameRoot() : feel_(std::make_unique<ButtonFeel>(*this)) {
     field("soundEF", &soundEF);
     field("feedbackOn", &feedbackOn);
     field("lastScreenAsked", &lastScreenAsked);
+    field("musicVolume", &musicVolume);
+    field("effectsVolume", &effectsVolume);
+    field("vibrationOn", &vibrationOn);
+    field("leftHanded", &leftHanded);
+    field("vsWins1", &vsWins1);
+    field("vsWins2", &vsWins2);
+    field("recordsNotice", &recordsNotice);
     method("latetimefn", [this] { latetimefn(); });
     method("charFinish", [this] { charFinish(); });
 }
@@ -42,7 +50,18 @@ void GameRoot::begin() {
     roundSlide = {1, 1.5, 0.5};
     roundStir = {0.5, 1, 1.5};
     win = 1;
-    feedbackOn = feedbackAtStart;
+    records_ = std::make_unique<Records>(profileDir);
+    records_->load();
+    recordsNotice_ = records_->notice();
+    if (!recordsNotice_.empty()) stage().warn(records_->path() + ": " + recordsNotice_);
+    const Settings& kept = records_->settings();
+    feedbackOn = feedbackAtStart && kept.feedbackOn ? 1 : 0;
+    musicVolume = kept.musicVolume;
+    effectsVolume = kept.effectsVolume;
+    vibrationOn = kept.vibrationOn ? 1 : 0;
+    leftHanded = kept.leftHanded ? 1 : 0;
+    vsWins1 = vsWins2 = 0;
+    applyVolumes();
     if (Clip* c = cur()) {
         c->gotoAndStop(1);
         c->mouseEnabled = false;
@@ -64,6 +83,7 @@ void GameRoot::begin() {
     feel_->start();
     callMC("menu_first");
     cangovar = 0;
+    showRecordsNotice();
 }
 
 Clip* GameRoot::screen() const {
@@ -83,6 +103,11 @@ void GameRoot::callMC(const std::string& name) {
         return;
     }
     feel_->screenChanged();
+    // The records' notice stands over the first screen only.
+    if (DisplayObject* n = child("recordsnotice"); n && n->parent() == this && !recordsNotice.empty()) {
+        removeChild(n);
+        recordsNotice.clear();
+    }
     while (!holder->children().empty()) holder->removeChild(holder->children().front().get());
     holder->addChild(s);
 }
@@ -145,6 +170,68 @@ void GameRoot::startGuard(double ms) {
     cangovar = 0;
     if (latetime) stage().stopTimer(latetime);
     latetime = startTimer(ms, [this] { latetimefn(); });
+}
+
+// ---------------------------------------------------------------- records
+
+void GameRoot::switchProfile(const std::string& name) {
+    records_->switchTo(name);
+    saveRecords();
+}
+
+bool GameRoot::recordDish(const std::string& dish, int score, std::optional<int> grade, double countLeft) {
+    // Stars: three for the top grade, none for the lowest or no grade at all.
+    const int stars = grade && *grade >= 1 && *grade <= 3 ? 4 - *grade : 0;
+    const bool best = records_->recordDish(dish, score, stars, std::llround(std::max(0.0, countLeft) * 1000));
+    saveRecords();
+    return best;
+}
+
+bool GameRoot::recordFun(double looks, double quality, double speed) {
+    const bool best = records_->recordFun(looks, quality, speed);
+    saveRecords();
+    return best;
+}
+
+void GameRoot::settingsChanged() {
+    musicVolume = std::clamp(musicVolume, 0, 100);
+    effectsVolume = std::clamp(effectsVolume, 0, 100);
+    Settings& s = records_->settings();
+    s.musicVolume = musicVolume;
+    s.effectsVolume = effectsVolume;
+    s.feedbackOn = feedbackOn != 0;
+    s.vibrationOn = vibrationOn != 0;
+    s.leftHanded = leftHanded != 0;
+    applyVolumes();
+    saveRecords();
+}
+
+void GameRoot::applyVolumes() {
+    stage().sound().volume("bg", std::clamp(musicVolume, 0, 100) / 100.0);
+    const double ef = std::clamp(effectsVolume, 0, 100) / 100.0;
+    stage().sound().volume("ef", ef);
+    stage().sound().volume("fb", ef);
+}
+
+void GameRoot::saveRecords() {
+    std::string why;
+    if (!records_->save(&why)) stage().warn("records not saved: " + why);
+}
+
+// Once: the records could not be read. A banner over the top of the first screen,
+// clear of its buttons, until the player moves on.
+void GameRoot::showRecordsNotice() {
+    recordsNotice = std::exchange(recordsNotice_, std::string());
+    if (recordsNotice.empty()) return;
+    auto banner = stage().create("records_notice");
+    if (!banner) return;
+    banner->name = "recordsnotice";
+    banner->mouseEnabled = false;
+    banner->x = (kStageWidth - 920) / 2;
+    banner->y = 8;
+    if (auto* t = as<TextField>(banner->child("label"))) t->text = recordsNotice;
+    // Over the screens, under the dwell cursor.
+    addChildAt(banner, std::min<size_t>(1, children().size()));
 }
 
 }  // namespace gk

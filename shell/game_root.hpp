@@ -10,6 +10,7 @@
 
 #include "game/game_state.hpp"
 #include "platform/stage.hpp"
+#include "shell/records.hpp"
 
 namespace gk {
 
@@ -72,10 +73,41 @@ public:
     static inline int feedbackAtStart = 1;
     // The class name most recently asked of callMC (also when no such screen exists).
     std::string lastScreenAsked;
+    // The player's settings (kept in the records): volumes 0 to 100, the
+    // phone's buzz on or off, the left-handed layout.
+    int musicVolume = Settings{}.musicVolume;
+    int effectsVolume = Settings{}.effectsVolume;
+    int vibrationOn = 1;
+    int leftHanded = 0;
+
+    // --- what the game keeps between visits ---
+    // The records' folder for the games started from now on ("" keeps them in memory).
+    static inline std::string profileDir;
+    Records& records() { return *records_; }
+    // The current cook's name, as the records keep it.
+    const std::string& cookName() const { return records_->data().current; }
+    // The cook of that name becomes the current profile (made when new), and it is saved.
+    void switchProfile(const std::string& name);
+    // A dish reached its result: counts it for the current cook and saves.
+    // `grade`: the grade picture's frame (1 best to 4), none when no grade was earned.
+    // True when the score is a new best.
+    bool recordDish(const std::string& dish, int score, std::optional<int> grade, double countLeft) override;
+    bool recordFun(double looks, double quality, double speed) override;
+    // The settings fields into the records and the sound; then saved.
+    void settingsChanged();
+    // Pushes the volumes to the sound.
+    void applyVolumes();
+    // Writes the records (a failure is reported to the developer, the game goes on).
+    void saveRecords();
+    // The message about unreadable records while it is on screen ("" otherwise).
+    std::string recordsNotice;
 
 private:
     bool pointerSeen_ = false;
     std::unique_ptr<ButtonFeel> feel_;
+    void showRecordsNotice();
+    std::unique_ptr<Records> records_;
+    std::string recordsNotice_;
 };
 
 }  // namespace gk

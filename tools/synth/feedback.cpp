@@ -168,6 +168,20 @@ Buffer renderFanfare() {
     return finish(out, 0.001, 0.25);
 }
 
+Buffer renderSparkle() {
+    Rng rng = Rng::fromName("sparkle");
+    Buffer out(secondsToSamples(1.7), 0.0);
+    // It rings after the fanfare's held note has begun, so the two play as one:
+    // bells climbing G6 B6 D7 G7, a mallet doubling them, and a last ching.
+    const double steps[] = {91, 95, 98, 103};
+    for (int k = 0; k < 4; ++k) {
+        note(out, rng, Voice::Bell, 0.6 + 0.09 * k, steps[k], k == 3 ? 0.45 : 0.12, 0.55);
+        note(out, rng, Voice::Mallet, 0.6 + 0.09 * k, steps[k] - 12, 0.1, 0.35);
+    }
+    note(out, rng, Voice::Ching, 0.87, 96, 0.5, 0.35);
+    return finish(out, 0.001, 0.3);
+}
+
 Buffer renderFall() {
     Rng rng = Rng::fromName("fall");
     Buffer out(secondsToSamples(1.1), 0.0);

@@ -15,5 +15,6 @@ Buffer renderTrickle(); // a pour: a short rising trickle, 0.5 s
 Buffer renderClick();   // a button: a soft click, 0.05 s
 Buffer renderFanfare(); // a dish won: a bright rising fanfare, 1.3 s
 Buffer renderFall();    // a dish lost: a soft falling phrase, 1.1 s
+Buffer renderSparkle(); // a new best: climbing bells after the fanfare's first notes, 1.7 s
 
 }  // namespace gk

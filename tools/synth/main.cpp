@@ -73,7 +73,7 @@ std::vector<Sound> renderAll(bool stats) {
         {"fb_stir.wav", renderSwirl, false, 0.2, 0.4},     {"fb_sizzle.wav", renderSizzle, true, 0.4, 0.6},
         {"fb_pop.wav", renderPop, false, 0.1, 0.2},        {"fb_pour.wav", renderTrickle, false, 0.4, 0.6},
         {"fb_click.wav", renderClick, false, 0.03, 0.1},   {"fb_win.wav", renderFanfare, false, 1.0, 1.5},
-        {"fb_lose.wav", renderFall, false, 0.9, 1.3},
+        {"fb_lose.wav", renderFall, false, 0.9, 1.3},      {"fb_best.wav", renderSparkle, false, 1.4, 1.9},
     };
     for (const Feedback& f : feedback)
         jobs.emplace_back([&f] { return Sound{f.file, quantise(f.render()), false, f.loops, f.minSeconds, f.maxSeconds}; });

@@ -1,0 +1,216 @@
+// What the game keeps between visits: the records file, its checks, the
+// profiles, and the runner's answers about them.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "harness.hpp"
+#include "records_helpers.hpp"
+#include "shell/records.hpp"
+
+namespace gk {
+namespace {
+
+using test::TempFolder;
+using test::readAll;
+using test::writeAll;
+
+RecordsData sample() {
+    RecordsData d;
+    d.current = "NOK 2";
+    d.settings = {35, 60, false, false, true};
+    Profile guest{kGuestName, {{"game_takrai", {64, 3, 1, 41000}}}, {}};
+    Profile nok{"NOK 2", {{"game_matoom", {80, 3, 7, 120000}}, {"game_tomyum", {0, 0, 2, 0}}}, {4, 3.5, 2, 5}};
+    d.profiles = {guest, nok};
+    return d;
+}
+
+TEST(RecordsFile, WritesWhatItReadsBack) {
+    std::string why;
+    auto back = parseRecords(writeRecords(sample()), why);
+    ASSERT_TRUE(back) << why;
+    EXPECT_EQ(*back, sample());
+}
+
+TEST(RecordsFile, SavedRecordsLoadInTheNextGame) {
+    TempFolder dir;
+    Records a(dir.path());
+    a.load();
+    a.data() = sample();
+    ASSERT_TRUE(a.save());
+    Records b(dir.path());
+    b.load();
+    EXPECT_EQ(b.data(), sample());
+    EXPECT_EQ(b.notice(), "");
+    // Nothing is left beside the file but the file.
+    EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string>{"records.json"});
+}
+
+TEST(RecordsFile, AMissingFileIsAFirstVisitAndALeftoverTemporaryGoes) {
+    TempFolder dir;
+    writeAll(dir.path() + "/records.json.tmp-4242", "{\"version\": 1, \"current\": \"HALF");
+    Records r(dir.path());
+    r.load();
+    EXPECT_EQ(r.notice(), "");
+    EXPECT_EQ(r.data(), Records().data());
+    EXPECT_TRUE(test::filesIn(dir.path()).empty());
+}
+
+// A file the game cannot read is moved aside whole, the game starts afresh, and it says so.
+TEST(RecordsFile, EveryBrokenFileIsKeptAsBadAndTheGameStartsAfresh) {
+    const std::string good = writeRecords(sample());
+    auto edit = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        auto at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return s.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        const char* reason;  // a word of the reason the notice gives
+    } cases[] = {
+        {"empty", "", "empty"},
+        {"corrupt", "\x7f" "ELF\x01\x02 garbage", "JSON"},
+        {"truncated", good.substr(0, good.size() / 2), "JSON"},
+        {"no version", edit("\"version\": 1", "\"versio\": 1"), "version"},
+        {"newer version", edit("\"version\": 1", "\"version\": 2"), "newer"},
+        {"score past 100", edit("\"best\": 64", "\"best\": 101"), "range"},
+        {"negative plays", edit("\"plays\": 1", "\"plays\": -1"), "range"},
+        {"fractional score", edit("\"best\": 64", "\"best\": 64.5"), "whole"},
+        {"huge number", edit("\"left\": 41000", "\"left\": 1e400"), "JSON"},
+        {"too many stars", edit("\"grade\": 3", "\"grade\": 4"), "range"},
+        {"volume past 100", edit("\"musicVolume\": 35", "\"musicVolume\": 250"), "range"},
+        {"name too long", edit("\"NOK 2\"", "\"ABCDEFGHIJKLMNOPQ\""), "name"},
+        {"name unprintable", edit("\"name\": \"NOK 2\"", "\"name\": \"NOK\\u0007\""), "name"},
+        {"two profiles of one name", edit("\"name\": \"NOK 2\"", "\"name\": \"Guest\""), "two profiles"},
+        {"not an object", "[1, 2, 3]", "object"},
+        {"fun score past 5", edit("\"looks\": 4", "\"looks\": 9"), "range"},
+        {"switch not a flag", edit("\"leftHanded\": true", "\"leftHanded\": 1"), "true or false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        writeAll(dir.path() + "/records.json", c.text);
+        Records r(dir.path());
+        r.load();
+        EXPECT_EQ(readAll(dir.path() + "/records.json.bad"), c.text);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/records.json"));
+        EXPECT_NE(r.notice().find("records.json.bad"), std::string::npos) << r.notice();
+        EXPECT_NE(r.notice().find(c.reason), std::string::npos) << r.notice();
+        EXPECT_EQ(r.data(), Records().data());
+        // The fresh records save, and the next start reads them with nothing to say.
+        ASSERT_TRUE(r.save());
+        Records again(dir.path());
+        again.load();
+        EXPECT_EQ(again.notice(), "");
+        EXPECT_EQ(readAll(dir.path() + "/records.json.bad"), c.text);
+    }
+}
+
+TEST(Records, BestsAreKeptPerDishAndPerCook) {
+    Records r;
+    EXPECT_EQ(r.data().current, "Guest");
+    EXPECT_TRUE(r.recordDish("game_takrai", 61, 3, 92000));   // a first score is a best
+    EXPECT_FALSE(r.recordDish("game_takrai", 40, 2, 60000));  // worse: the best stays
+    EXPECT_FALSE(r.recordDish("game_takrai", 61, 3, 92000));  // the same: not a new best
+    EXPECT_EQ(r.dish("game_takrai"), (DishRecord{61, 3, 3, 92000}));
+    EXPECT_FALSE(r.recordDish("game_matoom", 0, 0, 0));  // a lost dish counts, and beats nothing
+    EXPECT_EQ(r.dish("game_matoom"), (DishRecord{0, 0, 1, 0}));
+
+    r.switchTo("  BOON  ");
+    EXPECT_EQ(r.data().current, "BOON");
+    EXPECT_EQ(r.dish("game_takrai"), DishRecord{});
+    EXPECT_TRUE(r.recordDish("game_takrai", 30, 1, 45000));
+    r.switchTo("");
+    EXPECT_EQ(r.data().current, "Guest");
+    EXPECT_EQ(r.dish("game_takrai").best, 61);
+
+    // Out of range values are kept in range, so a save never writes what a load refuses.
+    EXPECT_TRUE(r.recordDish("game_tomyum", 250, 9, -5));
+    EXPECT_EQ(r.dish("game_tomyum"), (DishRecord{100, 3, 1, 0}));
+    r.switchTo(std::string(40, 'Z') + "\x01");
+    std::string why;
+    EXPECT_TRUE(parseRecords(writeRecords(r.data()), why)) << why;
+    EXPECT_EQ(r.data().current, std::string(kMaxCookName, 'Z'));
+}
+
+TEST(Records, RemovingTheCurrentCookLeavesTheGuest) {
+    Records r;
+    r.switchTo("CHAI");
+    r.recordDish("game_somtum", 50, 2, 100000);
+    EXPECT_TRUE(r.remove("CHAI"));
+    EXPECT_EQ(r.data().current, "Guest");
+    EXPECT_EQ(r.find("CHAI"), nullptr);
+    EXPECT_FALSE(r.remove("CHAI"));
+    // The guest removed is the guest made anew, with nothing kept.
+    r.recordDish("game_somtum", 50, 2, 100000);
+    EXPECT_TRUE(r.remove("Guest"));
+    EXPECT_EQ(r.dish("game_somtum"), DishRecord{});
+    EXPECT_NE(r.find("Guest"), nullptr);
+}
+
+TEST(Records, FunStuffKeepsTheBiggestTriangle) {
+    Records r;
+    EXPECT_TRUE(r.recordFun(3, 2, 1));
+    EXPECT_FALSE(r.recordFun(1, 1, 1));
+    EXPECT_TRUE(r.recordFun(5, 0, 2));
+    const FunRecord& f = r.current().fun;
+    EXPECT_EQ(f, (FunRecord{5, 0, 2, 3}));
+}
+
+// ---------------------------------------------------------------- in the game
+
+class RecordsGame : public ::testing::Test {
+protected:
+    void SetUp() override { GameRoot::profileDir = dir.path(); }
+    void TearDown() override { GameRoot::profileDir.clear(); }
+    TempFolder dir;
+};
+
+TEST_F(RecordsGame, ACookedDishIsThereAfterARestart) {
+    test::Game g;
+    g.run("start");
+    EXPECT_EQ(g.ask("print profile"), "profile Guest");
+    EXPECT_EQ(g.ask("print record game_takrai"), "record game_takrai best 0 grade 0 plays 0 left 0");
+    g.run(test::bundledDemo("game_takrai") + "\nframes 60");
+    ASSERT_EQ(g.ask("print screen"), "screen game_takrai 7");
+    EXPECT_NE(g.screen()->child("newbest"), nullptr);
+    const std::string rec = g.ask("print record game_takrai");
+    EXPECT_EQ(rec, "record game_takrai best 61 grade 3 plays 1 left 92000");
+    g.run("start");  // as if the game were started anew
+    EXPECT_EQ(g.ask("print record game_takrai"), rec);
+    EXPECT_EQ(g.ask("print root recordsNotice"), "root.recordsNotice ");
+}
+
+TEST_F(RecordsGame, ABrokenFileSaysSoOnceOnTheFirstScreen) {
+    writeAll(dir.path() + "/records.json", "{\"version\": 1, \"profiles\": [");
+    test::Game g;
+    g.run("start\nframes 2");
+    const std::string notice = g.ask("print root recordsNotice");
+    EXPECT_NE(notice.find("records.json.bad"), std::string::npos) << notice;
+    EXPECT_NE(g.root().child("recordsnotice"), nullptr);
+    EXPECT_EQ(g.ask("print record game_takrai"), "record game_takrai best 0 grade 0 plays 0 left 0");
+    // Moving on takes the notice away; the next start has nothing to say.
+    g.run("wait 700\nmoveto btplay\nclick\nframes 2");
+    EXPECT_EQ(g.ask("print screen"), "screen menu 1");
+    EXPECT_EQ(g.root().child("recordsnotice"), nullptr);
+    g.run("start\nframes 2");
+    EXPECT_EQ(g.ask("print root recordsNotice"), "root.recordsNotice ");
+}
+
+TEST(RecordsRunner, AskingAboutNoDishOrWithExtraWordsStopsTheScript) {
+    for (const char* bad : {"print record", "print record game_nothing", "print profile now", "print record a b"}) {
+        SCOPED_TRACE(bad);
+        std::ostringstream out;
+        ScriptRunner runner(test::gameAssets(), test::gameClasses(), gameHooks(), out);
+        std::istringstream in(std::string("start\n") + bad + "\n");
+        EXPECT_EQ(runner.run(in), 2);
+    }
+}
+
+}  // namespace
+}  // namespace gk

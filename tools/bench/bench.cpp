@@ -449,7 +449,7 @@ int main(int argc, char** argv) {
         g_binDir = ec ? "." : self.parent_path().string();
     }
     bool quick = false, keep = false;
-    std::string markdown;
+    std::string markdown, sessionOnly;
     std::vector<std::pair<int, int>> sizes = {{1280, 720}, {1920, 1080}, {2560, 1440}};
     std::vector<std::string> renderers = {"default", "software"};
     int starts = 5;
@@ -459,6 +459,7 @@ int main(int argc, char** argv) {
         if (a == "--quick") quick = true;
         else if (a == "--keep") keep = true;
         else if (a == "--markdown") markdown = next();
+        else if (a == "--write-session") sessionOnly = next();
         else if (a == "--starts") starts = std::max(1, std::atoi(next().c_str()));
         else if (a == "--sizes") {
             sizes.clear();
@@ -474,7 +475,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: gk-bench [--quick] [--sizes WxH,...] [--renderers default,software] "
-                         "[--starts N] [--markdown FILE] [--keep]\n");
+                         "[--starts N] [--markdown FILE] [--keep] [--write-session FILE]\n");
             return 2;
         }
     }
@@ -507,6 +508,12 @@ int main(int argc, char** argv) {
         for (auto& d : session.skipped) std::printf(" %s", d.c_str());
     }
     std::printf("%s\n", quick ? " (quick: no dishes)" : "");
+    // The browser's benchmark (tools/web/bench.py) plays the same session in the page.
+    if (!sessionOnly.empty()) {
+        std::ofstream out(sessionOnly);
+        for (auto& s : session.steps) out << s.line << "\n";
+        return out ? 0 : 1;
+    }
 
     std::string dir = std::filesystem::temp_directory_path() / ("gk-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

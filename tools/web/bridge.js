@@ -18,8 +18,20 @@ var Module = {
     window.firstFrameAt = performance.now();
     document.getElementById('loading').className = 'cover done';
   },
-  onQuit: function () { document.getElementById('loading').className = 'cover'; },
+  onQuit: function () {
+    window.quitAt = performance.now();
+    document.getElementById('loading').className = 'cover';
+  },
 };
+// A benchmark (tools/web/bench.py) hands the game a command line and its files
+// (the session to play) before it starts, and reads the frame log back with Module.FS.
+if (window.gkBench) {
+  Module.arguments = window.gkBench.args || [];
+  Module.preRun = [function () {
+    var files = window.gkBench.files || {};
+    for (var name in files) Module.FS_createDataFile('/', name, files[name], true, true, true);
+  }];
+}
 
 function command(line) {
   if (!window.firstFrameAt) return 'error: the game is not running';

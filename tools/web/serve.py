@@ -5,9 +5,14 @@
     tools/web/serve.py --lan         on every network interface, for a phone or tablet
                                      on the same network (prints the addresses to open)
     tools/web/serve.py --port N DIR  another port, another folder
+    tools/web/serve.py --no-isolation  without the cross-origin isolation headers (the page
+                                     then runs the single-threaded build, as on a plain static host)
 
 Files go out gzip-compressed where build.sh left a .gz beside them and the browser
-takes gzip, so a phone downloads the smaller size.
+takes gzip, so a phone downloads the smaller size. Every answer carries
+Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp,
+which make the page cross-origin isolated (in a secure context: localhost or HTTPS), so
+it may share memory with workers and runs the game with threads.
 """
 import argparse
 import functools
@@ -26,6 +31,14 @@ TYPES = {
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    isolated = True
+
+    def end_headers(self):
+        if self.isolated:
+            self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+            self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
+
     def send_head(self):
         path = self.translate_path(self.path)
         if os.path.isdir(path):
@@ -70,7 +83,10 @@ def main():
     ap.add_argument("dir", nargs="?", default=default_dir, help="the built site (default: build/web/site)")
     ap.add_argument("--port", type=int, default=8080)
     ap.add_argument("--lan", action="store_true", help="serve to the local network, not only this machine")
+    ap.add_argument("--no-isolation", action="store_true",
+                    help="leave out the cross-origin isolation headers (the single-threaded build runs)")
     args = ap.parse_args()
+    Handler.isolated = not args.no_isolation
     if not os.path.isfile(os.path.join(args.dir, "index.html")):
         sys.exit("serve.py: no index.html in %s; build it first with tools/web/build.sh" % args.dir)
     host = "0.0.0.0" if args.lan else "127.0.0.1"

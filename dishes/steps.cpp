@@ -111,19 +111,22 @@ void Tally::place(DishScreen& d, DisplayObject& t, const char* control) const {
     t.y = std::clamp(b.y + b.h - kH / 4, kEdge, kStageH - kEdge - kH);
 }
 
-void PointerTool::install(DishScreen& d) const {
+void PointerTool::install(DishScreen& d, std::optional<Vec2> rest) const {
     if (!tool) return;  // a step without a tool
     if (DisplayObject* t = d.child(tool)) t->mouseEnabled = false;
-    d.step().onFrame(handler, [this, &d] { place(d); });
+    d.step().onFrame(handler, [this, &d, rest] { place(d, rest); });
 }
 
-void PointerTool::place(DishScreen& d) const {
+void PointerTool::place(DishScreen& d, std::optional<Vec2> rest) const {
     DisplayObject* t = d.child(tool);
     if (t && restsWith) {
         Clip* pic = d.clip(restsWith);
         t->visible = !pic || pic->currentFrame() == 1;
     }
-    if (t) {
+    if (t && rest && d.stage().fingerLifted()) {
+        t->x = rest->x;
+        t->y = rest->y;
+    } else if (t) {
         const double px = d.mouseX(), py = d.mouseY();
         switch (mode) {
             case Both:
@@ -355,7 +358,7 @@ public:
             if (std::strcmp(p_.progress->value, "ss") == 0) d.ss = 0;
             else d.extra(p_.progress->value) = 0;
         }
-        p_.tool.install(d);
+        p_.tool.install(d, ladleRest(d));
         if (!p_.pieces.pieces.empty())
             d.step().onFrame(p_.pieces.handler, [this, &d] { p_.pieces.follow(d, p_.tool.tool); });
         if (p_.extra) d.step().onFrame(p_.extraHandler, [this, &d] { p_.extra(d); });
@@ -393,6 +396,26 @@ public:
     }
 
 private:
+    // Where a lifted finger leaves the ladle: its hit area on the middle of
+    // the four guide lines, which it touches none of (the step can end).
+    std::optional<Vec2> ladleRest(DishScreen& d) const {
+        if (!m_ || !m_->ladle || !p_.tool.tool) return std::nullopt;
+        DisplayObject* c = d.child(p_.control);
+        DisplayObject* ladle = d.child(p_.tool.tool);
+        DisplayObject* hit = ladle ? ladle->child("talil_hit") : nullptr;
+        if (!c || !hit) return std::nullopt;
+        Vec2 mid{0, 0};
+        for (int i = 1; i <= 4; ++i) {
+            DisplayObject* line = c->child("line" + std::to_string(i));
+            if (!line) return std::nullopt;
+            const Rect r = line->boundsIn(&d);
+            mid.x += (r.x + r.w / 2) / 4;
+            mid.y += (r.y + r.h / 2) / 4;
+        }
+        const Rect h = hit->boundsIn(&d);
+        return Vec2{mid.x - (h.x + h.w / 2 - ladle->x), mid.y - (h.y + h.h / 2 - ladle->y)};
+    }
+
     // A stirring picture plays once from its frame 2, restarting if it still runs.
     static void playPicture(DishScreen& d, const char* name) {
         if (Clip* pic = d.clip(name)) pic->gotoAndPlay(2);
@@ -404,8 +427,11 @@ private:
         return std::floor(base * d.game().stirFactor());
     }
 
+    // Counted in circles: where the dish adds to each circle (the dumplings'
+    // kneading counts a round twice), the counter over what a circle adds.
     void showTally(DishScreen& d, double counted) const {
-        if (m_) p_.tally.show(d, p_.control, counted, required(d), "circles");
+        const double per = 1 + p_.circleBonus;
+        if (m_) p_.tally.show(d, p_.control, counted / per, std::ceil(required(d) / per), "circles");
     }
 
     void circle(DishScreen& d) const {

@@ -32,8 +32,10 @@ struct PointerTool {
     const char* restsWith = nullptr;
     bool showTool = false;          // shown every frame (a tool the frame's art starts hidden)
 
-    void install(DishScreen& d) const;
-    void place(DishScreen& d) const;
+    // `rest`: where the tool goes when the finger that moved it lifts (a
+    // ladle left on a guide line would hold its step open); none: it stays.
+    void install(DishScreen& d, std::optional<Vec2> rest = std::nullopt) const;
+    void place(DishScreen& d, std::optional<Vec2> rest) const;
 };
 
 // The keyboard path of a gesture step: two latches over a key pair.

@@ -588,6 +588,7 @@ void Stage::pointerAt(Vec2 p) {
 
 void Stage::pointerMove(double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (!fingerDriving_) fingerLifted_ = false;
 
     // Between the samples where what lies under the pointer changes, a sample
     // only moves the pointer: those are skipped while nothing drags along
@@ -650,6 +651,7 @@ void Stage::pointerMove(double x, double y) {
 void Stage::pointerDown() {
     if (pointerDown_) return;
     const bool mouse = !fingerDriving_;
+    if (mouse) fingerLifted_ = false;
     pointerDown_ = true;
     pressAt_ = pointer_;
     DisplayObject* t = hitTest(pointer_);
@@ -748,6 +750,7 @@ void Stage::touchBegin(int id, double x, double y) {
     touches_[id] = {{x, y}, {}, primary, nullptr};
     if (primary) {
         fingerDriving_ = true;
+        fingerLifted_ = false;
         pointerMove(x, y);
         pointerDown();
         fingerDriving_ = false;
@@ -765,7 +768,11 @@ void Stage::touchMove(int id, double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     auto it = touches_.find(id);
     if (it == touches_.end()) return;
-    if (it->second.primary) pointerMove(x, y);
+    if (it->second.primary) {
+        fingerDriving_ = true;
+        pointerMove(x, y);
+        fingerDriving_ = false;
+    }
     if (touchMode_ != TouchMode::TouchPoint) {
         it->second.at = {x, y};
         return;
@@ -808,7 +815,10 @@ void Stage::touchEnd(int id, double x, double y) {
         for (auto& o : hover)
             if (o->listensFor(Ev::TouchRollOut) && o->onStage() && !held(o.get())) o->dispatch(e);
     }
-    if (primary) pointerUp();
+    if (primary) {
+        pointerUp();
+        fingerLifted_ = true;
+    }
 }
 
 void Stage::keyDown(int code) {

@@ -206,6 +206,9 @@ public:
         return out;
     }
     bool pointerIsDown() const { return pointerDown_; }
+    // The pointer was last moved by a finger that has lifted since: nothing
+    // points at the screen now (a mouse pointer never lifts).
+    bool fingerLifted() const { return fingerLifted_; }
     void setTouchMode(TouchMode m) { touchMode_ = m; }
     TouchMode touchMode() const { return touchMode_; }
     void startDrag(DisplayObject* obj, bool lockCenter);
@@ -319,6 +322,7 @@ private:
     Vec2 pointer_;
     bool pointerDown_ = false;
     bool fingerDriving_ = false;  // the pointer follows the first finger now
+    bool fingerLifted_ = false;   // ... and that finger has lifted
     ObjPtr pressTarget_;
     Vec2 pressAt_;
     std::vector<ObjPtr> hover_;

@@ -151,13 +151,14 @@ TEST(StepCounters, TheStirringCounterFollowsEachMember) {
         int frame;
         const char* control;
         const char* counter;
-        int need;  // first cook
+        int need;  // circles, first cook
         int perCircle = 1;
     };
     const Row rows[] = {
         {"game_matoom", 1, "stirr", "chround", 3},       // `stir`: its callback comes before the count
         {"game_masman", 11, "stirr2", "chround2", 3},    // `stir2_194`: after
-        {"game_kanomtom", 11, "stirr3", "chround3", 7, 2},  // the pointer member; the dish adds one more a round
+        // The pointer member; the dish adds one more a round, so 4 rounds make its 7.
+        {"game_kanomtom", 11, "stirr3", "chround3", 4, 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.dish);
@@ -171,7 +172,7 @@ TEST(StepCounters, TheStirringCounterFollowsEachMember) {
         g.run(test::circleAround(c.x, c.y, 98, -30, 360, 15) + "move " + formatNumber(c.x) + " " + formatNumber(c.y) + "\nframes 1\n");
         const std::string counted = std::to_string(r.perCircle);
         EXPECT_EQ(g.ask(std::string("print child ") + r.control + " " + r.counter), std::string(r.control) + "." + r.counter + " " + counted);
-        EXPECT_EQ(g.ask("print child tally.count text"), "tally.count.text " + counted + need);
+        EXPECT_EQ(g.ask("print child tally.count text"), "tally.count.text 1" + need) << "one circle";
         EXPECT_EQ(countOf(feedbackNames(g), "fb_stir"), 1);
     }
 }

@@ -77,3 +77,64 @@ TEST(HumanPlay, VersusBoilingForBothPlayers) {
             EXPECT_LE(n, 30 * kFrameRate) << where;
         }
 }
+
+// ---------------------------------------------------------------- stirring
+
+namespace {
+
+struct StirStepAt {
+    const char* dish;
+    int frame;
+    const char* control;
+};
+constexpr StirStepAt kLadleSteps[] = {{"game_matoom", 1, "stirr"},  {"game_masman", 11, "stirr2"},
+                                      {"game_sarim", 5, "stirr2"},  {"game_sarim", 7, "stirr"},
+                                      {"game_kanomtom", 4, "stirr"}, {"game_kanomtom", 7, "stirr2"}};
+
+// The middle of a stirring control's four guide lines, on the stage.
+Vec2 middleOfLines(Clip& screen, const std::string& control) {
+    Vec2 sum{0, 0};
+    for (int i = 1; i <= 4; ++i) {
+        const Rect r = screen.find(control + ".line" + std::to_string(i))->boundsIn(nullptr);
+        sum.x += (r.x + r.w / 2) / 4;
+        sum.y += (r.y + r.h / 2) / 4;
+    }
+    return sum;
+}
+
+}  // namespace
+
+// Small circles by a finger, lifted on an arm of the lines once the count is
+// made: the step ends although the finger left the ladle on a line.
+TEST(HumanPlay, StirringEndsWhenTheFingerLiftsOnALine) {
+    for (const StirStepAt& s : kLadleSteps) {
+        SCOPED_TRACE(std::string(s.dish) + " frame " + std::to_string(s.frame));
+        Game g;
+        g.run(std::string("start ") + s.dish + "\nframes 1\n");
+        Clip* dish = g.screen();
+        dish->gotoAndStop(s.frame);
+        g.run("frames 1\n");
+        const Vec2 c = middleOfLines(*dish, s.control);
+        const Rect arm = dish->find(std::string(s.control) + ".line1")->boundsIn(nullptr);
+        const std::string onArm = formatNumber(arm.x + arm.w / 2) + " " + formatNumber(arm.y + arm.h / 2);
+        g.run("touch begin 1 " + onArm + "\nframes 1\n");
+        auto* ctl = dynamic_cast<StirControl*>(dish->find(s.control));
+        ASSERT_TRUE(ctl);
+        const double need = requiredCircles(ctl->base);
+        for (int turn = 0; turn < 40 && ctl->counter < need && dish->currentFrame() == s.frame; ++turn)
+            for (int i = 0; i < 12; ++i) {
+                const double a = i * 3.14159265358979 / 6;
+                g.run("touch move 1 " + formatNumber(c.x + 55 * std::sin(a)) + " " + formatNumber(c.y - 55 * std::cos(a)) +
+                      "\nframes 1\n");
+            }
+        ASSERT_EQ(dish->currentFrame(), s.frame) << "the step ended while the finger still stirred";
+        // Lift on the first line's arm.
+        g.run("touch move 1 " + onArm + "\nframes 1\ntouch end 1 " + onArm + "\n");
+        bool moved = false;
+        for (int f = 0; f < 15 && !moved; ++f) {
+            g.run("frames 1\n");
+            moved = dish->currentFrame() != s.frame;
+        }
+        EXPECT_TRUE(moved) << "still " << g.ask("print child tally.count text");
+    }
+}

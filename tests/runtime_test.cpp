@@ -352,6 +352,25 @@ TEST_F(Runtime, TouchPointModeReportsEachPointWithIdAndLocalX) {
     EXPECT_EQ(got, (std::vector<std::string>{"begin 5 30", "line1 6", "line2 6", "end 5"}));
 }
 
+TEST_F(Runtime, ALiftedFingerPointsNowhereUntilSomethingMovesThePointer) {
+    show("scene");
+    EXPECT_FALSE(stage->fingerLifted());
+    stage->touchBegin(1, 100, 100);
+    stage->touchMove(1, 200, 100);
+    EXPECT_FALSE(stage->fingerLifted()) << "a finger down points";
+    stage->touchEnd(1, 200, 100);
+    EXPECT_TRUE(stage->fingerLifted());
+    EXPECT_EQ(stage->pointer().x, 200) << "the pointer stays where the finger lifted";
+    stage->touchBegin(2, 300, 100);
+    EXPECT_FALSE(stage->fingerLifted()) << "the next finger";
+    stage->touchEnd(2, 300, 100);
+    stage->pointerMove(320, 100);
+    EXPECT_FALSE(stage->fingerLifted()) << "a mouse moved";
+    stage->pointerDown();
+    stage->pointerUp();
+    EXPECT_FALSE(stage->fingerLifted()) << "a mouse never lifts";
+}
+
 TEST_F(Runtime, TouchOverBubblesFromEachNewInnermostObject) {
     auto s = show("scene");
     stage->setTouchMode(TouchMode::TouchPoint);

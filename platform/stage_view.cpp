@@ -1,6 +1,7 @@
 #include "stage_view.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "stage.hpp"
 
@@ -25,8 +26,11 @@ Vec2 pointerOnStage(const SDL_Event& e, const StageView& v) {
         case SDL_FINGERUP:
         case SDL_FINGERMOTION:
             // SDL's renderer has already taken the letterbox off: the fractions
-            // are of the drawing area, not of the window.
-            return v.toStage(static_cast<double>(e.tfinger.x) * v.areaW, static_cast<double>(e.tfinger.y) * v.areaH);
+            // are of the drawing area, not of the window. They come as floats, so
+            // 650 / 720 comes back as 650.0000095: a hundredth of a pixel is kept,
+            // the float's noise is not.
+            return v.toStage(std::round(static_cast<double>(e.tfinger.x) * v.areaW * 100) / 100,
+                             std::round(static_cast<double>(e.tfinger.y) * v.areaH * 100) / 100);
         default: return {};
     }
 }

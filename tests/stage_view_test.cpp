@@ -131,3 +131,24 @@ TEST(StageView, PointersLandWhereTheStageIsDrawnOnEveryShape) {
 
 }  // namespace
 }  // namespace gk::test
+
+namespace gk::test {
+namespace {
+
+// A finger comes as float fractions of the drawing area: 650 / 720 is not a float,
+// and a stage point of 650.0000095 would print so in every answer that shows it.
+TEST(StageView, AFingerOnAWholePixelReadsThatPixel) {
+    const StageView v;
+    for (Vec2 p : {Vec2{150, 650}, Vec2{1130, 650}, Vec2{640, 360}, Vec2{1, 719}}) {
+        SDL_Event finger{};
+        finger.type = SDL_FINGERDOWN;
+        finger.tfinger.x = static_cast<float>(p.x / v.areaW);
+        finger.tfinger.y = static_cast<float>(p.y / v.areaH);
+        const Vec2 f = pointerOnStage(finger, v);
+        EXPECT_EQ(f.x, p.x);
+        EXPECT_EQ(f.y, p.y);
+    }
+}
+
+}  // namespace
+}  // namespace gk::test

@@ -10,6 +10,7 @@
 #include "shell/cook_choice.hpp"
 #include "shell/front_screens.hpp"
 #include "shell/game_root.hpp"
+#include "shell/settings.hpp"
 #include "versus/versus.hpp"
 
 namespace gk {
@@ -18,6 +19,7 @@ void registerGame(ClassRegistry& reg) {
     reg.add<GameRoot>("GameRoot", {}, {"menu_first", "cursor"});
     registerFrontScreens(reg);
     registerCookChoice(reg);
+    registerSettings(reg);
     registerControls(reg);
     registerDishes(reg);
     registerVersus(reg);

@@ -16,6 +16,8 @@ constexpr double kPauseButtonX = 24, kPauseButtonY = 20;
 constexpr double kResultButtonsY = 32, kRetryX = 128, kNextX = 1032;
 // "New best!" stands on the result card above the dish, clear of the score.
 constexpr double kNewBestX = 436, kNewBestY = 146;
+// The settings panel over the pause card.
+constexpr double kSettingsPanelX = 240, kSettingsPanelY = 36;
 }  // namespace
 
 // ---------------------------------------------------------------- registrations
@@ -429,11 +431,32 @@ void DishScreen::pause() {
         b->on(Ev::Release, "btleavefn", [this](const Event&) { backdo(); });
         game().button(b);
     }
+    // The settings open over the card and close back to it.
+    if (DisplayObject* b = card->child("btsettings")) {
+        DisplayObject* c = card.get();
+        b->on(Ev::Release, "btsettingsfn", [c](const Event&) { openSettings(*c); });
+        game().button(b);
+    }
+    card->method("closesettings", [c = card.get()] {
+        if (DisplayObject* p = c->child("settingspanel")) c->removeChild(p);
+    });
     // The pointer tool stands still: the cursor marks the pointer over the card.
     if (Clip* c = game().cur()) {
         curShownBeforePause_ = c->visible;
         c->visible = true;
     }
+}
+
+void DishScreen::openSettings(DisplayObject& card) {
+    if (card.child("settingspanel")) return;
+    auto panel = card.stage().create("settings_panel");
+    if (!panel) return;
+    panel->name = "settingspanel";
+    panel->x = kSettingsPanelX;
+    panel->y = kSettingsPanelY;
+    // It takes every press over the card while it stands.
+    panel->on(Ev::Click, "settingspanelfn", [](const Event&) {});
+    card.addChild(panel);
 }
 
 void DishScreen::resume() {

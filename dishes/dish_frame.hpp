@@ -168,6 +168,7 @@ public:
 private:
     void pause();
     void resume();
+    static void openSettings(DisplayObject& card);
     void leaveTo(const std::string& screen);
     void resultButtons();
     void newBest();

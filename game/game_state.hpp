@@ -57,6 +57,10 @@ public:
     std::optional<double> def;
     int win = 1;
     std::optional<double> timee;
+    // The player's settings the game folders read: the phone's buzz, and the
+    // left-handed layout of the controls whose side the game's rules leave open.
+    bool vibrationOn = true;
+    bool leftHanded = false;
     // Versus: the two players' wins since they came to it from the main menu.
     int vsWins1 = 0;
     int vsWins2 = 0;

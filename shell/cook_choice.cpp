@@ -124,6 +124,8 @@ private:
         offFrame("keybroad");
         restCursor();
         game().playerName = name;
+        // The name is the cook's profile from now on (made the first time).
+        game().switchProfile(name);
         game().callMC("choose_style");
     }
     void backdo() {

@@ -3,6 +3,7 @@
 
 #include "dishes/dish_frame.hpp"
 #include "shell/game_root.hpp"
+#include "shell/records_screens.hpp"
 #include "shell/screen_handlers.hpp"
 
 namespace gk {
@@ -44,7 +45,9 @@ public:
                                     {"btfun", "gofun", "funstuff_random"},
                                     {"btvs", "govs", "vsMode"},
                                     {"btintro", "gointro", "introoo_12"},
-                                    {"btcook", "gocook", "login"}};
+                                    {"btcook", "gocook", "login"},
+                                    {"btsettings", "gosettings", "settings"},
+                                    {"btbook", "gobook", "cookbook"}};
 
     Menu() {
         script(1, [this] {
@@ -56,6 +59,9 @@ public:
             }
             layOutCards();
             for (const Way& w : kWays) game().buttons(*this, {w.button});
+            // Versus keeps its tally only until the players come back here.
+            game().vsWins1 = game().vsWins2 = 0;
+            showGreeting(*this);
         });
     }
 
@@ -181,6 +187,7 @@ public:
     int TwX = 0;  // counts the page slides started; the newest replaces any running one
 
 private:
+    int recordsPage_ = 0;  // the page whose records the cards show
     int currentPage() const {
         Clip* pages = childClip("menu");
         return pages ? pages->currentFrame() : 1;
@@ -189,6 +196,11 @@ private:
         int p = currentPage();
         if (DisplayObject* b = child("prevv")) b->visible = p != 1;
         if (DisplayObject* b = child("nextt")) b->visible = p != 5;
+        if (p != recordsPage_)
+            if (Clip* pages = childClip("menu")) {
+                showCardRecords(*pages, {dishAt(p, 0), dishAt(p, 1)});
+                recordsPage_ = p;
+            }
         // A card whose dish is not in the game yet says so and opens nothing.
         for (int area = 0; area < 2; ++area)
             if (DisplayObject* b = find(area == 0 ? "menu.soon1" : "menu.soon2"))

@@ -58,8 +58,8 @@ void GameRoot::begin() {
     feedbackOn = feedbackAtStart && kept.feedbackOn ? 1 : 0;
     musicVolume = kept.musicVolume;
     effectsVolume = kept.effectsVolume;
-    vibrationOn = kept.vibrationOn ? 1 : 0;
-    leftHanded = kept.leftHanded ? 1 : 0;
+    vibrationOn = kept.vibrationOn;
+    leftHanded = kept.leftHanded;
     vsWins1 = vsWins2 = 0;
     applyVolumes();
     if (Clip* c = cur()) {
@@ -200,8 +200,8 @@ void GameRoot::settingsChanged() {
     s.musicVolume = musicVolume;
     s.effectsVolume = effectsVolume;
     s.feedbackOn = feedbackOn != 0;
-    s.vibrationOn = vibrationOn != 0;
-    s.leftHanded = leftHanded != 0;
+    s.vibrationOn = vibrationOn;
+    s.leftHanded = leftHanded;
     applyVolumes();
     saveRecords();
 }

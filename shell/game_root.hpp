@@ -73,12 +73,9 @@ public:
     static inline int feedbackAtStart = 1;
     // The class name most recently asked of callMC (also when no such screen exists).
     std::string lastScreenAsked;
-    // The player's settings (kept in the records): volumes 0 to 100, the
-    // phone's buzz on or off, the left-handed layout.
+    // The player's volumes, 0 to 100 (kept in the records with the other settings).
     int musicVolume = Settings{}.musicVolume;
     int effectsVolume = Settings{}.effectsVolume;
-    int vibrationOn = 1;
-    int leftHanded = 0;
 
     // --- what the game keeps between visits ---
     // The records' folder for the games started from now on ("" keeps them in memory).

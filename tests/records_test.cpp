@@ -214,3 +214,74 @@ TEST(RecordsRunner, AskingAboutNoDishOrWithExtraWordsStopsTheScript) {
 
 }  // namespace
 }  // namespace gk
+
+namespace gk {
+namespace {
+
+// The cards, the greeting and the settings read the records a game saved before.
+TEST_F(RecordsGame, CardsGreetingAndSettingsComeBackAfterARestart) {
+    test::Game g;
+    g.run("start\n" + test::bundledDemo("game_takrai") + "\nframes 60");
+    g.run("start settings\nframes 3\nmoveto panel.musicminus\nclick\nmoveto panel.lefthand\nclick\nmoveto panel.feedback\nclick");
+    g.run("start choose_menu_forone\nframes 3");
+    EXPECT_EQ(g.ask("print child menu.rec2.best text"), "menu.rec2.best.text Best 61");
+    EXPECT_EQ(g.ask("print child menu.rec2.on3 visible"), "menu.rec2.on3.visible true");
+    EXPECT_EQ(g.ask("print child menu.rec1.best text"), "menu.rec1.best.text Not cooked");
+    EXPECT_EQ(g.ask("print child menu.rec1.on1 visible"), "menu.rec1.on1.visible false");
+    EXPECT_EQ(g.ask("print root musicVolume"), "root.musicVolume 70");
+    EXPECT_EQ(g.ask("print root leftHanded"), "root.leftHanded true");
+    EXPECT_EQ(g.ask("print root feedbackOn"), "root.feedbackOn 0");
+    EXPECT_DOUBLE_EQ(g.sound().volumes["bg"], 0.7);
+    g.run("start menu\nframes 3");
+    EXPECT_EQ(g.ask("print child greeting.hello text"), "greeting.hello.text Hello, Guest!");
+}
+
+// Each cook keeps their own bests; a worse score counts the play and leaves the best alone.
+TEST_F(RecordsGame, EachCookKeepsTheirOwnBestsAndAWorseScoreLeavesTheBest) {
+    std::string demo = test::bundledDemo("game_takrai");
+    // The same dish, 20 counts of the clock later: a lower score.
+    std::string slow = demo;
+    slow.insert(slow.find('\n', slow.find("start game_takrai")) + 1, "wait 16000\n");
+    test::Game g;
+    g.run("start");
+    g.root().switchProfile("DOK");
+    g.run(demo + "\nframes 60");
+    EXPECT_EQ(g.ask("print record game_takrai"), "record game_takrai best 61 grade 3 plays 1 left 92000");
+    g.run("start");
+    EXPECT_EQ(g.ask("print profile"), "profile DOK");
+    g.run(slow + "\nframes 60");
+    EXPECT_LT(std::stoi(g.ask("print field timepercent").substr(std::string("field.timepercent ").size())), 61);
+    EXPECT_EQ(g.screen()->child("newbest"), nullptr);
+    EXPECT_EQ(g.ask("print record game_takrai"), "record game_takrai best 61 grade 3 plays 2 left 92000");
+    // The guest has cooked nothing.
+    g.root().switchProfile("");
+    EXPECT_EQ(g.ask("print profile"), "profile Guest");
+    EXPECT_EQ(g.ask("print record game_takrai"), "record game_takrai best 0 grade 0 plays 0 left 0");
+    // Removing a cook (after the menu asks) takes their bests with them.
+    g.root().switchProfile("DOK");
+    g.run("start menu\nframes 3\nmoveto greeting.btremove\nclick\nframes 1\nmoveto confirm.btkeep\nclick\nframes 1");
+    EXPECT_EQ(g.ask("print profile"), "profile DOK");
+    g.run("moveto greeting.btremove\nclick\nframes 1\nmoveto confirm.btyes\nclick\nframes 1");
+    EXPECT_EQ(g.ask("print profile"), "profile Guest");
+    EXPECT_EQ(g.ask("print child greeting.hello text"), "greeting.hello.text Hello, Guest!");
+    g.run("start");
+    EXPECT_EQ(g.root().records().find("DOK"), nullptr);
+}
+
+// Versus counts the sitting's wins until the players go back to the menu.
+TEST(VersusTally, RunsUntilThePlayersLeave) {
+    test::Game g;
+    const std::string demo = test::bundledDemo("vsMode") + "\nframes 60";
+    g.run(demo);
+    EXPECT_EQ(g.ask("print child tally2 text"), "tally2.text Wins 1");
+    // A new game from the result keeps the tally.
+    g.run("moveto btback2\nclick\nframes 3");
+    EXPECT_EQ(g.ask("print screen"), "screen vsMode 1");
+    EXPECT_EQ(g.ask("print root vsWins2"), "root.vsWins2 1");
+    g.root().callMC("menu");
+    g.run("frames 2");
+    EXPECT_EQ(g.ask("print root vsWins2"), "root.vsWins2 0");
+}
+
+}  // namespace
+}  // namespace gk

@@ -22,6 +22,9 @@ constexpr double kStripFrom = -850.95;
 constexpr double kStripAfterNext = -788.95;
 constexpr double kStripAfterPrev = -718.95;
 constexpr int kSlideFrames = 8;
+// The two players' running tally on the result, at the right of each banner.
+constexpr double kTallyY = 36;
+constexpr double kTallyRightX[2] = {590, 1230};
 constexpr int kTargetLow = 1, kTargetHigh = 5, kTargetStart = 3;
 constexpr double kSliceBase = 10;  // slices a point takes (def of the game root, character 1)
 // The knife's little drop at each slice, in stage pixels.
@@ -319,8 +322,31 @@ private:
         Clip* two = childClip("winloseMC2");
         if (one) one->gotoAndStop(winner == 2 ? 2 : 1);
         if (two) two->gotoAndStop(winner == 2 ? 1 : 2);
+        // The running tally of this sitting, kept until the players leave versus.
+        if (winner == 1) ++game().vsWins1;
+        if (winner == 2) ++game().vsWins2;
+        showTally();
         winner = 0;
         for (const SetupButton& b : kResultButtons) install(b, [this] { newGame(); });
+    }
+
+    // Each player's wins in their own banner.
+    void showTally() {
+        const int wins[2] = {game().vsWins1, game().vsWins2};
+        for (int p = 0; p < 2; ++p) {
+            auto t = std::make_shared<TextField>();
+            t->name = p == 0 ? "tally1" : "tally2";
+            t->font = "main";
+            t->size = 30;
+            t->color = Color{255, 253, 246, 255};
+            t->align = Align::Right;
+            t->w = 220;
+            t->h = 44;
+            t->x = kTallyRightX[p] - t->w;
+            t->y = kTallyY;
+            t->text = "Wins " + std::to_string(wins[p]);
+            addChild(t);
+        }
     }
 
     void newGame() {

@@ -100,6 +100,9 @@ struct DishInfo {
     int clockStart = 120;
     double divisor = 150;
     Closing closing;
+    // Where the ingredients and decoys stand beside their targets is the
+    // dish's own choice: a left-handed player gets them on the other side.
+    bool itemsSideOpen = false;
     std::vector<StepPtr> steps;  // frame 1 to N; N + 1 closes, N + 2 shows the result
     // Whole-screen extras that start with the dish, after its first step's
     // set-up and live until the dish is left (the bael drink's tilt).

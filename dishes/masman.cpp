@@ -12,6 +12,7 @@ const DishInfo& masmanInfo() {
         .clockStart = 180,
         .divisor = 210,
         .closing = {.wait = true, .showCur = true, .timerField = "timerrrr", .timerHandler = "n"},
+        .itemsSideOpen = true,
         .steps =
             {
                 // 1: the coconut milk goes into the wok.

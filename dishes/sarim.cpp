@@ -11,6 +11,7 @@ const DishInfo& sarimInfo() {
         .clockStart = 180,
         .divisor = 210,
         .closing = {.wait = true, .showCur = false, .timerField = "timerrrr", .timerHandler = "n"},
+        .itemsSideOpen = true,
         .steps =
             {
                 // 1: tip the water jug; its stages play on by themselves until the pointer picks one.

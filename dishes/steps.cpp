@@ -508,6 +508,7 @@ public:
     void begin(DishScreen& d) const override {
         Registrations& r = d.step();
         if (p_.showCur) showCur(d);
+        if (d.info.itemsSideOpen && d.game().leftHanded) mirrorItems(d);
         DisplayObject* ing = d.child(p_.ingredient);
         r.onFrame(p_.test, [this, &d] { test(d); });
         r.on(ing, Ev::Press, p_.press, [ing](const Event&) { ing->startDrag(); });
@@ -540,6 +541,32 @@ public:
     }
 
 private:
+    // Left-handed: the ingredient, its decoy and their keys stand mirrored
+    // about the target's middle (kept on the stage); the hint's hand turns too.
+    void mirrorItems(DishScreen& d) const {
+        DisplayObject* target = d.child(p_.target);
+        if (!target) return;
+        const Rect t = target->boundsIn(&d);
+        const double mid = t.x + t.w / 2;
+        auto move = [&](const char* name) {
+            DisplayObject* o = name ? d.child(name) : nullptr;
+            if (!o || o->parent() != &d) return;
+            const Rect b = o->boundsIn(&d);
+            const double left = std::clamp(2 * mid - (b.x + b.w), 0.0, std::max(0.0, kStageWidth - b.w));
+            o->x += left - b.x;
+        };
+        move(p_.ingredient);
+        if (p_.decoy) {
+            move(p_.decoy->decoy);
+            move(p_.decoy->labelE);
+            move(p_.decoy->labelR);
+        }
+        if (DisplayObject* h = p_.hint ? d.child(p_.hint) : nullptr; h && h->parent() == &d) {
+            h->x = 2 * mid - h->x;
+            h->scaleX = -h->scaleX;
+        }
+    }
+
     void test(DishScreen& d) const {
         DisplayObject* ing = d.child(p_.ingredient);
         DisplayObject* target = d.child(p_.target);

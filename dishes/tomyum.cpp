@@ -10,6 +10,7 @@ const DishInfo& tomyumInfo() {
         .clockStart = 180,
         .divisor = 210,
         .closing = {.wait = true, .showCur = true, .timerField = "timerrrr", .timerHandler = "n"},
+        .itemsSideOpen = true,
         .steps =
             {
                 // 1: slice the mushrooms; the knife moves only up and down.

@@ -279,11 +279,12 @@ TEST(MenuKeys, TabReachesEveryButtonAndEnterOpensIt) {
     };
     const Case cases[] = {
         {"start menu_first\nwait 700\n", 1, "screen menu 1"},
-        {"start menu\n", 1, "screen choose_menu_forone 1"},
-        {"start menu\n", 2, "screen funstuff_random 1"},
-        {"start menu\n", 3, "screen vsMode 1"},
-        {"start menu\n", 4, "screen login 1"},
-        {"start menu\n", 5, "screen introoo_12 1"},
+        {"start menu\n", 1, "screen settings 1"},
+        {"start menu\n", 2, "screen choose_menu_forone 1"},
+        {"start menu\n", 3, "screen funstuff_random 1"},
+        {"start menu\n", 4, "screen vsMode 1"},
+        {"start menu\n", 5, "screen login 1"},
+        {"start menu\n", 7, "screen introoo_12 1"},
         {"start choose_style\nwait 600\n", 1, "screen menu 1"},
         {"start choose_style\nwait 600\n", 2, "screen choose_char 1"},
         {"start choose_style\nwait 600\n", 3, "screen funstuff_random 1"},
@@ -365,6 +366,6 @@ TEST(MenuKeys, TheKeysAreStatedWhereAKeyboardIsAndThereAreButtonsToReach) {
     EXPECT_EQ(g.ask("print child pausecard.keys visible"), "pausecard.keys.visible true");
     g.run("key 9\n");
     EXPECT_EQ(focusedName(g), "btresume") << "only the card's buttons are reached";
-    g.run("key 9\nkey 9\n");
+    g.run("key 9\nkey 9\nkey 9\n");
     EXPECT_EQ(focusedName(g), "btresume");
 }

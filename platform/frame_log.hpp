@@ -22,10 +22,13 @@ public:
     // microseconds spent ticking, drawing and presenting it; rasters made for
     // it, the picture cache's bytes and its packed rasters' bytes, and the
     // microseconds of picture work done between the frame before and this one;
-    // of the rasters, those brought back from packs, and the texts rendered.
+    // of the rasters, those brought back from packs, and the texts rendered;
+    // and the microseconds this thread worked since the last present ended
+    // (input, picture work between frames, ticks, drawing and this present:
+    // all but its sleeps).
     void frame(int64_t gameFrame, int ticks, double tickUs, double drawUs, double presentUs, int rasterised,
                size_t pictureBytes, const std::string& screen, size_t packedBytes = 0, double idleUs = 0,
-               int unpacked = 0, int texts = 0);
+               int unpacked = 0, int texts = 0, double busyUs = 0);
 
 private:
     std::ofstream out_;

@@ -90,6 +90,9 @@ struct WindowedGame::Impl {
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<FrameLog> frameLog;
     double idleUs = 0;  // picture work done between the last frame and the next
+    // This thread's time in the frame steps since the last present (not its sleeps).
+    double busyUs = 0;
+    std::chrono::steady_clock::time_point stepStart;
     bool watching = false;
 
     std::map<SDL_FingerID, int> fingerIds;
@@ -426,6 +429,14 @@ void WindowedGame::Impl::handle(const SDL_Event& e) {
 
 WindowedGame::Step WindowedGame::frame() {
     Impl& d = *d_;
+    d.stepStart = std::chrono::steady_clock::now();
+    const Step step = frameStep();
+    d.busyUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - d.stepStart).count();
+    return step;
+}
+
+WindowedGame::Step WindowedGame::frameStep() {
+    Impl& d = *d_;
     if (d.code) return Step::Quit;
     SDL_Event e;
     while (SDL_PollEvent(&e)) d.handle(e);
@@ -488,9 +499,13 @@ WindowedGame::Step WindowedGame::frame() {
                           Micros(std::chrono::steady_clock::now() - t1).count(),
                           d.renderer->pictures().rasterised() - rastersBefore, d.renderer->pictures().bytes(),
                           screen ? screen->className() : "", d.renderer->pictures().packedBytes(), d.idleUs,
-                          d.renderer->pictures().unpacked() - unpackedBefore, d.renderer->textsMade() - textsBefore);
+                          d.renderer->pictures().unpacked() - unpackedBefore, d.renderer->textsMade() - textsBefore,
+                          d.busyUs + Micros(std::chrono::steady_clock::now() - d.stepStart).count());
         d.idleUs = 0;
     }
+    // What this thread does from here on belongs to the next frame.
+    d.busyUs = 0;
+    d.stepStart = std::chrono::steady_clock::now();
     return Step::Drew;
 }
 

@@ -66,6 +66,7 @@ public:
     // tiltFromAccelerometer. From the first reading on, the arrow keys no longer tilt.
     void sensorReading(double ax, double ay, int screenAngle);
 private:
+    Step frameStep();
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

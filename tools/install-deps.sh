@@ -12,7 +12,7 @@ packages=(
 # --test: everything the tests use, the browser build and a headless browser included.
 case "${1:-}" in
   --web) packages+=(emscripten python3) ;;
-  --test) packages+=(xvfb xauth emscripten python3 chromium) ;;
+  --test) packages+=(xvfb xauth openbox emscripten python3 chromium) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -1,33 +1,37 @@
 // gk-bench: what the game costs where players have it, beside the targets it must meet.
 //
-//   tools/bench.sh [--quick] [--sizes 1920x1080,...] [--renderers default,software] [--markdown FILE]
+//   tools/bench.sh [--quick] [--sizes 1920x1080,...] [--renderers default,software]
+//                  [--starts N] [--sessions N] [--markdown FILE] [--keep]
 //
-// The game runs in a real window (a virtual X display of each size, full
-// screen) beside gk-floor, a minimal SDL program opened the same way, in the
-// same run. Both write the frame log (--frame-log); the figures come from it
-// and from the processes' peak memory. The game plays a scripted session that
-// visits every screen, every page of the dish choice and each dish through
-// its result, twice: the first pass is the first visits, the second the
-// later ones. Logic per tick and the cost of a pointer move are timed on the
-// same session headless, in this process.
+// For each size a virtual X display (Xvfb) of that size runs a small window
+// manager (openbox), so a full-screen window covers the display as on a
+// desktop; the window's real size is read from the X server while each
+// program runs, printed beside its figures, and a configuration whose window
+// is not the size it names is refused. The game runs beside gk-floor, the
+// barest SDL program (clear and present), in turns, in the same run. Both
+// write the frame log (--frame-log); the figures come from it and from the
+// processes' peak memory. The game plays a scripted session that visits
+// every screen (fun stuff and versus to their results, the cook chain, every
+// page of the dish choice) and every dish through its result, then every
+// screen again (the later visits). Logic per tick and the cost of a pointer
+// move are timed on the same session headless, in this process.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -36,6 +40,10 @@
 #include "app/register.hpp"
 #include "platform/script.hpp"
 #include "shell/front_screens.hpp"
+
+// Last: Xlib's macros (None, Bool, Status...) reach no header of the game.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -64,21 +72,48 @@ const gk::ClassRegistry& classes() {
 double pct(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    size_t i = static_cast<size_t>(std::ceil(p / 100.0 * v.size())) - 1;
-    return v[std::min(i, v.size() - 1)];
+    size_t i = static_cast<size_t>(std::ceil(p / 100.0 * v.size()));
+    return v[std::min(i == 0 ? 0 : i - 1, v.size() - 1)];
 }
 double maxOf(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+double minOf(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+std::string fmt(const char* f, double a) {
+    char b[96];
+    std::snprintf(b, sizeof b, f, a);
+    return b;
+}
+std::string fmt2(const char* f, double a, double b2) {
+    char b[128];
+    std::snprintf(b, sizeof b, f, a, b2);
+    return b;
+}
+
+// The machine's load averages (1, 5 and 15 minutes), as /proc/loadavg has them.
+std::string load() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a.empty() ? "?" : a + " " + b + " " + c;
+}
+double load1() {
+    std::ifstream in("/proc/loadavg");
+    double a = 0;
+    in >> a;
+    return a;
+}
 
 // ---------------------------------------------------------------- the session
 
 struct Step {
     std::string line;
-    std::string expect;  // the screen the line leads to ("" to not check)
+    std::string expect;   // the screen the line leads to ("" to not check)
+    bool result = false;  // the screen must then be on its last frame (its result)
 };
 
-std::vector<std::string> demoLines(const std::string& dish) {
+std::vector<std::string> demoLines(const std::string& screen) {
     std::vector<std::string> out;
-    std::ifstream in(assets().fullPath("demos/" + dish + ".script"));
+    std::ifstream in(assets().fullPath("demos/" + screen + ".script"));
     for (std::string l; std::getline(in, l);) {
         std::istringstream w(l);
         std::string c;
@@ -89,127 +124,100 @@ std::vector<std::string> demoLines(const std::string& dish) {
     return out;
 }
 
-// Opening a dish from its card, its demo through the result, and back to the menu.
-std::vector<Step> dishSteps(const gk::DishCard& c, const std::string& dish) {
-    std::vector<Step> steps;
-    const gk::DishCard* card = &c;
-    auto add = [&](std::string line, std::string expect = "") { steps.push_back({std::move(line), std::move(expect)}); };
-        add("moveto btmain");
-        add("click");
-        add("frames 25", "choose_menu_forone");
-        add("wait 700");
-        for (int p = 2; p <= card->page; ++p) {
-            add("moveto nextt");
-            add("click");
-            add("frames 20");
-        }
-        add(card->area == 0 ? "moveto hit1" : "moveto hit2");
-        add("click");
-        add("frames 2", dish);
-        for (auto& l : demoLines(dish)) add(l);
-        add("wait 1500");
-        add("moveto btback");
-        add("click");
-        add("frames 25", "choose_menu_forone");
-        add("wait 700");
-        add("moveto btback");
-        add("click");
-        add("frames 30", "menu");
-    return steps;
-}
-
-// Whether a dish's demo, played from its card, ends on its result with the way back shown.
-bool demoReachesResult(const gk::DishCard& card) {
-    std::ostringstream out;
-    gk::ScriptRunner runner(assets(), classes(), gk::gameHooks(), out, 1);
-    std::string err;
-    for (const char* l : {"start", "wait 700", "moveto btplay", "click", "frames 30"})
-        if (!runner.line(l, err)) return false;
-    for (auto& st : dishSteps(card, card.dish))
-        if (!runner.line(st.line, err)) return false;
-    return true;
-}
-
 struct Session {
     std::vector<Step> steps;
-    size_t secondPass = 0;         // index of the first step of the second pass
-    std::vector<std::string> dishes;  // played through their result
-    std::vector<std::string> skipped;  // on a card, but no screen or no demo to play it with
+    size_t secondPass = 0;            // index of the first step of the second pass
+    std::vector<std::string> dishes;  // every dish a card opens
+    std::vector<std::string> absent;  // on a card, but not in the game
     int pages = 1;
+
+    void add(std::string line, std::string expect = "", bool result = false) {
+        steps.push_back({std::move(line), std::move(expect), result});
+    }
+    void addLines(const std::string& text, const std::string& expectLast = "") {
+        std::istringstream in(text);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        for (size_t i = 0; i < lines.size(); ++i) add(lines[i], i + 1 == lines.size() ? expectLast : "");
+    }
+    // A screen's demo, played (to its result, when its last line shows it).
+    void playDemo(const std::string& screen, bool endsOnResult) {
+        auto lines = demoLines(screen);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const bool last = i + 1 == lines.size();
+            add(lines[i], last ? screen : "", last && endsOnResult);
+        }
+    }
 };
 
-// One pass from the main menu: the intro, every dish-choice page, then each
-// dish the cards open, through its result and back.
+// Opening a dish from its card, its demo through the result, and back to the menu.
+void dish(Session& s, const gk::DishCard& card) {
+    s.addLines("moveto btmain\nclick\nframes 25", "choose_menu_forone");
+    s.add("wait 700");
+    for (int p = 2; p <= card.page; ++p) s.addLines("moveto nextt\nclick\nframes 20");
+    s.add(card.area == 0 ? "moveto hit1" : "moveto hit2");
+    s.add("click");
+    s.add("frames 2", card.dish);
+    s.playDemo(card.dish, false);
+    s.add("wait 1500", card.dish, true);
+    s.addLines("moveto btback\nclick\nframes 25", "choose_menu_forone");
+    s.add("wait 700");
+    s.addLines("moveto btback\nclick\nframes 30", "menu");
+}
+
+// One pass from the main menu: fun stuff and versus to their results, the
+// cook chain (name entry, style, cook choice) into the dish choice, the
+// intro, every dish-choice page, then dishes through their results.
 void onePass(Session& s, const std::vector<gk::DishCard>& cards, bool quick, size_t dishesToPlay) {
-    auto add = [&](std::string line, std::string expect = "") { s.steps.push_back({std::move(line), std::move(expect)}); };
-    // The other screens of the main menu, there and back, where they are in the game.
-    struct Other {
-        const char *button, *screen, *leave;
-    };
-    const Other others[] = {{"btfun", "funstuff_random", "moveto btback\nclick\nframes 30"},
-                            {"btvs", "vsMode", "moveto btback\nclick\nframes 30"},
-                            // the name entry's buttons press by the pointer resting on them
-                            {"btcook", "login", "moveto btback\nframes 110"}};
-    for (const Other& o : others) {
-        if (!classes().find(o.screen)) continue;
-        add(std::string("moveto ") + o.button);
-        add("click");
-        add("frames 45", o.screen);
-        add("wait 700");
-        std::istringstream leave(o.leave);
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(leave, l);) lines.push_back(l);
-        for (size_t i = 0; i < lines.size(); ++i) add(lines[i], i + 1 == lines.size() ? "menu" : "");
+    if (classes().find("funstuff_random")) {
+        s.addLines("moveto btfun\nclick\nframes 45", "funstuff_random");
+        s.playDemo("funstuff_random", true);
+        s.addLines("moveto btback2\nclick\nframes 30", "menu");
     }
-    add("moveto btintro");
-    add("click");
-    add("frames 45", "introoo_12");
-    add("moveto btskip");
-    add("click");
-    add("frames 30", "menu");
-    add("moveto btmain");
-    add("click");
-    add("frames 25", "choose_menu_forone");
-    add("wait 700");
-    for (int p = 2; p <= s.pages; ++p) {
-        add("moveto nextt");
-        add("click");
-        add("frames 20");
+    if (classes().find("vsMode")) {
+        s.addLines("moveto btvs\nclick\nframes 45", "vsMode");
+        s.playDemo("vsMode", true);
+        // The result starts a fresh versus screen; its setup page leads home.
+        s.addLines("moveto btback1\nclick\nframes 30", "vsMode");
+        s.addLines("wait 700\nmoveto btback\nclick\nframes 30", "menu");
     }
-    for (int p = s.pages; p > 1; --p) {
-        add("moveto prevv");
-        add("click");
-        add("frames 20");
+    if (classes().find("login")) {
+        s.addLines("moveto btcook\nclick\nframes 45", "login");
+        for (const char* key : {"k24", "k25", "k21"}) s.addLines(std::string("moveto ") + key + "\nclick\nframes 8");
+        // The done control presses once the cursor has rested on it.
+        s.addLines("moveto btdone\nframes 90", "choose_style");
+        s.addLines("wait 700\nmoveto hitmain\nclick\nframes 30", "choose_char");
+        // The second cook slides in and back: the demos are played by the first.
+        s.addLines("wait 700\nmoveto bt_nextchar\nclick\nframes 30\nmoveto bt_prevchar\nclick\nframes 30");
+        s.addLines("moveto char\nclick\nframes 30", "choose_menu_forone");
+        s.addLines("wait 700\nmoveto btback\nclick\nframes 30", "menu");
     }
-    add("moveto btback");
-    add("click");
-    add("frames 30", "menu");
+    s.addLines("moveto btintro\nclick\nframes 45", "introoo_12");
+    s.addLines("moveto btskip\nclick\nframes 30", "menu");
+    s.addLines("moveto btmain\nclick\nframes 25", "choose_menu_forone");
+    s.add("wait 700");
+    for (int p = 2; p <= s.pages; ++p) s.addLines("moveto nextt\nclick\nframes 20");
+    for (int p = s.pages; p > 1; --p) s.addLines("moveto prevv\nclick\nframes 20");
+    s.addLines("moveto btback\nclick\nframes 30", "menu");
     if (quick) return;
-    for (size_t d = 0; d < std::min(dishesToPlay, s.dishes.size()); ++d) {
-        const std::string& dish = s.dishes[d];
-        const gk::DishCard* card = nullptr;
-        for (auto& c : cards)
-            if (c.dish == dish) card = &c;
-        for (auto& st : dishSteps(*card, dish)) s.steps.push_back(st);
+    size_t played = 0;
+    for (auto& c : cards) {
+        if (played == dishesToPlay) break;
+        if (std::find(s.dishes.begin(), s.dishes.end(), c.dish) == s.dishes.end()) continue;
+        dish(s, c);
+        ++played;
     }
 }
 
-Session makeSession(bool quick, const std::vector<std::string>& left) {
+Session makeSession(bool quick) {
     Session s;
     auto cards = gk::dishCards();
     for (auto& c : cards) {
-        if (std::find(left.begin(), left.end(), c.dish) != left.end()) {
-            s.skipped.push_back(c.dish + " (its demo ends short of the result within the session)");
-            continue;
-        }
         s.pages = std::max(s.pages, c.page);
-        bool open = classes().find(c.dish) != nullptr;
-        bool demo = std::filesystem::exists(assets().fullPath("demos/" + c.dish + ".script"));
-        bool ends = open && demo && demoReachesResult(c);
-        (ends ? s.dishes : s.skipped)
-            .push_back(c.dish + (ends ? "" : !open ? "" : !demo ? " (no demo)" : " (its demo ends short of the result)"));
+        (classes().find(c.dish) ? s.dishes : s.absent).push_back(c.dish);
     }
-    s.steps = {{"wait 700", "menu_first"}, {"moveto btplay", ""}, {"click", ""}, {"frames 30", "menu"}};
+    s.add("wait 700", "menu_first");
+    s.addLines("moveto btplay\nclick\nframes 30", "menu");
     onePass(s, cards, quick, s.dishes.size());
     s.secondPass = s.steps.size();
     // The later visits: every screen and page again, and the first dish again
@@ -229,14 +237,23 @@ double threadMicros() {
 struct Headless {
     bool ok = true;
     std::string problem;
-    std::string failedOn;  // the screen the session stopped on
     int64_t secondPassFrame = 0;
     int64_t frames = 0;
     std::vector<double> dishTicks;  // µs per tick while a dish screen plays
     std::vector<double> moves;      // µs per pointer move command, every screen
+    std::vector<std::string> screens;  // the screens shown, in turn
 };
 
-// Plays the session headless: checks that it reaches every screen it claims,
+// The screens a frame log shows, in turn.
+std::vector<std::string> screensShown(const std::vector<std::string>& perFrame) {
+    std::vector<std::string> out;
+    for (auto& s : perFrame)
+        if (out.empty() || out.back() != s) out.push_back(s);
+    return out;
+}
+
+// Plays the session headless through the script runner, as the window's demo
+// player will: checks that it reaches every screen and result it claims,
 // times each tick in the dishes and each pointer move.
 Headless playHeadless(const Session& s) {
     Headless h;
@@ -244,41 +261,50 @@ Headless playHeadless(const Session& s) {
     gk::ScriptRunner runner(assets(), classes(), gk::gameHooks(), out, 1);
     std::string err;
     runner.line("start", err);
+    auto screen = [&]() { return gk::gameHooks().screen(*runner.root()); };
     auto screenName = [&]() -> std::string {
-        gk::Clip* c = gk::gameHooks().screen(*runner.root());
+        gk::Clip* c = screen();
         return c ? c->className() : "none";
     };
-    std::vector<std::string> dishes;
-    for (auto& c : gk::dishCards()) dishes.push_back(c.dish);
+    runner.stage().onTicked([&] {
+        if (h.screens.empty() || h.screens.back() != screenName()) h.screens.push_back(screenName());
+    });
     for (size_t i = 0; i < s.steps.size(); ++i) {
         if (i == s.secondPass) h.secondPassFrame = runner.stage().frameCount();
-        const std::string& l = s.steps[i].line;
-        std::istringstream w(l);
+        const Step& st = s.steps[i];
+        std::istringstream w(st.line);
         std::string c;
         long n = 0;
         w >> c >> n;
-        bool inDish = std::find(dishes.begin(), dishes.end(), screenName()) != dishes.end();
+        const bool inDish = std::find(s.dishes.begin(), s.dishes.end(), screenName()) != s.dishes.end();
+        bool ok = true;
         if (c == "frames" && inDish) {
-            // The frames of a dish tick one by one, each timed.
-            for (long f = 0; f < n; ++f) {
+            // The frames of a dish run one by one through the runner, each timed.
+            for (long f = 0; f < n && ok; ++f) {
                 double t0 = threadMicros();
-                runner.stage().tick();
+                ok = runner.line("frames 1", err);
                 h.dishTicks.push_back(threadMicros() - t0);
             }
         } else {
             double t0 = threadMicros();
-            if (!runner.line(l, err)) {
-                h.ok = false;
-                h.problem = "session line " + std::to_string(i + 1) + " '" + l + "' on " + screenName() + ": " + err;
-                h.failedOn = screenName();
-                return h;
-            }
+            ok = runner.line(st.line, err);
             if (c == "move" || c == "moveto") h.moves.push_back(threadMicros() - t0);
         }
-        if (!s.steps[i].expect.empty() && screenName() != s.steps[i].expect) {
+        const std::string where = "session line " + std::to_string(i + 1) + " '" + st.line + "'";
+        if (!ok) {
             h.ok = false;
-            h.problem = "session line " + std::to_string(i + 1) + " '" + l + "': on " + screenName() + ", not " +
-                        s.steps[i].expect;
+            h.problem = where + " on " + screenName() + ": " + err;
+            return h;
+        }
+        if (!st.expect.empty() && screenName() != st.expect) {
+            h.ok = false;
+            h.problem = where + ": on " + screenName() + ", not " + st.expect;
+            return h;
+        }
+        if (st.result && screen() && screen()->currentFrame() != screen()->totalFrames()) {
+            h.ok = false;
+            h.problem = where + ": " + screenName() + " is on frame " + std::to_string(screen()->currentFrame()) +
+                        " of " + std::to_string(screen()->totalFrames()) + ", short of its result";
             return h;
         }
     }
@@ -286,13 +312,7 @@ Headless playHeadless(const Session& s) {
     return h;
 }
 
-// ---------------------------------------------------------------- processes and displays
-
-struct Proc {
-    int status = -1;
-    long peakKb = 0;
-    int64_t spawnNs = 0;
-};
+// ---------------------------------------------------------------- displays and windows
 
 int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
@@ -311,85 +331,190 @@ std::vector<char*> envWith(std::vector<std::string>& store, const std::vector<st
     return out;
 }
 
-// Starts a program with one of its output streams going nowhere; 0 when it cannot start.
-pid_t spawnQuiet(const std::string& bin, std::vector<std::string> args, char* const* envp, int quietFd) {
+// Starts a program with its output streams going nowhere; 0 when it cannot start.
+pid_t spawnQuiet(const std::string& bin, std::vector<std::string> args, char* const* envp) {
     args.insert(args.begin(), bin);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, quietFd, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     if (posix_spawnp(&pid, bin.c_str(), &fa, nullptr, argv.data(), envp) != 0) pid = 0;
     posix_spawn_file_actions_destroy(&fa);
     return pid;
 }
 
-Proc run(const std::string& bin, const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    Proc p;
-    std::vector<std::string> store;
-    auto envp = envWith(store, env);
-    p.spawnNs = nowNs();
-    pid_t pid = spawnQuiet(bin, args, envp.data(), 1);
-    if (!pid) return p;
-    struct rusage ru {};
-    wait4(pid, &p.status, 0, &ru);
-    p.peakKb = ru.ru_maxrss;
-    return p;
-}
+// Where a program's window is on the screen, as the X server has it.
+struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Geometry& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+    std::string text() const {
+        return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+    }
+};
 
-// A virtual X display of a size, for as long as it lives.
-class Display {
+// A window can go between reading the manager's list and asking about it: that
+// error is only a window no longer there (its reads come back empty).
+int ignoreXError(::Display*, XErrorEvent*) { return 0; }
+
+// A virtual X display of a size with a window manager on it, for as long as it lives.
+class XDisplay {
 public:
-    Display(int w, int h) {
+    XDisplay(int w, int h) {
+        XSetErrorHandler(ignoreXError);
         // A display number of our own: one no lock file claims, away from the low
         // numbers other sessions take.
-        for (int n = 300 + getpid() % 300, tries = 0; tries < 200; ++n, ++tries) {
+        for (int n = 300 + getpid() % 300, tries = 0; tries < 200 && !dpy_; ++n, ++tries) {
             if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
                 std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
                 continue;
             std::string size = std::to_string(w) + "x" + std::to_string(h) + "x24";
-            pid_ = spawnQuiet("Xvfb", {":" + std::to_string(n), "-screen", "0", size, "-nolisten", "tcp"}, environ, 2);
-            if (!pid_) return;
-            // Ready once its socket is there.
-            for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
+            xvfb_ = spawnQuiet("Xvfb", {":" + std::to_string(n), "-screen", "0", size, "-nolisten", "tcp"}, environ);
+            if (!xvfb_) return;
+            const std::string name = ":" + std::to_string(n);
+            // Ready once it takes a connection.
+            for (int i = 0; i < 250 && !dpy_; ++i) {
+                int st = 0;
+                if (waitpid(xvfb_, &st, WNOHANG) == xvfb_) break;  // lost the number to someone else
                 usleep(20000);
-            int st = 0;
-            if (waitpid(pid_, &st, WNOHANG) == pid_) {
-                pid_ = 0;  // lost the number to someone else: try the next
+                dpy_ = XOpenDisplay(name.c_str());
+            }
+            if (!dpy_) {
+                stopXvfb();
                 continue;
             }
-            name_ = ":" + std::to_string(n);
-            return;
+            name_ = name;
         }
+        if (!dpy_) return;
+        std::vector<std::string> store;
+        auto env = envWith(store, {"DISPLAY=" + name_});
+        wm_ = spawnQuiet("openbox", {"--sm-disable"}, env.data());
+        // The manager is up once it names itself on the root window.
+        Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False);
+        for (int i = 0; i < 500 && wm_ && !wmReady_; ++i) {
+            usleep(20000);
+            wmReady_ = windowProperty(DefaultRootWindow(dpy_), check, XA_WINDOW).has_value();
+        }
+        pidAtom_ = XInternAtom(dpy_, "_NET_WM_PID", False);
+        clientsAtom_ = XInternAtom(dpy_, "_NET_CLIENT_LIST", False);
     }
-    ~Display() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+    ~XDisplay() {
+        if (wm_ > 0) {
+            kill(wm_, SIGTERM);
+            waitpid(wm_, nullptr, 0);
         }
+        if (dpy_) XCloseDisplay(dpy_);
+        stopXvfb();
     }
     const std::string& name() const { return name_; }
+    bool ready() const { return dpy_ && wmReady_; }
+
+    // The window of a process (by its _NET_WM_PID) while it is shown, in root coordinates.
+    std::optional<Geometry> windowOf(pid_t pid) {
+        std::optional<Geometry> g;
+        Window root = DefaultRootWindow(dpy_);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy_, root, clientsAtom_, 0, 1024, False, XA_WINDOW, &type, &format, &count, &after,
+                               &data) != Success || !data)
+            return g;
+        const Window* wins = reinterpret_cast<const Window*>(data);
+        for (unsigned long i = 0; i < count && !g; ++i) {
+            auto p = windowProperty(wins[i], pidAtom_, XA_CARDINAL);
+            if (!p || static_cast<pid_t>(*p) != pid) continue;
+            XWindowAttributes a{};
+            if (!XGetWindowAttributes(dpy_, wins[i], &a) || a.map_state != IsViewable) continue;
+            int rx = 0, ry = 0;
+            Window child = 0;
+            XTranslateCoordinates(dpy_, wins[i], root, 0, 0, &rx, &ry, &child);
+            g = Geometry{rx, ry, a.width, a.height};
+        }
+        XFree(data);
+        return g;
+    }
 
 private:
-    pid_t pid_ = 0;
+    std::optional<unsigned long> windowProperty(Window w, Atom prop, Atom want) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::optional<unsigned long> v;
+        if (XGetWindowProperty(dpy_, w, prop, 0, 1, False, want, &type, &format, &count, &after, &data) == Success &&
+            data && count == 1 && format == 32)
+            v = *reinterpret_cast<unsigned long*>(data);
+        if (data) XFree(data);
+        return v;
+    }
+    void stopXvfb() {
+        if (xvfb_ > 0) {
+            kill(xvfb_, SIGTERM);
+            waitpid(xvfb_, nullptr, 0);
+        }
+        xvfb_ = 0;
+    }
+    pid_t xvfb_ = 0, wm_ = 0;
+    ::Display* dpy_ = nullptr;
+    bool wmReady_ = false;
+    Atom pidAtom_ = 0, clientsAtom_ = 0;
     std::string name_;
 };
+
+struct Sample {
+    int64_t ns = 0;
+    std::optional<Geometry> window;
+};
+
+struct Proc {
+    int status = -1;
+    long peakKb = 0;
+    int64_t spawnNs = 0;
+    std::vector<Sample> samples;  // the program's window, read while it ran
+};
+
+// Runs a program to its end, reading where its window is every `everyMs`.
+Proc run(XDisplay& x, const std::string& bin, const std::vector<std::string>& args,
+         const std::vector<std::string>& env, int everyMs) {
+    Proc p;
+    std::vector<std::string> store;
+    auto envp = envWith(store, env);
+    p.spawnNs = nowNs();
+    pid_t pid = spawnQuiet(bin, args, envp.data());
+    if (!pid) return p;
+    struct rusage ru {};
+    for (;;) {
+        pid_t done = wait4(pid, &p.status, WNOHANG, &ru);
+        if (done == pid) break;
+        if (done < 0) {
+            p.status = -1;
+            break;
+        }
+        p.samples.push_back({nowNs(), x.windowOf(pid)});
+        usleep(static_cast<useconds_t>(everyMs) * 1000);
+    }
+    p.peakKb = ru.ru_maxrss;
+    return p;
+}
 
 // ---------------------------------------------------------------- frame logs
 
 struct Frame {
     double tMs = 0;
     int64_t frame = 0;
-    double workMs = 0;  // tick + draw + present
-    int rasterised = 0;
+    double busyMs = 0;  // the game thread's time between the last present and this one's end
     std::string screen;
 };
 struct Log {
     std::string renderer, output;
     int64_t startNs = 0;
     std::vector<Frame> frames;
+    int64_t firstPresentNs() const { return startNs + static_cast<int64_t>(frames.front().tMs * 1e6); }
+    int64_t lastPresentNs() const { return startNs + static_cast<int64_t>(frames.back().tMs * 1e6); }
 };
 
 std::optional<Log> readLog(const std::string& file) {
@@ -405,21 +530,50 @@ std::optional<Log> readLog(const std::string& file) {
         }
         if (l.empty() || l[0] == '#') continue;
         Frame f;
-        int ticks = 0;
-        long rss = 0, pics = 0;
-        double tick = 0, draw = 0, present = 0;
-        w >> f.tMs >> f.frame >> ticks >> tick >> draw >> present >> f.rasterised >> rss >> pics >> f.screen;
-        f.workMs = (tick + draw + present) / 1000;
+        std::string skip;
+        double busyUs = -1;
+        w >> f.tMs >> f.frame;
+        for (int i = 0; i < 7; ++i) w >> skip;  // ticks .. pictures_kb
+        w >> f.screen;
+        for (int i = 0; i < 4; ++i) w >> skip;  // packed_kb .. texts
+        w >> busyUs;
+        if (!w || busyUs < 0) return std::nullopt;  // a log without the busy column
+        f.busyMs = busyUs / 1000;
         log.frames.push_back(f);
     }
     if (log.frames.empty()) return std::nullopt;
     return log;
 }
 
-// Spawn to first present, in ms.
-double firstFrameMs(const Proc& p, const Log& log) {
-    return (log.startNs + log.frames.front().tMs * 1e6 - p.spawnNs) / 1e6;
+// What the window was from the first present to the last (a closing window
+// leaves full screen): its one geometry, or what was seen instead.
+struct WindowCheck {
+    bool ok = false;
+    std::string text;  // "2560x1440+0+0", or what was seen instead
+};
+WindowCheck checkWindow(const Proc& p, const Log& log, int w, int h) {
+    WindowCheck c;
+    std::vector<std::string> seen;
+    int shown = 0;
+    bool allRight = true;
+    for (auto& s : p.samples) {
+        if (s.ns < log.firstPresentNs() || s.ns > log.lastPresentNs()) continue;
+        std::string t = s.window ? s.window->text() : "no window";
+        if (std::find(seen.begin(), seen.end(), t) == seen.end()) seen.push_back(t);
+        shown += s.window ? 1 : 0;
+        allRight = allRight && s.window && *s.window == Geometry{0, 0, w, h};
+    }
+    if (seen.empty()) {
+        c.text = "not seen while it presented";
+        return c;
+    }
+    for (size_t i = 0; i < seen.size(); ++i) c.text += (i ? ", " : "") + seen[i];
+    c.ok = allRight && shown > 0;
+    return c;
 }
+
+// Spawn to first present, in ms.
+double firstFrameMs(const Proc& p, const Log& log) { return (log.firstPresentNs() - p.spawnNs) / 1e6; }
 
 // ---------------------------------------------------------------- the table
 
@@ -427,18 +581,8 @@ struct Row {
     std::string figure, value, target;
     bool ok = true;
     bool judged = true;  // false: printed for information, no target here
+    bool refused = false;
 };
-
-std::string fmt(const char* f, double a) {
-    char b[64];
-    std::snprintf(b, sizeof b, f, a);
-    return b;
-}
-std::string fmt2(const char* f, double a, double b2) {
-    char b[96];
-    std::snprintf(b, sizeof b, f, a, b2);
-    return b;
-}
 
 }  // namespace
 
@@ -452,7 +596,7 @@ int main(int argc, char** argv) {
     std::string markdown, sessionOnly;
     std::vector<std::pair<int, int>> sizes = {{1280, 720}, {1920, 1080}, {2560, 1440}};
     std::vector<std::string> renderers = {"default", "software"};
-    int starts = 5;
+    int starts = 7, sessions = 2;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -461,6 +605,7 @@ int main(int argc, char** argv) {
         else if (a == "--markdown") markdown = next();
         else if (a == "--write-session") sessionOnly = next();
         else if (a == "--starts") starts = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--sessions") sessions = std::max(1, std::atoi(next().c_str()));
         else if (a == "--sizes") {
             sizes.clear();
             std::istringstream in(next());
@@ -475,45 +620,37 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: gk-bench [--quick] [--sizes WxH,...] [--renderers default,software] "
-                         "[--starts N] [--markdown FILE] [--keep] [--write-session FILE]\n");
+                         "[--starts N] [--sessions N] [--markdown FILE] [--keep] [--write-session FILE]\n");
             return 2;
         }
     }
     SDL_Init(0);
     TTF_Init();
 
-    // A dish whose demo does not bring it to its result within the session is
-    // left out of it, and named.
-    std::vector<std::string> left;
-    Session session = makeSession(quick, left);
+    Session session = makeSession(quick);
     Headless hl = playHeadless(session);
-    std::vector<std::string> dishNames;
-    for (auto& c : gk::dishCards()) dishNames.push_back(c.dish);
-    while (!hl.ok && std::find(dishNames.begin(), dishNames.end(), hl.failedOn) != dishNames.end() &&
-           std::find(left.begin(), left.end(), hl.failedOn) == left.end()) {
-        left.push_back(hl.failedOn);
-        session = makeSession(quick, left);
-        hl = playHeadless(session);
-    }
     if (!hl.ok) {
         std::fprintf(stderr, "gk-bench: the scripted session does not play: %s\n", hl.problem.c_str());
         return 1;
     }
-    std::printf("session: %zu lines, %lld frames (%.0f s); second pass from frame %lld; dishes played:",
+    std::printf("session: %zu lines, %lld frames (%.0f s); later visits from frame %lld; dishes played:",
                 session.steps.size(), static_cast<long long>(hl.frames), hl.frames / 30.0,
                 static_cast<long long>(hl.secondPassFrame));
     for (auto& d : session.dishes) std::printf(" %s", d.c_str());
-    if (!session.skipped.empty()) {
-        std::printf("; on cards but not played:");
-        for (auto& d : session.skipped) std::printf(" %s", d.c_str());
+    if (!session.absent.empty()) {
+        std::printf("; on cards but not in the game:");
+        for (auto& d : session.absent) std::printf(" %s", d.c_str());
     }
     std::printf("%s\n", quick ? " (quick: no dishes)" : "");
+    std::printf("screens: %zu in turn\n", hl.screens.size());
     // The browser's benchmark (tools/web/bench.py) plays the same session in the page.
     if (!sessionOnly.empty()) {
         std::ofstream out(sessionOnly);
         for (auto& s : session.steps) out << s.line << "\n";
         return out ? 0 : 1;
     }
+    std::printf("load at the start: %s\n", load().c_str());
+    std::fflush(stdout);
 
     std::string dir = std::filesystem::temp_directory_path() / ("gk-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
@@ -527,7 +664,7 @@ int main(int argc, char** argv) {
     std::vector<Row> rows;
     bool allOk = true;
     auto row = [&](std::string figure, std::string value, std::string target, bool ok, bool judged = true) {
-        rows.push_back({std::move(figure), std::move(value), std::move(target), ok, judged});
+        rows.push_back({std::move(figure), std::move(value), std::move(target), ok, judged, false});
         if (judged) allOk = allOk && ok;
     };
     // The headless figures are the median of three passes of the session:
@@ -552,78 +689,130 @@ int main(int argc, char** argv) {
     noise.push_back("one pointer move p99 over 3 headless passes: " + passes(moveP99s));
 
     for (auto [w, h] : sizes) {
-        Display display(w, h);
-        if (display.name().empty()) {
-            std::fprintf(stderr, "gk-bench: cannot start Xvfb (tools/install-deps.sh --test installs it)\n");
+        XDisplay display(w, h);
+        if (!display.ready()) {
+            std::fprintf(stderr, "gk-bench: cannot start Xvfb with openbox (tools/install-deps.sh --test installs them)\n");
             return 1;
         }
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
         for (auto& rend : renderers) {
-            std::string label = std::to_string(w) + "x" + std::to_string(h) + " " + rend;
+            const std::string label = size + " " + rend;
             std::vector<std::string> env = {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy"};
             if (rend != "default") env.push_back("SDL_RENDER_DRIVER=" + rend);
-            std::fprintf(stderr, "gk-bench: %s ...\n", label.c_str());
+            std::vector<double> loads;
+            std::vector<std::string> refusals;
+            auto windowOk = [&](const char* what, const Proc& p, const Log& log) {
+                WindowCheck c = checkWindow(p, log, w, h);
+                if (!c.ok) refusals.push_back(std::string(what) + "'s window was " + c.text);
+                return c.text;
+            };
             // First presented frame: the floor and the game started in turns.
             std::vector<double> floorFirst, gameFirst, floorFrames;
             long floorPeak = 0;
-            std::string rendererName = "?";
+            std::string rendererName = "?", floorWindow, gameWindow;
             for (int i = 0; i < starts; ++i) {
                 std::string fl = dir + "/floor.log", gl = dir + "/first.log";
-                Proc f = run(floorBin, {"--fullscreen", "--frames", "150", "--frame-log", fl}, env);
+                std::filesystem::remove(fl);
+                std::filesystem::remove(gl);
+                loads.push_back(load1());
+                Proc f = run(display, floorBin, {"--fullscreen", "--frames", "90", "--frame-log", fl}, env, 10);
                 auto flog = readLog(fl);
-                if (flog)
-                    for (size_t k = 1; k < flog->frames.size(); ++k) floorFrames.push_back(flog->frames[k].workMs);
-                Proc g = run(game, {"--fullscreen", "--frames", "3", "--seed", "1", "--frame-log", gl}, env);
+                Proc g = run(display, game, {"--fullscreen", "--frames", "12", "--seed", "1", "--frame-log", gl}, env,
+                             10);
                 auto glog = readLog(gl);
                 if (!flog || !glog || f.status != 0 || g.status != 0) {
-                    std::fprintf(stderr, "gk-bench: %s: a first-frame run failed\n", label.c_str());
+                    std::fprintf(stderr, "gk-bench: %s: a first-frame run failed (floor %d, game %d)\n", label.c_str(),
+                                 f.status, g.status);
                     return 1;
                 }
-                std::string want = std::to_string(w) + "x" + std::to_string(h);
-                if (flog->output != want || glog->output != want) {
-                    std::fprintf(stderr, "gk-bench: %s: the window came out %s, not %s (display %s is not ours?)\n",
-                                 label.c_str(), glog->output.c_str(), want.c_str(), display.name().c_str());
-                    return 1;
-                }
+                for (size_t k = 1; k < flog->frames.size(); ++k) floorFrames.push_back(flog->frames[k].busyMs);
                 floorFirst.push_back(firstFrameMs(f, *flog));
                 gameFirst.push_back(firstFrameMs(g, *glog));
                 floorPeak = std::max(floorPeak, f.peakKb);
                 rendererName = glog->renderer;
+                floorWindow = windowOk("the floor", f, *flog);
+                gameWindow = windowOk("the game", g, *glog);
+                std::printf("  %s start %d/%d: first frame floor %.0f ms, game %.0f ms; windows %s / %s; load %s\n",
+                            label.c_str(), i + 1, starts, floorFirst.back(), gameFirst.back(), floorWindow.c_str(),
+                            gameWindow.c_str(), load().c_str());
+                std::fflush(stdout);
             }
-            // The session.
-            std::string sl = dir + "/session-" + std::to_string(w) + "x" + std::to_string(h) + "-" + rend + ".log";
-            Proc g = run(game,
-                         {"--fullscreen", "--seed", "1", "--demo", script, "--frames", std::to_string(hl.frames + 2),
-                          "--frame-log", sl},
-                         env);
-            auto slog = readLog(sl);
-            if (!slog || g.status != 0) {
-                std::fprintf(stderr, "gk-bench: %s: the session run failed\n", label.c_str());
-                return 1;
-            }
+            // The sessions: the worst frames and the percentiles are taken over all of them.
             std::vector<double> first, later;
-            for (size_t i = 1; i < slog->frames.size(); ++i)  // the very first frame is the start-up's
-                (slog->frames[i].frame < hl.secondPassFrame ? first : later).push_back(slog->frames[i].workMs);
+            long gamePeak = 0;
+            std::vector<std::string> sessionWindows;
+            for (int k = 0; k < sessions; ++k) {
+                std::string sl = dir + "/session-" + size + "-" + rend + "-" + std::to_string(k + 1) + ".log";
+                loads.push_back(load1());
+                Proc g = run(display, game,
+                             {"--fullscreen", "--seed", "1", "--demo", script, "--frames",
+                              std::to_string(hl.frames + 2), "--frame-log", sl},
+                             env, 500);
+                auto slog = readLog(sl);
+                if (!slog || g.status != 0) {
+                    std::fprintf(stderr, "gk-bench: %s: session %d failed (status %d)\n", label.c_str(), k + 1,
+                                 g.status);
+                    return 1;
+                }
+                if (slog->frames.back().frame < hl.frames) {
+                    std::fprintf(stderr, "gk-bench: %s: session %d ended at frame %lld of %lld\n", label.c_str(),
+                                 k + 1, static_cast<long long>(slog->frames.back().frame),
+                                 static_cast<long long>(hl.frames));
+                    return 1;
+                }
+                // The window played the session the headless runner did.
+                std::vector<std::string> perFrame;
+                for (auto& f : slog->frames) perFrame.push_back(f.screen);
+                if (screensShown(perFrame) != hl.screens) {
+                    std::fprintf(stderr, "gk-bench: %s: session %d went through %zu screens in turn, not the %zu "
+                                 "the headless session did\n", label.c_str(), k + 1, screensShown(perFrame).size(),
+                                 hl.screens.size());
+                    return 1;
+                }
+                std::vector<double> f1, f2;
+                for (size_t i = 1; i < slog->frames.size(); ++i)  // the very first frame is the start-up's
+                    (slog->frames[i].frame < hl.secondPassFrame ? f1 : f2).push_back(slog->frames[i].busyMs);
+                first.insert(first.end(), f1.begin(), f1.end());
+                later.insert(later.end(), f2.begin(), f2.end());
+                gamePeak = std::max(gamePeak, g.peakKb);
+                std::string win = windowOk("the game", g, *slog);
+                sessionWindows.push_back(win);
+                std::printf("  %s session %d/%d: %zu frames presented; worst %.1f / %.1f ms (first / later visits), "
+                            "later p99 %.2f ms; peak %.0f MB; window %s; load %s\n",
+                            label.c_str(), k + 1, sessions, slog->frames.size(), maxOf(f1), maxOf(f2), pct(f2, 99),
+                            g.peakKb / 1024.0, win.c_str(), load().c_str());
+                std::fflush(stdout);
+            }
             double ff = pct(floorFirst, 50), gf = pct(gameFirst, 50);
-            double spread = maxOf(gameFirst) - *std::min_element(gameFirst.begin(), gameFirst.end());
-            noise.push_back(label + ": first frame over " + std::to_string(starts) + " starts spread " +
-                            fmt("%.0f ms", spread));
+            noise.push_back(label + ": first frame over " + std::to_string(starts) + " starts, floor " +
+                            fmt2("%.0f..%.0f ms", minOf(floorFirst), maxOf(floorFirst)) + ", game " +
+                            fmt2("%.0f..%.0f ms", minOf(gameFirst), maxOf(gameFirst)));
             const bool def = rend == "default";
-            const std::string tag = label + " (" + rendererName + ")";
-            row(tag + ": first presented frame, game / floor", fmt2("%.0f / %.0f ms", gf, ff),
-                fmt("game - floor <= +50 ms (now %+.0f)", gf - ff), gf - ff <= 50);
+            const std::string tag = label + " (" + rendererName + ", window " + gameWindow + ", load " +
+                                    fmt2("%.1f..%.1f", minOf(loads), maxOf(loads)) + ")";
+            const size_t firstRow = rows.size();
+            row(tag + ": first presented frame, game / floor (median of " + std::to_string(starts) + ")",
+                fmt2("%.0f / %.0f ms", gf, ff), fmt("game - floor <= +50 ms (now %+.0f)", gf - ff), gf - ff <= 50);
             row(tag + ": worst frame, first visits", fmt("%.1f ms", maxOf(first)), def ? "<= 50 ms" : "-",
                 maxOf(first) <= 50, def);
             row(tag + ": worst frame, later visits", fmt("%.1f ms", maxOf(later)), def ? "<= 50 ms" : "-",
                 maxOf(later) <= 50, def);
-            bool swTarget = rend == "software" && w == 1920 && h == 1080;
-            double p99 = pct(later, 99);
+            const bool swTarget = rend == "software" && w == 1920 && h == 1080;
+            const double p99 = pct(later, 99);
             row(tag + ": frame time p50 / p99, later visits (floor's)",
-                fmt2("%.2f / %.2f ms", pct(later, 50), p99) + fmt2(" (%.2f / %.2f)", pct(floorFrames, 50), pct(floorFrames, 99)),
-                def ? "p99 <= 8 ms" : swTarget ? "p99 <= 16.7 ms" : "-",
-                def ? p99 <= 8 : p99 <= 16.7, def || swTarget);
-            row(tag + ": peak RSS, game / floor", fmt2("%.0f / %.0f MB", g.peakKb / 1024.0, floorPeak / 1024.0),
-                fmt("game - floor <= +60 MB (now %+.0f)", (g.peakKb - floorPeak) / 1024.0),
-                g.peakKb - floorPeak <= 60 * 1024);
+                fmt2("%.2f / %.2f ms", pct(later, 50), p99) +
+                    fmt2(" (%.2f / %.2f)", pct(floorFrames, 50), pct(floorFrames, 99)),
+                def ? "p99 <= 8 ms" : swTarget ? "p99 <= 16.7 ms" : "-", def ? p99 <= 8 : p99 <= 16.7,
+                def || swTarget);
+            row(tag + ": peak RSS, game / floor", fmt2("%.0f / %.0f MB", gamePeak / 1024.0, floorPeak / 1024.0),
+                fmt("game - floor <= +60 MB (now %+.0f)", (gamePeak - floorPeak) / 1024.0),
+                gamePeak - floorPeak <= 60 * 1024);
+            if (!refusals.empty()) {
+                // Figures from a window that is not the size it names measure nothing.
+                for (size_t i = firstRow; i < rows.size(); ++i) rows[i].refused = true;
+                allOk = false;
+                for (auto& r : refusals) noise.push_back(label + ": REFUSED, " + r + ", not " + size + "+0+0");
+            }
         }
     }
     if (!hl.dishTicks.empty())
@@ -636,12 +825,13 @@ int main(int argc, char** argv) {
     for (auto& r : rows) wf = std::max(wf, r.figure.size());
     std::string md = "| figure | measured | target | |\n|---|---|---|---|\n";
     for (auto& r : rows) {
-        const char* verdict = !r.judged ? "" : r.ok ? "ok" : "OVER";
-        std::printf("%-*s  %-22s %-34s %s\n", static_cast<int>(wf), r.figure.c_str(), r.value.c_str(),
+        const char* verdict = r.refused ? "REFUSED" : !r.judged ? "" : r.ok ? "ok" : "OVER";
+        std::printf("%-*s  %-26s %-34s %s\n", static_cast<int>(wf), r.figure.c_str(), r.value.c_str(),
                     r.target.c_str(), verdict);
         md += "| " + r.figure + " | " + r.value + " | " + r.target + " | " + verdict + " |\n";
     }
     for (auto& n : noise) std::printf("noise: %s\n", n.c_str());
+    std::printf("load at the end: %s\n", load().c_str());
     if (!markdown.empty()) std::ofstream(markdown) << md;
     if (keep) std::printf("frame logs kept in %s\n", dir.c_str());
     else std::filesystem::remove_all(dir);

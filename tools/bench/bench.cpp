@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -241,6 +242,7 @@ struct Headless {
     int64_t frames = 0;
     std::vector<double> dishTicks;  // µs per tick while a dish screen plays
     std::vector<double> moves;      // µs per pointer move command, every screen
+    std::map<std::string, std::vector<double>> movesOn;  // the same, by screen
     std::vector<std::string> screens;  // the screens shown, in turn
 };
 
@@ -288,7 +290,10 @@ Headless playHeadless(const Session& s) {
         } else {
             double t0 = threadMicros();
             ok = runner.line(st.line, err);
-            if (c == "move" || c == "moveto") h.moves.push_back(threadMicros() - t0);
+            if (c == "move" || c == "moveto") {
+                h.moves.push_back(threadMicros() - t0);
+                h.movesOn[screenName()].push_back(h.moves.back());
+            }
         }
         const std::string where = "session line " + std::to_string(i + 1) + " '" + st.line + "'";
         if (!ok) {
@@ -636,7 +641,8 @@ int main(int argc, char** argv) {
     std::printf("session: %zu lines, %lld frames (%.0f s); later visits from frame %lld; dishes played:",
                 session.steps.size(), static_cast<long long>(hl.frames), hl.frames / 30.0,
                 static_cast<long long>(hl.secondPassFrame));
-    for (auto& d : session.dishes) std::printf(" %s", d.c_str());
+    if (!quick)
+        for (auto& d : session.dishes) std::printf(" %s", d.c_str());
     if (!session.absent.empty()) {
         std::printf("; on cards but not in the game:");
         for (auto& d : session.absent) std::printf(" %s", d.c_str());
@@ -687,6 +693,14 @@ int main(int argc, char** argv) {
     };
     noise.push_back("logic per tick p99 over 3 headless passes: " + passes(tickP99s));
     noise.push_back("one pointer move p99 over 3 headless passes: " + passes(moveP99s));
+    {
+        std::vector<std::pair<double, std::string>> by;
+        for (auto& [screen, v] : hl.movesOn) by.push_back({pct(v, 99), screen + fmt(" (%.0f moves)", v.size())});
+        std::sort(by.rbegin(), by.rend());
+        std::string worst;
+        for (size_t i = 0; i < by.size() && i < 4; ++i) worst += (i ? ", " : "") + by[i].second + fmt(" %.1f us", by[i].first);
+        noise.push_back("one pointer move p99 by screen, the slowest (last pass): " + worst);
+    }
 
     for (auto [w, h] : sizes) {
         XDisplay display(w, h);

@@ -336,6 +336,23 @@ std::vector<char*> envWith(std::vector<std::string>& store, const std::vector<st
     return out;
 }
 
+// The programs this benchmark started and has not yet waited for: stopped
+// with it when it is interrupted, so no display or window manager is left.
+pid_t g_children[8] = {};
+void remember(pid_t pid, bool on) {
+    for (auto& c : g_children)
+        if (on ? c == 0 : c == pid) {
+            c = on ? pid : 0;
+            return;
+        }
+}
+extern "C" void stopChildren(int sig) {
+    for (pid_t c : g_children)
+        if (c > 0) kill(c, SIGTERM);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
 // Starts a program with its output streams going nowhere; 0 when it cannot start.
 pid_t spawnQuiet(const std::string& bin, std::vector<std::string> args, char* const* envp) {
     args.insert(args.begin(), bin);
@@ -349,6 +366,7 @@ pid_t spawnQuiet(const std::string& bin, std::vector<std::string> args, char* co
     pid_t pid = 0;
     if (posix_spawnp(&pid, bin.c_str(), &fa, nullptr, argv.data(), envp) != 0) pid = 0;
     posix_spawn_file_actions_destroy(&fa);
+    if (pid) remember(pid, true);
     return pid;
 }
 
@@ -410,6 +428,7 @@ public:
         if (wm_ > 0) {
             kill(wm_, SIGTERM);
             waitpid(wm_, nullptr, 0);
+            remember(wm_, false);
         }
         if (dpy_) XCloseDisplay(dpy_);
         stopXvfb();
@@ -460,6 +479,7 @@ private:
         if (xvfb_ > 0) {
             kill(xvfb_, SIGTERM);
             waitpid(xvfb_, nullptr, 0);
+            remember(xvfb_, false);
         }
         xvfb_ = 0;
     }
@@ -482,9 +502,10 @@ struct Proc {
     std::vector<Sample> samples;  // the program's window, read while it ran
 };
 
-// Runs a program to its end, reading where its window is every `everyMs`.
+// Runs a program to its end, reading where its window is every `everyMs`; one
+// still running after `limitS` seconds is stopped (and has failed).
 Proc run(XDisplay& x, const std::string& bin, const std::vector<std::string>& args,
-         const std::vector<std::string>& env, int everyMs) {
+         const std::vector<std::string>& env, int everyMs, double limitS) {
     Proc p;
     std::vector<std::string> store;
     auto envp = envWith(store, env);
@@ -499,9 +520,17 @@ Proc run(XDisplay& x, const std::string& bin, const std::vector<std::string>& ar
             p.status = -1;
             break;
         }
+        if (nowNs() - p.spawnNs > static_cast<int64_t>(limitS * 1e9)) {
+            std::fprintf(stderr, "gk-bench: %s still running after %.0f s: stopped\n", bin.c_str(), limitS);
+            kill(pid, SIGKILL);
+            wait4(pid, &p.status, 0, &ru);
+            p.status = -1;
+            break;
+        }
         p.samples.push_back({nowNs(), x.windowOf(pid)});
         usleep(static_cast<useconds_t>(everyMs) * 1000);
     }
+    remember(pid, false);
     p.peakKb = ru.ru_maxrss;
     return p;
 }
@@ -631,6 +660,8 @@ int main(int argc, char** argv) {
     }
     SDL_Init(0);
     TTF_Init();
+    signal(SIGINT, stopChildren);
+    signal(SIGTERM, stopChildren);
 
     Session session = makeSession(quick);
     Headless hl = playHeadless(session);
@@ -666,6 +697,14 @@ int main(int argc, char** argv) {
         for (auto& s : session.steps) out << s.line << "\n";
     }
     const std::string game = g_binDir + "/gesture-kitchen", floorBin = g_binDir + "/gk-floor";
+    // Every run of the game is a first-time player's: no records, no settings
+    // (and nothing written where the machine's player keeps them).
+    auto freshProfile = [&dir] {
+        const std::string p = dir + "/profile";
+        std::filesystem::remove_all(p);
+        std::filesystem::create_directories(p);
+        return p;
+    };
 
     std::vector<Row> rows;
     bool allOk = true;
@@ -729,10 +768,12 @@ int main(int argc, char** argv) {
                 std::filesystem::remove(fl);
                 std::filesystem::remove(gl);
                 loads.push_back(load1());
-                Proc f = run(display, floorBin, {"--fullscreen", "--frames", "90", "--frame-log", fl}, env, 10);
+                Proc f = run(display, floorBin, {"--fullscreen", "--frames", "90", "--frame-log", fl}, env, 10, 60);
                 auto flog = readLog(fl);
-                Proc g = run(display, game, {"--fullscreen", "--frames", "12", "--seed", "1", "--frame-log", gl}, env,
-                             10);
+                Proc g = run(display, game,
+                             {"--fullscreen", "--frames", "12", "--seed", "1", "--frame-log", gl, "--profile-dir",
+                              freshProfile()},
+                             env, 10, 60);
                 auto glog = readLog(gl);
                 if (!flog || !glog || f.status != 0 || g.status != 0) {
                     std::fprintf(stderr, "gk-bench: %s: a first-frame run failed (floor %d, game %d)\n", label.c_str(),
@@ -760,8 +801,8 @@ int main(int argc, char** argv) {
                 loads.push_back(load1());
                 Proc g = run(display, game,
                              {"--fullscreen", "--seed", "1", "--demo", script, "--frames",
-                              std::to_string(hl.frames + 2), "--frame-log", sl},
-                             env, 500);
+                              std::to_string(hl.frames + 2), "--frame-log", sl, "--profile-dir", freshProfile()},
+                             env, 500, hl.frames / 30.0 * 2 + 60);
                 auto slog = readLog(sl);
                 if (!slog || g.status != 0) {
                     std::fprintf(stderr, "gk-bench: %s: session %d failed (status %d)\n", label.c_str(), k + 1,

@@ -421,6 +421,9 @@ public:
             usleep(20000);
             wmReady_ = windowProperty(DefaultRootWindow(dpy_), check, XA_WINDOW).has_value();
         }
+        // And it manages windows once one mapped now is shown: a window mapped
+        // while it was still starting could be left unmapped for good.
+        wmReady_ = wmReady_ && probeWindowShown();
         pidAtom_ = XInternAtom(dpy_, "_NET_WM_PID", False);
         clientsAtom_ = XInternAtom(dpy_, "_NET_CLIENT_LIST", False);
     }
@@ -463,6 +466,23 @@ public:
     }
 
 private:
+    bool probeWindowShown() {
+        Window root = DefaultRootWindow(dpy_);
+        bool shown = false;
+        for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+            Window probe = XCreateSimpleWindow(dpy_, root, 0, 0, 16, 16, 0, 0, 0);
+            XMapWindow(dpy_, probe);
+            XFlush(dpy_);
+            for (int i = 0; i < 100 && !shown; ++i) {
+                usleep(20000);
+                XWindowAttributes a{};
+                shown = XGetWindowAttributes(dpy_, probe, &a) && a.map_state == IsViewable;
+            }
+            XDestroyWindow(dpy_, probe);
+            XSync(dpy_, False);
+        }
+        return shown;
+    }
     std::optional<unsigned long> windowProperty(Window w, Atom prop, Atom want) {
         Atom type = 0;
         int format = 0;

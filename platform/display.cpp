@@ -81,6 +81,13 @@ Matrix DisplayObject::worldMatrix() const {
     return m;
 }
 
+Matrix DisplayObject::drawMatrix() const {
+    if (lookScale == 1) return localMatrix();
+    const Rect b = localBounds();
+    const double cx = b.x + b.w / 2, cy = b.y + b.h / 2, k = lookScale;
+    return localMatrix() * Matrix{k, 0, 0, k, cx * (1 - k), cy * (1 - k)};
+}
+
 Rect DisplayObject::localBounds() const {
     Rect r = contentBounds();
     for (auto& c : children_) r = r.united(c->localMatrix().applyRect(c->localBounds()));

@@ -91,6 +91,13 @@ public:
 
     // --- geometry ---
     Matrix localMatrix() const { return Matrix::fromProps(x, y, scaleX, scaleY, rotation); }
+    // A scale about the object's middle that only its drawing takes (a
+    // pressed button sinks in): hit tests, bounds, the timeline and the
+    // object's own tweens never see it, so what takes a tap is what is drawn
+    // at rest, and a press never stops a move of the screen's own.
+    double lookScale = 1;
+    // The transform it is drawn with: localMatrix with the look scale.
+    Matrix drawMatrix() const;
     Matrix worldMatrix() const;  // to stage coordinates
     // Own content only (picture, text box, rectangle, drawn triangles), local coordinates.
     virtual Rect contentBounds() const { return {}; }

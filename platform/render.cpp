@@ -149,7 +149,7 @@ std::vector<SlicePiece> slicesOf(const Picture& p, const Matrix& m, double outpu
 namespace {
 void collectPictures(DisplayObject& o, const Matrix& parent, double scale, std::vector<RasterJob>& out) {
     if (!o.visible || o.alpha <= 0) return;
-    Matrix m = parent * o.localMatrix();
+    Matrix m = parent * o.drawMatrix();
     auto add = [&](const std::string& path, int pw, int ph) {
         bool seen = std::any_of(out.begin(), out.end(),
                                 [&](const RasterJob& j) { return j.path == path && j.pw == pw && j.ph == ph; });
@@ -338,7 +338,7 @@ LabelJob labelJob(const TextField& t, double s) {
 
 void collectLabels(DisplayObject& o, const Matrix& parent, double scale, std::vector<LabelJob>& out) {
     if (!o.visible || o.alpha <= 0) return;
-    Matrix m = parent * o.localMatrix();
+    Matrix m = parent * o.drawMatrix();
     if (o.kind() == Kind::Text) {
         auto& t = static_cast<TextField&>(o);
         if (!t.text.empty()) {
@@ -482,7 +482,7 @@ void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) 
     if (!o.visible) return;
     alpha *= std::clamp(o.alpha, 0.0, 1.0);
     if (alpha <= 0) return;
-    Matrix m = parent * o.localMatrix();
+    Matrix m = parent * o.drawMatrix();
     switch (o.kind()) {
         case Kind::Picture: {
             auto& p = static_cast<Picture&>(o);

@@ -167,6 +167,7 @@ void Stage::tick() {
     keySubs_.erase(std::remove_if(keySubs_.begin(), keySubs_.end(), dead), keySubs_.end());
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(), dead), timers_.end());
     inTick_ = false;
+    sceneUndrawn_ = false;  // the frame shows the new screen (a window draws it now)
     for (auto& w : tickWatchers_) w();
 }
 
@@ -368,6 +369,7 @@ void setProp(DisplayObject& o, TweenProp p, double v) {
         case TweenProp::Scale: o.scaleX = o.scaleY = v; break;
         case TweenProp::Alpha: o.alpha = v; break;
         case TweenProp::Rotation: o.rotation = v; break;
+        case TweenProp::LookScale: o.lookScale = v; break;
     }
 }
 bool sameProp(TweenProp a, TweenProp b) {
@@ -648,21 +650,56 @@ void Stage::pointerMove(double x, double y) {
     });
 }
 
+void Stage::sceneChanged() {
+    ++scene_;
+    sceneUndrawn_ = true;
+    if (tapDispatch_) tapChangedScene_ = true;
+}
+
+bool Stage::pressesSettling(Vec2 at) const {
+    return sceneUndrawn_ ||
+           (clock_ < settleUntil_ && std::hypot(at.x - settleAt_.x, at.y - settleAt_.y) <= kDoubleTapReach);
+}
+
+void Stage::settleFromHere() {
+    settleUntil_ = clock_ + int64_t{kDoubleTapMs} * kClockPerMs;
+    settleAt_ = pointer_;
+}
+
+// After the handlers of a press or release: a tap that changed the screen
+// makes the new one wait out a double tap's gap from the release.
+void Stage::tapEnded() {
+    if (--tapDispatch_ > 0 || !tapChangedScene_) return;
+    tapChangedScene_ = false;
+    if (pointerDown_) settleAtRelease_ = true;  // changed by the press: the gap runs from its release
+    else settleFromHere();
+}
+
 void Stage::pointerDown() {
     if (pointerDown_) return;
     const bool mouse = !fingerDriving_;
     if (mouse) fingerLifted_ = false;
     pointerDown_ = true;
     pressAt_ = pointer_;
+    if (pressesSettling(pointer_)) {
+        // The new screen is not ready for a tap: this press, and its release, reach nothing.
+        pressScene_ = -1;
+        pressTarget_.reset();
+        return;
+    }
+    pressScene_ = scene_;
     DisplayObject* t = hitTest(pointer_);
     pressTarget_ = t ? t->shared_from_this() : nullptr;
     if (auto keep = pressTarget_)
         for (auto& w : pressWatchers_) w(keep.get(), true);
+    ++tapDispatch_;
     bubble(Ev::Press, t, pointer_);
-    if (pressTarget_ && !pressTarget_->onStage()) return;  // the press changed the screen
+    tapEnded();
+    if (pressScene_ != scene_) return;  // the press changed the screen
+    if (pressTarget_ && !pressTarget_->onStage()) return;
     if (mouse && touchMode_ == TouchMode::TouchPoint && !touches_.count(0)) {
         DisplayObject* b = hitTest(pointer_);
-        touches_[0] = {pointer_, {}, false, b ? b->shared_from_this() : nullptr};
+        touches_[0] = {pointer_, {}, false, b ? b->shared_from_this() : nullptr, scene_};
         bubble(Ev::TouchBegin, b, pointer_, 0);
         updateHover(touches_[0].hover, pointer_, Ev::TouchRollOver, Ev::TouchRollOut, 0);
     }
@@ -671,17 +708,25 @@ void Stage::pointerDown() {
 void Stage::pointerUp() {
     if (!pointerDown_) return;
     pointerDown_ = false;
-    // A press whose object left the stage before the release (it changed the
-    // screen) keeps its release: the new screen never hears half a tap.
-    const bool pressLeft = pressTarget_ && !pressTarget_->onStage();
+    // A press that began on another screen (or while the screen settled), or
+    // whose object left the stage before the release, keeps its release: the
+    // new screen never hears half a tap.
+    const bool pressLeft = pressScene_ != scene_ || (pressTarget_ && !pressTarget_->onStage());
+    pressScene_ = -1;
+    if (settleAtRelease_) {
+        settleAtRelease_ = false;
+        settleFromHere();
+    }
     auto pressChain = chainOf(pressTarget_.get());
     pressEnded(pressTarget_);
     pressTarget_.reset();
     if (touches_.count(0) && !touches_[0].primary) {
         auto begun = touches_[0].begun;
         auto hover = touches_[0].hover;
+        const bool sameScene = touches_[0].scene == scene_;
         touches_.erase(0);
-        if (!begun || begun->onStage()) bubble(Ev::TouchEnd, hitTest(pointer_), pointer_, 0);
+        if (sameScene && (!begun || begun->onStage()))
+            bubble(Ev::TouchEnd, hitTest(pointer_), pointer_, 0);
         for (auto& o : hover)
             if (o->listensFor(Ev::TouchRollOut) && o->onStage() && !held(o.get())) {
                 Event e;
@@ -691,6 +736,12 @@ void Stage::pointerUp() {
             }
     }
     if (pressLeft) return;
+    ++tapDispatch_;
+    releaseTap(pressChain);
+    tapEnded();
+}
+
+void Stage::releaseTap(const std::vector<ObjPtr>& pressChain) {
     // In gesture mode a drag over an object that takes swipes is a swipe, not a tap.
     if (touchMode_ == TouchMode::Gesture && !pressChain.empty()) {
         double dx = pointer_.x - pressAt_.x, dy = pointer_.y - pressAt_.y;
@@ -747,7 +798,8 @@ void Stage::touchBegin(int id, double x, double y) {
     bool primary = std::none_of(touches_.begin(), touches_.end(),
                                 [](const auto& kv) { return kv.second.primary; }) &&
                    !pointerDown_;
-    touches_[id] = {{x, y}, {}, primary, nullptr};
+    const bool settling = pressesSettling({x, y});
+    touches_[id] = {{x, y}, {}, primary, nullptr, settling ? -1 : scene_};
     if (primary) {
         fingerDriving_ = true;
         fingerLifted_ = false;
@@ -755,7 +807,7 @@ void Stage::touchBegin(int id, double x, double y) {
         pointerDown();
         fingerDriving_ = false;
     }
-    if (touchMode_ == TouchMode::TouchPoint) {
+    if (touchMode_ == TouchMode::TouchPoint && !settling) {
         DisplayObject* t = hitTest({x, y});
         if (auto tp = touches_.find(id); tp != touches_.end()) tp->second.begun = t ? t->shared_from_this() : nullptr;
         bubble(Ev::TouchBegin, t, {x, y}, id);
@@ -804,10 +856,12 @@ void Stage::touchEnd(int id, double x, double y) {
     bool primary = it->second.primary;
     auto hover = it->second.hover;
     auto begun = it->second.begun;
+    const bool sameScene = it->second.scene == scene_;
     touches_.erase(it);
     if (touchMode_ == TouchMode::TouchPoint) {
-        // As with a tap: a touch whose first object left the stage ends unheard.
-        if (!begun || begun->onStage()) bubble(Ev::TouchEnd, hitTest({x, y}), {x, y}, id);
+        // As with a tap: a touch that began on another screen, or whose first
+        // object left the stage, ends unheard.
+        if (sameScene && (!begun || begun->onStage())) bubble(Ev::TouchEnd, hitTest({x, y}), {x, y}, id);
         Event e;
         e.type = Ev::TouchRollOut;
         e.stage = {x, y};

@@ -25,6 +25,10 @@ constexpr int kFrameRate = 30;
 constexpr int64_t kClockPerSecond = 3000;
 constexpr int64_t kClockPerFrame = kClockPerSecond / kFrameRate;
 constexpr int64_t kClockPerMs = kClockPerSecond / 1000;
+// A press this soon after a tap's release (ms), and this near to it (stage
+// pixels, about a fingertip), is the second half of a double tap.
+constexpr int kDoubleTapMs = 300;
+constexpr double kDoubleTapReach = 80;
 constexpr double kStageWidth = 1280;
 constexpr double kStageHeight = 720;
 
@@ -119,7 +123,7 @@ private:
 
 enum class TouchMode { Gesture, TouchPoint };
 
-enum class TweenProp { X, Y, ScaleX, ScaleY, Scale, Alpha, Rotation };
+enum class TweenProp { X, Y, ScaleX, ScaleY, Scale, Alpha, Rotation, LookScale };
 
 class Stage {
 public:
@@ -229,6 +233,16 @@ public:
     // A tap on an object without the pointer: press, release and click at
     // its centre (a key that chooses the highlighted button).
     void activate(DisplayObject* obj);
+    // The screen changed (the game's screen holder took a new screen). A press
+    // or touch that began before belongs to the old screen: its release, click,
+    // swipe or touch end reaches nothing. A press reaches nothing until the new
+    // screen has been shown in a frame, nor, when a tap changed the screen,
+    // within kDoubleTapMs and kDoubleTapReach of that tap's release: the
+    // second tap of a double tap never works the button under it on the new
+    // screen, while a tap elsewhere works at once.
+    void sceneChanged();
+    // Whether a press beginning now at `at` would reach nothing (see sceneChanged).
+    bool pressesSettling(Vec2 at) const;
     // Whether the player has a keyboard: a desktop has one; a device counts
     // one from its first key press.
     bool keyboard() const { return keyboard_; }
@@ -319,6 +333,19 @@ private:
     std::vector<Tween> tweens_;
     int nextId_ = 1;
 
+    // Screens, counted by sceneChanged: every press belongs to the one it began on.
+    int64_t scene_ = 0;
+    int64_t pressScene_ = -1;      // the screen the pointer's press began on (-1: none)
+    bool sceneUndrawn_ = false;    // the new screen has not been shown in a frame yet
+    int tapDispatch_ = 0;          // inside a press's or release's handlers
+    bool tapChangedScene_ = false; // ... and one of them changed the screen
+    int64_t settleUntil_ = 0;      // clock: presses near settleAt_ reach nothing before this
+    Vec2 settleAt_;
+    bool settleAtRelease_ = false; // a press changed the screen: the gap runs from its release
+    void tapEnded();
+    void settleFromHere();
+    void releaseTap(const std::vector<ObjPtr>& pressChain);
+
     Vec2 pointer_;
     bool pointerDown_ = false;
     bool fingerDriving_ = false;  // the pointer follows the first finger now
@@ -331,6 +358,7 @@ private:
         std::vector<ObjPtr> hover;
         bool primary;
         ObjPtr begun;  // what the touch began on
+        int64_t scene; // the screen it began on (-1: none)
     };
     std::map<int, TouchPoint> touches_;
     TouchMode touchMode_ = TouchMode::Gesture;

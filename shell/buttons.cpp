@@ -42,6 +42,13 @@ bool showing(const DisplayObject* o) {
     return true;
 }
 
+// Shown and taking the pointer (an option of a shut slot lets it through).
+bool takesTaps(const DisplayObject* o) {
+    for (; o; o = o->parent())
+        if (!o->visible || !o->mouseEnabled) return false;
+    return true;
+}
+
 }  // namespace
 
 void ButtonFeel::start() {
@@ -136,7 +143,6 @@ void ButtonFeel::press(Entry& e) {
     if (e.pressed) return;
     e.pressed = true;
     root_.feedback("click");
-    Stage& st = root_.stage();
     auto look = e.look.lock();
     if (!look) {
         // A hit area over a card: the card darkens under the finger.
@@ -150,41 +156,26 @@ void ButtonFeel::press(Entry& e) {
         }
         return;
     }
-    // A look the screen itself moves now (a cook sliding in) keeps its own
-    // move; it is not pressed in.
-    const bool oursRun = st.frameCount() < e.oursUntil;
-    e.still = !oursRun && (st.tweening(look.get(), TweenProp::X) || st.tweening(look.get(), TweenProp::Y));
-    if (e.still) return;
-    // Pressed in about its centre; the rest is taken when no press runs.
-    e.oursUntil = st.frameCount() + kPressFrames + 1;
-    if (!oursRun) {
-        e.x = look->x;
-        e.y = look->y;
-        e.sx = look->scaleX;
-        e.sy = look->scaleY;
-    }
-    const Rect b = look->localBounds();
-    const Vec2 c = centre(b);
-    st.tween(look.get(), TweenProp::X, look->x, e.x + e.sx * c.x * (1 - kPressedScale), kPressFrames);
-    st.tween(look.get(), TweenProp::Y, look->y, e.y + e.sy * c.y * (1 - kPressedScale), kPressFrames);
-    st.tween(look.get(), TweenProp::ScaleX, look->scaleX, e.sx * kPressedScale, kPressFrames);
-    st.tween(look.get(), TweenProp::ScaleY, look->scaleY, e.sy * kPressedScale, kPressFrames);
+    // Pressed in about its middle, in its drawing only: what takes the tap,
+    // and any move or scale of the screen's own, stay as they are.
+    root_.stage().tween(look.get(), TweenProp::LookScale, look->lookScale, kPressedScale, kPressFrames);
 }
 
 void ButtonFeel::unpress(Entry& e) {
     if (!e.pressed) return;
     e.pressed = false;
     if (shade_) shade_->visible = false;
-    auto look = e.look.lock();
-    if (!look || e.still) return;
     // Springs back from the pressed size, also after a press of no length (a key).
-    Stage& st = root_.stage();
-    e.oursUntil = st.frameCount() + kReleaseFrames + 1;
-    const Vec2 c = centre(look->localBounds());
-    st.tween(look.get(), TweenProp::X, e.x + e.sx * c.x * (1 - kPressedScale), e.x, kReleaseFrames);
-    st.tween(look.get(), TweenProp::Y, e.y + e.sy * c.y * (1 - kPressedScale), e.y, kReleaseFrames);
-    st.tween(look.get(), TweenProp::ScaleX, e.sx * kPressedScale, e.sx, kReleaseFrames);
-    st.tween(look.get(), TweenProp::ScaleY, e.sy * kPressedScale, e.sy, kReleaseFrames);
+    if (auto look = e.look.lock())
+        root_.stage().tween(look.get(), TweenProp::LookScale, kPressedScale, 1, kReleaseFrames);
+}
+
+std::vector<std::pair<DisplayObject*, DisplayObject*>> ButtonFeel::tappable() const {
+    std::vector<std::pair<DisplayObject*, DisplayObject*>> out;
+    for (auto& e : entries_)
+        if (auto b = e.button.lock(); b && !e.choose && b->onStage() && takesTaps(b.get()) && !root_.stage().held(b.get()))
+            out.emplace_back(b.get(), e.look.lock().get());
+    return out;
 }
 
 // ---------------------------------------------------------------- menu keys

@@ -33,6 +33,10 @@ public:
 
     // For checks: the highlighted button (nullptr when none).
     DisplayObject* focused() const { return focus_.lock().get(); }
+    // For checks: the buttons of the screen that are shown and take taps now
+    // (not held still, not dwelt on), each with what shows its press
+    // (nullptr for a hit area whose card is shaded).
+    std::vector<std::pair<DisplayObject*, DisplayObject*>> tappable() const;
 
 private:
     struct Entry {
@@ -40,9 +44,6 @@ private:
         bool focus = true;
         bool pressed = false;
         std::function<void()> choose;
-        double x = 0, y = 0, sx = 1, sy = 1;  // the look at rest
-        int64_t oursUntil = 0;                // our own tweens of the look run until this frame
-        bool still = false;                   // this press leaves the look alone
     };
     // `byKey`: Enter chose it (a dwell control answers a press only then).
     void pressChanged(DisplayObject* target, bool down, bool byKey = false);

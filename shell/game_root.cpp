@@ -108,6 +108,9 @@ void GameRoot::callMC(const std::string& name) {
         removeChild(n);
         recordsNotice.clear();
     }
+    // Presses that began on the old screen stay with it, and a double tap's
+    // second half does not reach the new one.
+    stage().sceneChanged();
     while (!holder->children().empty()) holder->removeChild(holder->children().front().get());
     holder->addChild(s);
 }

@@ -235,7 +235,8 @@ TEST(CookChain, ANewPlayerReachesADishAsTheCookChosen) {
     EXPECT_EQ(g.ask("print root playerName"), "root.playerName NOK");
     g.run("wait 500\n" + tap("hitmain") + "frames 1\n");
     ASSERT_EQ(g.ask("print screen"), "screen choose_char 1");
-    g.run("moveto gesTab\nmove 200 300\nswipe -1 0\nframes 1\n" + tap("char") + "frames 1\n");
+    // The cook lies where the style's card was: a tap there waits out a double tap's gap.
+    g.run("moveto gesTab\nmove 200 300\nswipe -1 0\nwait 300\n" + tap("char") + "frames 1\n");
     EXPECT_EQ(g.run("print screen\nprint root charSelect\nprint handlers\n"),
               "screen choose_menu_forone 1\nroot.charSelect 2\nhandlers frame=1 timers=1 keys=0\n");
 

@@ -71,6 +71,33 @@ TEST(TapThatChangesTheScreen, InTouchPointModeTheNewScreenGetsNoTouchOfIt) {
     EXPECT_EQ(m.ask("print screen"), "screen menu 1");
 }
 
+// A double tap on a button that changes the screen: the second tap lands on
+// the new screen's card under the finger (the first dish of each page) and
+// must not open it; the same tap once a double tap's gap has passed does.
+TEST(TapThatChangesTheScreen, TheSecondTapOfADoubleTapOpensNothing) {
+    struct Case {
+        const char* name;
+        const char* toButton;  // leads to the button, the pointer on it
+        const char* gap;       // between the two taps
+        const char* screen;    // where the player is after the second tap
+    };
+    const char* mainCourse = "start menu\nframes 2\nmoveto btmain\n";
+    const char* dishChoice = "start game_matoom\nframes 2\nkey 27\nframes 2\nmoveto pausecard.btleave\n";
+    const Case cases[] = {
+        {"Main course, double tap", mainCourse, "frames 3\n", "screen choose_menu_forone 1"},
+        {"Main course, a slow double tap", mainCourse, "frames 8\n", "screen choose_menu_forone 1"},
+        {"Main course, then a tap after the gap", mainCourse, "wait 300\n", "screen game_matoom 1"},
+        {"the pause card's Dish choice, double tap", dishChoice, "frames 3\n", "screen choose_menu_forone 1"},
+        {"Dish choice, then a tap after the gap", dishChoice, "wait 300\n", "screen game_takrai 1"},
+    };
+    for (const auto& c : cases) {
+        Game g;
+        g.run(c.toButton);
+        g.run(std::string("click\n") + c.gap + "click\nframes 2\n");
+        EXPECT_EQ(g.ask("print screen"), c.screen) << c.name;
+    }
+}
+
 // A live session recorded with the window's recorder replays headless to the
 // same screen, whatever frame the tap fell on: a tap just before the title's
 // input delay ends is ignored both live and in the replay.

@@ -227,14 +227,15 @@ TEST(ButtonFeel, APressedButtonShrinksAboutItsCentreAndSpringsBack) {
     DisplayObject* play = g.screen()->child("btplay");
     const Rect rest = play->boundsIn(nullptr);
     g.run("moveto btplay\ndown\nframes 3\n");
-    const Rect pressed = play->boundsIn(nullptr);
+    // Drawn smaller about its centre; what takes the tap stays the size it is drawn at rest.
+    const Matrix drawn = play->parent()->worldMatrix() * play->drawMatrix();
+    const Rect pressed = drawn.applyRect(play->localBounds());
     EXPECT_LT(pressed.w, rest.w);
     EXPECT_NEAR(pressed.x + pressed.w / 2, rest.x + rest.w / 2, 1e-6);
     EXPECT_NEAR(pressed.y + pressed.h / 2, rest.y + rest.h / 2, 1e-6);
+    EXPECT_DOUBLE_EQ(play->boundsIn(nullptr).w, rest.w);
     g.run("move 20 20\nup\nframes 6\n");
-    const Rect back = play->boundsIn(nullptr);
-    EXPECT_DOUBLE_EQ(back.w, rest.w);
-    EXPECT_DOUBLE_EQ(back.x, rest.x);
+    EXPECT_DOUBLE_EQ(play->lookScale, 1);
     EXPECT_EQ(g.ask("print screen"), "screen menu_first 1") << "released off the button: no tap";
 }
 

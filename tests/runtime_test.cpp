@@ -282,6 +282,72 @@ TEST_F(Runtime, ClickNeedsPressAndReleaseOnTheSameObject) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A screen change keeps the taps of the two screens apart: a press before the
+// new screen is shown, the second tap of a double tap, and the release of a
+// press made on the old screen reach nothing on the new one; a tap elsewhere
+// works at once, and the same spot after the double tap's gap.
+TEST_F(Runtime, ATapNeverCarriesOverAScreenChange) {
+    std::vector<std::string> log;
+    int shown = 0;
+    ObjPtr screen;
+    std::function<void()> change = [&] {
+        if (screen) stage->root().removeChild(screen.get());
+        screen = stage->create("scene");
+        const int n = ++shown;
+        for (std::string c : {"under", "other"})
+            screen->child(c)->on(Ev::Release, "r", [&, n, c](const Event&) {
+                log.push_back(std::to_string(n) + ":" + c);
+                if (c == "under") change();
+            });
+        stage->root().addChild(screen);
+        stage->sceneChanged();
+    };
+    auto tap = [&](double x, double y) {
+        stage->pointerMove(x, y);
+        stage->pointerDown();
+        stage->pointerUp();
+    };
+    change();
+    ticks(1);
+    tap(50, 20);
+    EXPECT_EQ(log, std::vector<std::string>{"1:under"});
+    tap(50, 20);
+    EXPECT_EQ(log.size(), 1u) << "the new screen is not shown yet";
+    ticks(1);
+    tap(54, 24);
+    EXPECT_EQ(log.size(), 1u) << "the second tap of a double tap";
+    tap(450, 20);
+    EXPECT_EQ(log.back(), "2:other") << "a tap elsewhere works at once";
+    ticks(kDoubleTapMs * kFrameRate / 1000 - 1);
+    tap(50, 20);
+    EXPECT_EQ(log.back(), "2:under") << "the same spot after the gap";
+
+    // A press held while the screen changes (a timer, the clock running out)
+    // lets go unheard on the new screen, whatever lay under it.
+    ticks(20);
+    for (Vec2 at : {Vec2{450, 20}, Vec2{300, 300}}) {
+        const size_t before = log.size();
+        stage->pointerMove(at.x, at.y);
+        stage->pointerDown();
+        change();
+        ticks(1);
+        stage->pointerMove(460, 30);
+        stage->pointerUp();
+        EXPECT_EQ(log.size(), before) << "pressed at " << at.x;
+        ticks(20);
+    }
+    // The same in touch-point mode: a touch begun before the change ends unheard.
+    stage->setTouchMode(TouchMode::TouchPoint);
+    int ends = 0;
+    screen->child("other")->on(Ev::TouchEnd, "e", [&](const Event&) { ++ends; });
+    stage->touchBegin(4, 450, 20);
+    change();
+    screen->child("other")->on(Ev::TouchEnd, "e", [&](const Event&) { ++ends; });
+    ticks(1);
+    stage->touchEnd(4, 450, 20);
+    EXPECT_EQ(ends, 0);
+}
+
 TEST_F(Runtime, FastStrokeRollsOverThinLinesInPathOrder) {
     auto s = show("scene");
     std::vector<std::string> got;

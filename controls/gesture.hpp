@@ -62,6 +62,9 @@ public:
     // How many guide lines are lit: those passed in order so far (all three
     // after a slice, until the first line starts the next).
     int litLines() const;
+    // Takes back what it registered on itself (its check and its line
+    // handlers): its parent leaves the step.
+    void stopStep();
 
 private:
     void setup();
@@ -106,6 +109,9 @@ public:
     // How many guide lines are lit: those passed in order so far (all four
     // after a circle, until the first line starts the next).
     int litLines() const { return circled ? 4 : state; }
+    // Takes back what it registered on itself (its check, and the line
+    // handlers of the member the pointer rolls over): its parent leaves the step.
+    void stopStep();
 
 private:
     bool circled = false;  // a circle was just completed
@@ -148,6 +154,8 @@ const std::vector<HeatMember>& heatMembers();
 constexpr double kHeatLow = -556.8;
 constexpr double kHeatHigh = 348.8;
 constexpr double kHeatSpeed = 8;
+// The dwell ring fills in this many segments.
+constexpr int kHeatRingSegments = 12;
 
 class HeatControl : public Clip {
 public:
@@ -163,6 +171,9 @@ public:
     ~HeatControl() override;
     // Ends the in-band sizzle (a parent that ends the step early calls it too).
     void quiet();
+    // Takes back what it registered (press and release on its touch area, its
+    // update, its two key handlers, its dwell timer): its parent leaves the step.
+    void stopStep();
     // Segments of the dwell ring shown (0 to 12), 0 while no dwell runs.
     int ringSegments() const;
 

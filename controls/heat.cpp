@@ -12,7 +12,7 @@ namespace gk {
 namespace {
 constexpr double kDishDwellMs = 1000;
 constexpr double kVersusDwellMs = 2000;
-constexpr int kRingSegments = 12;
+constexpr int kRingSegments = kHeatRingSegments;
 constexpr double kSizzleMs = 500;  // the sizzle's length: it plays on for one dwell at most
 }  // namespace
 
@@ -68,6 +68,19 @@ void HeatControl::quiet() {
     if (!sizzle_) return;
     if (GameState* root = GameState::get()) root->stopFeedback(sizzle_);
     sizzle_ = 0;
+}
+
+void HeatControl::stopStep() {
+    if (DisplayObject* area = child(member.area)) {
+        area->off(Ev::Press, member.down);
+        area->off(Ev::Release, member.up);
+    }
+    offFrame(member.update);
+    offKeyDown("boil_keybroad");
+    offKeyUp("boil_keybroadup");
+    stopTimer(t);
+    ontime = 0;
+    quiet();
 }
 
 void HeatControl::setup() {
@@ -173,13 +186,7 @@ void HeatControl::expire() {
         callParent(member.callback);
         return;
     }
-    if (DisplayObject* area = child(member.area)) {
-        area->off(Ev::Press, member.down);
-        area->off(Ev::Release, member.up);
-    }
-    offFrame(member.update);
-    offKeyDown("boil_keybroad");
-    offKeyUp("boil_keybroadup");
+    stopStep();
     callParent(member.callback);
     if (auto* p = dynamic_cast<Clip*>(parent())) p->nextFrame();
 }

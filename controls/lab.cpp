@@ -1,7 +1,8 @@
 // controls_lab: a hidden developer screen with one control of each family
 // (slicing `slide`, stirring `stirr2`, heat `t`), answering all their
 // callbacks like a dish would and showing the live counts. Reached with
-// `--start controls_lab` or the script line `start controls_lab`.
+// `--lab` or the script line `start controls_lab`; its back button leads to
+// the main menu.
 #include "controls/lab.hpp"
 
 #include <cmath>
@@ -35,6 +36,7 @@ ControlsLab::ControlsLab() {
         startStirring();  // the lab keeps its pot going
     });
     method("rm", [this] { ++heatSteps; });
+    method("backdo", [this] { backdo(); });
     script(1, [this] { setup(); });
     script(2, [this] { heatDone(); });
 }
@@ -65,6 +67,8 @@ void ControlsLab::setup() {
         bt->on(Ev::Click, "btcharfn", [](const Event&) {
             if (GameState* root = GameState::get()) root->charSelect = root->charSelect % 3 + 1;
         });
+    if (DisplayObject* bt = child("btback")) bt->on(Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+    if (GameRoot* root = GameRoot::get()) root->buttons(*this, {"btback", "btchar"});
     startStirring();
     onFrame("lab_show", [this] { show(); });
 }
@@ -78,6 +82,20 @@ void ControlsLab::heatDone() {
     });
 }
 
+// Where the heat marker stands, in a player's words: below the band, in it
+// (and how far the dwell has come), or above it.
+std::string ControlsLab::heatWords(HeatControl& h) const {
+    DisplayObject* marker = h.child(h.member.marker);
+    DisplayObject* band = h.child(h.member.band);
+    if (!marker || !band) return "-";
+    if (marker->hitTestObject(*band)) {
+        const int segments = h.ringSegments();
+        return segments ? "in band " + std::to_string((segments - 1) * 100 / kHeatRingSegments) + "%" : "in band";
+    }
+    const Rect m = marker->boundsIn(nullptr), b = band->boundsIn(nullptr);
+    return m.x + m.w / 2 < b.x + b.w / 2 ? "too cool" : "too hot";
+}
+
 void ControlsLab::show() {
     auto text = [this](const char* name, const std::string& s) {
         if (auto* t = as<TextField>(child(name))) t->text = s;
@@ -87,18 +105,32 @@ void ControlsLab::show() {
     text("txtchar", "Cook " + std::to_string(cook));
     if (auto* s = dynamic_cast<SlideControl*>(child("slide"))) {
         auto need = requiredSlices();
-        text("txtslide", "Slices " + num(s->counter) + " / " + (need ? num(*need) : "-") + "   steps " +
+        text("txtslide", "Slices " + num(s->counter) + " / " + (need ? num(*need) : "-") + "   Done " +
                              std::to_string(slideSteps));
     }
     if (auto* s = dynamic_cast<StirControl*>(child("stirr2")))
-        text("txtstir", "Circles " + num(s->counter) + " / " + num(requiredCircles(s->base)) + "   line " +
-                            std::to_string(s->state) + "   steps " + std::to_string(stirSteps));
-    if (auto* h = dynamic_cast<HeatControl*>(child("t"))) {
-        DisplayObject* marker = h->child("tabb");
-        text("txtheat", "Heat " + (marker ? num(marker->x) : std::string("-")) + "   band " +
-                            std::to_string(root ? root->heatBand() : 0) + "   done " + std::to_string(heatSteps));
-    } else {
+        text("txtstir", "Circles " + num(s->counter) + " / " + num(requiredCircles(s->base)) + "   Next line " +
+                            std::to_string(s->state % 4 + 1) + "   Done " + std::to_string(stirSteps));
+    if (auto* h = dynamic_cast<HeatControl*>(child("t")))
+        text("txtheat", "Heat: " + heatWords(*h) + "   Band " + std::to_string(root ? root->heatBand() : 0) +
+                            "   Done " + std::to_string(heatSteps));
+    else
         text("txtheat", "Heat done " + std::to_string(heatSteps));
+}
+
+// Back to the main menu: everything the lab and its controls registered ends first.
+void ControlsLab::backdo() {
+    offFrame("lab_ladle");
+    offFrame("lab_show");
+    if (again) stopTimer(again);
+    again = 0;
+    if (auto* s = dynamic_cast<SlideControl*>(child("slide"))) s->stopStep();
+    if (auto* s = dynamic_cast<StirControl*>(child("stirr2"))) s->stopStep();
+    if (auto* h = dynamic_cast<HeatControl*>(child("t"))) h->stopStep();
+    if (DisplayObject* b = child("btback")) b->off(Ev::Release, "btbackfn");
+    if (GameRoot* root = GameRoot::get()) {
+        if (Clip* cur = root->cur()) cur->visible = true;
+        root->callMC("menu");
     }
 }
 

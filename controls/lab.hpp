@@ -24,6 +24,8 @@ private:
     void heatDone();
     void startStirring();
     void show();
+    std::string heatWords(HeatControl& h) const;
+    void backdo();
     int again = 0;
 };
 

@@ -56,6 +56,12 @@ void SlideControl::setup() {
     showLights();
 }
 
+void SlideControl::stopStep() {
+    offFrame(member.check);
+    for (size_t i = 0; i < 3; ++i)
+        if (DisplayObject* line = child(member.lines[i])) line->off(lineEvent(), member.handlers[i]);
+}
+
 int SlideControl::litLines() const {
     if (!state) return 0;
     return *state >= 4 ? 3 : static_cast<int>(*state);

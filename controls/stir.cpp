@@ -59,6 +59,13 @@ void StirControl::start() {
     onFrame(member.check, [this] { frame(); });
 }
 
+void StirControl::stopStep() {
+    offFrame(member.check);
+    if (member.ladle) return;
+    for (size_t i = 0; i < 4; ++i)
+        if (DisplayObject* line = child(kStirLines[i])) line->off(Ev::RollOver, member.handlers[i]);
+}
+
 DisplayObject* StirControl::ladleHit() const {
     DisplayObject* ladle = parent() ? parent()->child(member.ladle) : nullptr;
     return ladle ? ladle->child("talil_hit") : nullptr;

@@ -31,13 +31,8 @@ void adoptSlideControl(DishScreen& d, const char* control, const SlideMember& m)
     DisplayObject* c = d.child(control);
     if (!c) return;
     std::weak_ptr<DisplayObject> weak = c->shared_from_this();
-    d.step().adopt(m.check, [weak, &m] {
-        auto ctl = weak.lock();
-        if (!ctl) return;
-        ctl->offFrame(m.check);
-        const Ev ev = m.touch ? Ev::TouchRollOver : Ev::RollOver;
-        for (size_t i = 0; i < 3; ++i)
-            if (DisplayObject* line = ctl->child(m.lines[i])) line->off(ev, m.handlers[i]);
+    d.step().adopt(m.check, [weak] {
+        if (auto ctl = std::dynamic_pointer_cast<SlideControl>(weak.lock())) ctl->stopStep();
     });
 }
 
@@ -49,19 +44,7 @@ void adoptHeatControl(DishScreen& d, const char* control) {
     if (!heat) return;
     std::weak_ptr<DisplayObject> weak = c->shared_from_this();
     d.step().adopt(control, [weak] {
-        auto ctl = std::dynamic_pointer_cast<HeatControl>(weak.lock());
-        if (!ctl) return;
-        const HeatMember& m = ctl->member;
-        if (DisplayObject* area = ctl->child(m.area)) {
-            area->off(Ev::Press, m.down);
-            area->off(Ev::Release, m.up);
-        }
-        ctl->offFrame(m.update);
-        ctl->offKeyDown("boil_keybroad");
-        ctl->offKeyUp("boil_keybroadup");
-        ctl->stopTimer(ctl->t);
-        ctl->ontime = 0;
-        ctl->quiet();
+        if (auto ctl = std::dynamic_pointer_cast<HeatControl>(weak.lock())) ctl->stopStep();
     });
 }
 
@@ -365,16 +348,8 @@ public:
         if (m_ && c) {
             c->call(m_->start);
             std::weak_ptr<DisplayObject> weak = c->shared_from_this();
-            const StirMember* m = m_;
-            // Its check, and the line handlers of the member that the pointer rolls over.
-            d.step().adopt(m->check, [weak, m] {
-                auto ctl = weak.lock();
-                if (!ctl) return;
-                ctl->offFrame(m->check);
-                if (!m->ladle)
-                    for (size_t i = 0; i < 4; ++i)
-                        if (DisplayObject* line = ctl->child("line" + std::to_string(i + 1)))
-                            line->off(Ev::RollOver, m->handlers[i]);
+            d.step().adopt(m_->check, [weak] {
+                if (auto ctl = std::dynamic_pointer_cast<StirControl>(weak.lock())) ctl->stopStep();
             });
         }
         if (p_.hintTimer) p_.hintTimer->install(d);

@@ -1031,7 +1031,7 @@ TEST(ControlsLab, RealSwipesOverTheLabsArtCountAndEndSteps) {
     EXPECT_EQ(g.ask("print field slideSteps"), "field.slideSteps 1");
     EXPECT_EQ(g.ask("print child slide chround"), "slide.chround 0");
     g.run("frames 1");
-    EXPECT_EQ(g.ask("print child txtslide text"), "txtslide.text Slices 0 / 6   steps 1");
+    EXPECT_EQ(g.ask("print child txtslide text"), "txtslide.text Slices 0 / 6   Done 1");
 }
 
 TEST(ControlsLab, CirclingTheLadleRoundThePotCountsEachTurn) {
@@ -1074,12 +1074,40 @@ TEST(ControlsLab, HeatStepEndsAndAFreshGaugeComesBack) {
     EXPECT_EQ(g.ask("print field slideSteps"), "field.slideSteps 0") << "the counts survive";
 }
 
+// The heat line says where the marker stands in words, not as a position.
+TEST(ControlsLab, SaysWhereTheHeatMarkerStands) {
+    test::Game g;
+    g.run("start controls_lab\nframes 1");
+    EXPECT_EQ(g.ask("print child txtheat text"), "txtheat.text Heat: too cool   Band 50   Done 0");
+    g.run("moveto t.mctouch\ndown");
+    for (int i = 0; i < 200 && g.ask("print child t.tf frame") != "t.tf.frame 2"; ++i) g.run("frames 1");
+    g.run("keydown 83\nup\nframes 15");
+    EXPECT_EQ(g.ask("print child txtheat text"), "txtheat.text Heat: in band 50%   Band 50   Done 0");
+    g.run("keyup 83\nframes 40");
+    EXPECT_EQ(g.ask("print child txtheat text"), "txtheat.text Heat: too cool   Band 50   Done 0");
+    EXPECT_EQ(g.ask("print child txtstir text"), "txtstir.text Circles 0 / 2   Next line 1   Done 0");
+}
+
+// Its back button (and Escape) leads to the main menu, leaving nothing of the
+// lab or its controls running.
+TEST(ControlsLab, BackLeadsToTheMainMenuAndStopsEverything) {
+    for (const char* way : {"moveto btback\nclick\n", "key 27\n"}) {
+        test::Game g;
+        g.run("start controls_lab\nframes 2\nmoveto t.mctouch\ndown\nframes 20\nup\n");
+        g.run(way);
+        g.run("frames 2");
+        EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen menu 1\nhandlers frame=0 timers=0 keys=0\n") << way;
+        EXPECT_TRUE(g.stage().offStageHandlers().empty()) << way;
+        EXPECT_TRUE(g.root().cur()->visible) << way;
+    }
+}
+
 TEST(ControlsLab, CookButtonCyclesTheCharacterAndFitsTheStage) {
     test::Game g;
     g.run("start controls_lab\nmoveto btchar\nclick\nframes 1");
     EXPECT_EQ(g.ask("print root charSelect"), "root.charSelect 2");
     EXPECT_EQ(g.ask("print child txtchar text"), "txtchar.text Cook 2");
-    EXPECT_EQ(g.ask("print child txtslide text"), "txtslide.text Slices 0 / 9   steps 0");
+    EXPECT_EQ(g.ask("print child txtslide text"), "txtslide.text Slices 0 / 9   Done 0");
     g.run("moveto btchar\nclick\nmoveto btchar\nclick\nframes 1");
     EXPECT_EQ(g.ask("print root charSelect"), "root.charSelect 1");
     for (const char* n : {"slide", "stirr2", "t", "btchar"}) {

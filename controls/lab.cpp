@@ -68,7 +68,7 @@ void ControlsLab::setup() {
             if (GameState* root = GameState::get()) root->charSelect = root->charSelect % 3 + 1;
         });
     if (DisplayObject* bt = child("btback")) bt->on(Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
-    if (GameRoot* root = GameRoot::get()) root->buttons(*this, {"btback", "btchar"});
+    if (GameState* root = GameState::get()) root->buttons(*this, {"btback", "btchar"});
     startStirring();
     onFrame("lab_show", [this] { show(); });
 }
@@ -128,7 +128,7 @@ void ControlsLab::backdo() {
     if (auto* s = dynamic_cast<StirControl*>(child("stirr2"))) s->stopStep();
     if (auto* h = dynamic_cast<HeatControl*>(child("t"))) h->stopStep();
     if (DisplayObject* b = child("btback")) b->off(Ev::Release, "btbackfn");
-    if (GameRoot* root = GameRoot::get()) {
+    if (GameState* root = GameState::get()) {
         if (Clip* cur = root->cur()) cur->visible = true;
         root->callMC("menu");
     }

@@ -128,12 +128,12 @@ private:
         for (const OptionHandler& h : kOptionHandlers)
             if (DisplayObject* op = button(h.slot, h.button)) {
                 op->on(Ev::Release, h.name, [this, h](const Event&) { optionPressed(h.slot, h.button); });
-                // Pressed, not reached by the menu keys: they take presses only while their slot stands open.
-                game().button(op, nullptr, false);
+                // The menu keys reach them while they take presses: while their slot stands open.
+                game().button(op);
             }
         if (DisplayObject* b = child("btback")) b->on(Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
         if (DisplayObject* b = child("btdone")) b->on(Ev::Release, "donedo", [this](const Event&) { donedo(); });
-        game().buttons(*this, {"funblock1", "funblock2", "funblock3", "btdone", "btback"});
+        game().buttons(*this, {"funblock1", "funblock2", "funblock3", "hitplate", "btdone", "btback"});
         for (int b : {1, 3})
             if (DisplayObject* op = button(3, b)) op->visible = false;
         showDropHint(false);
@@ -212,6 +212,12 @@ private:
         // Opening one slot runs any other open one on into its closing run.
         for (int j = 1; j <= 3; ++j)
             if (Slot* other = slot(j); other && other->currentFrame() != kClosed) other->play();
+        // Opened by the keys: the highlight goes on to its first option.
+        for (int b = 1; b <= 3; ++b)
+            if (DisplayObject* op = button(k, b); op && op->visible) {
+                game().moveFocus(s, op);
+                break;
+            }
     }
 
     void optionPressed(int k, int b) {
@@ -220,11 +226,14 @@ private:
         Clip* pic = op ? op->childClip("optionitem_mc") : nullptr;
         if (!s || !s->open() || !pic) return;
         const int shows = pic->currentFrame();
-        if (Clip* in = ingre(k)) {
-            if (shows == kTake) take(in->currentFrame());
-            else in->gotoAndStop(prepare(shows, in->currentFrame()));
-        }
+        Clip* in = ingre(k);
+        const bool taken = in && shows == kTake;
+        if (taken) take(in->currentFrame());
+        else if (in) in->gotoAndStop(prepare(shows, in->currentFrame()));
         s->gotoAndPlay(kClosing);
+        // Chosen by the keys: the highlight goes on to the plate with the item
+        // taken, or back to the slot.
+        game().moveFocus(op, taken && ondrag == 1 ? child("hitplate") : static_cast<DisplayObject*>(s));
     }
 
     int asksame(int base) const {
@@ -243,6 +252,7 @@ private:
         if (!item) {
             ondrag = 0;
             p->off(Ev::Click, "gg");
+            if (DisplayObject* h = child("hitplate")) h->off(Ev::Click, "gg");
             return;
         }
         ondrag = 1;
@@ -254,7 +264,23 @@ private:
         item->y = at.y;
         item->startDrag(false);
         p->on(Ev::Click, "gg", [this](const Event&) { gg(); });
+        if (DisplayObject* h = child("hitplate")) h->on(Ev::Click, "gg", [this](const Event&) { setDownByKeys(); });
         showDropHint(true);
+    }
+
+    // The plate chosen by the keys (Enter), which cannot aim: the item goes
+    // down on the spot where its part lies on the model.
+    void setDownByKeys() {
+        DisplayObject* p = plate();
+        if (!p || p->children().empty() || ondrag != 1) return;
+        DisplayObject* item = p->children().back().get();
+        item->stopDrag();
+        if (nowobj >= 1 && nowobj <= 3)
+            if (auto spot = model_[static_cast<size_t>(nowobj - 1)].lock()) {
+                item->x = spot->x + kPlateShiftX;
+                item->y = spot->y;
+            }
+        ggdo();
     }
 
     // While an item is in hand a hint says where to put it: with a finger it
@@ -283,6 +309,7 @@ private:
         ondrag = 0;
         item->stopDrag();
         p->off(Ev::Click, "gg");
+        if (DisplayObject* h = child("hitplate")) h->off(Ev::Click, "gg");
         showDropHint(false);
         stage().tween(item, TweenProp::Scale, 2, 1, 30);
         acceptArea(item->x, item->y, nowobj);
@@ -304,6 +331,7 @@ private:
         if (!p) return;
         for (auto& item : p->children()) item->stopDrag();
         p->off(Ev::Click, "gg");
+        if (DisplayObject* h = child("hitplate")) h->off(Ev::Click, "gg");
         p->removeChildren();
         showDropHint(false);
     }

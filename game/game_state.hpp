@@ -40,6 +40,8 @@ public:
     virtual void button(DisplayObject* bt, DisplayObject* look = nullptr, bool focus = true) = 0;
     // Buttons of the current screen by name (those missing are left out).
     virtual void buttons(DisplayObject& screen, std::initializer_list<const char*> names) = 0;
+    // The menu keys' highlight, if it stands on `from`, moves to `to`.
+    virtual void moveFocus(DisplayObject* from, DisplayObject* to) = 0;
     // The dwell cursor.
     virtual Clip* cur() const = 0;
     // A dish reached its result: the current cook's records count it and keep

@@ -869,10 +869,10 @@ void Stage::touchEnd(int id, double x, double y) {
         for (auto& o : hover)
             if (o->listensFor(Ev::TouchRollOut) && o->onStage() && !held(o.get())) o->dispatch(e);
     }
-    if (primary) {
-        pointerUp();
-        fingerLifted_ = true;
-    }
+    if (!primary) return;
+    pointerUp();
+    fingerLifted_ = true;
+    for (size_t i = 0; i < fingerWatchers_.size(); ++i) fingerWatchers_[i]();
 }
 
 void Stage::keyDown(int code) {

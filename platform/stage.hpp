@@ -39,6 +39,8 @@ constexpr int kKeyA = 65, kKeyD = 68, kKeyE = 69, kKeyP = 80, kKeyQ = 81, kKeyR 
 // Enter, Shift and the four arrows.
 constexpr int kKeyEscape = 27, kKeyTab = 9, kKeyEnter = 13, kKeyShift = 16, kKeyLeft = 37, kKeyUp = 38,
               kKeyRight = 39, kKeyDown = 40;
+// Keys that type: Space and Backspace (letters and digits are their characters' codes).
+constexpr int kKeySpace = 32, kKeyBackspace = 8;
 
 // --- code-bound classes ---
 struct ClassInfo {
@@ -220,6 +222,9 @@ public:
     // Listeners told where the pointer is (the cursor that follows it): at the
     // end of every move, and along its path wherever the object under it changes.
     void onPointerMoved(std::function<void(Vec2)> fn) { pointerWatchers_.push_back(std::move(fn)); }
+    // Listeners told when the finger that drives the pointer lifts: the
+    // pointer stays where it was, but nothing rests there any more.
+    void onFingerLifted(std::function<void()> fn) { fingerWatchers_.push_back(std::move(fn)); }
     DisplayObject* hitTest(Vec2 p) const;
     // Off: a move plays every sample of its path one by one (the check that
     // skipping the samples where nothing changes changes nothing).
@@ -367,6 +372,7 @@ private:
     bool skipSamples_ = true;
     Vec2 dragOffset_;
     std::vector<std::function<void(Vec2)>> pointerWatchers_;
+    std::vector<std::function<void()>> fingerWatchers_;
     Vec2 tilt_;
     std::mt19937_64 rng_;
     std::vector<std::string> warnings_;

@@ -116,8 +116,18 @@ void ButtonFeel::add(DisplayObject* button, DisplayObject* look, bool focus, std
     entries_.push_back(std::move(e));
 }
 
+void ButtonFeel::hotkey(int code, DisplayObject* button) {
+    if (button) hotkeys_.emplace_back(code, button->shared_from_this());
+}
+
+void ButtonFeel::showPress(DisplayObject* button) {
+    pressChanged(button, true, true);
+    pressChanged(button, false, true);
+}
+
 void ButtonFeel::screenChanged() {
     entries_.clear();
+    hotkeys_.clear();
     focus_.reset();
     if (shade_) shade_->visible = false;
     if (veil_) root_.stage().tween(veil_.get(), TweenProp::Alpha, kFadeFrom, 0, kFadeFrames);
@@ -173,15 +183,29 @@ void ButtonFeel::unpress(Entry& e) {
 std::vector<std::pair<DisplayObject*, DisplayObject*>> ButtonFeel::tappable() const {
     std::vector<std::pair<DisplayObject*, DisplayObject*>> out;
     for (auto& e : entries_)
-        if (auto b = e.button.lock(); b && !e.choose && b->onStage() && takesTaps(b.get()) && !root_.stage().held(b.get()))
+        if (auto b = e.button.lock(); b && !e.choose && b->listens() && b->onStage() && takesTaps(b.get()) &&
+            !root_.stage().held(b.get()))
             out.emplace_back(b.get(), e.look.lock().get());
     return out;
 }
 
 // ---------------------------------------------------------------- menu keys
 
+// A button the keys reach takes taps now: it has a handler (or is dwelt on),
+// is shown, not held still, and does not let the pointer through (an option
+// of a slot that is shut).
 bool ButtonFeel::canReach(const Entry& e, const std::shared_ptr<DisplayObject>& b) const {
-    return e.focus && b && b->onStage() && showing(b.get()) && !root_.stage().held(b.get());
+    return e.focus && b && b->onStage() && (e.choose || b->listens()) && takesTaps(b.get()) &&
+           !root_.stage().held(b.get());
+}
+
+void ButtonFeel::setFocus(DisplayObject* o) {
+    focus_ = o->shared_from_this();
+    focusAt_ = centre(o->boundsIn(nullptr));
+}
+
+void ButtonFeel::moveFocus(DisplayObject* from, DisplayObject* to) {
+    if (from && to && focused() == from) setFocus(to);
 }
 
 std::vector<DisplayObject*> ButtonFeel::reachable(bool inReadingOrder) const {
@@ -205,13 +229,17 @@ void ButtonFeel::key(int code, bool down) {
     if (code == kKeyShift) shift_ = down;
     if (!down) return;
     const bool arrows = !root_.stage().tiltSampled();
+    if (code != kKeyEnter && useHotkey(code)) return;
     switch (code) {
         case kKeyTab:
             step(shift_ ? -1 : 1);
             break;
-        case kKeyEnter:
-            choose();
+        case kKeyEnter: {
+            auto all = reachable(false);
+            const bool highlighted = focused() && std::find(all.begin(), all.end(), focused()) != all.end();
+            if (highlighted || !useHotkey(code)) choose();
             break;
+        }
         case kKeyEscape:
             escape();
             break;
@@ -238,7 +266,7 @@ void ButtonFeel::step(int dir) {
     auto it = std::find(all.begin(), all.end(), focused());
     int n = static_cast<int>(all.size());
     int i = it == all.end() ? (dir > 0 ? 0 : n - 1) : ((static_cast<int>(it - all.begin()) + dir) % n + n) % n;
-    focus_ = all[static_cast<size_t>(i)]->shared_from_this();
+    setFocus(all[static_cast<size_t>(i)]);
 }
 
 void ButtonFeel::aim(double dx, double dy) {
@@ -246,7 +274,7 @@ void ButtonFeel::aim(double dx, double dy) {
     if (all.empty()) return;
     DisplayObject* from = focused();
     if (!from || std::find(all.begin(), all.end(), from) == all.end()) {
-        focus_ = all.front()->shared_from_this();
+        setFocus(all.front());
         return;
     }
     const Vec2 c = centre(from->boundsIn(nullptr));
@@ -264,7 +292,7 @@ void ButtonFeel::aim(double dx, double dy) {
             best = o;
         }
     }
-    if (best) focus_ = best->shared_from_this();
+    if (best) setFocus(best);
 }
 
 void ButtonFeel::choose() {
@@ -272,14 +300,29 @@ void ButtonFeel::choose() {
     DisplayObject* f = focused();
     if (!f || std::find(all.begin(), all.end(), f) == all.end()) {
         // The first Enter shows where the highlight stands.
-        if (!all.empty()) focus_ = all.front()->shared_from_this();
+        if (!all.empty()) setFocus(all.front());
         return;
     }
+    work(f);
+}
+
+bool ButtonFeel::useHotkey(int code) {
+    for (auto& [c, weak] : hotkeys_)
+        if (c == code)
+            if (auto b = weak.lock(); b && b->onStage() && showing(b.get()) && !root_.stage().held(b.get())) {
+                work(b.get());
+                return true;
+            }
+    return false;
+}
+
+// What Enter does on a button: a dwell control does what its dwell does
+// (showing the press), any other is tapped.
+void ButtonFeel::work(DisplayObject* f) {
+    auto keep = f->shared_from_this();
     for (auto& e : entries_)
         if (e.button.lock().get() == f && e.choose) {
-            auto keep = f->shared_from_this();
-            pressChanged(f, true, true);
-            pressChanged(f, false, true);
+            showPress(f);
             auto fn = e.choose;  // may change the screen, and the entries with it
             fn();
             return;
@@ -287,8 +330,35 @@ void ButtonFeel::choose() {
     root_.stage().activate(f);
 }
 
+// A highlighted button that went out of sight (Next on the last page) hands
+// the highlight to the nearest button the keys reach, so it never vanishes
+// under the player's hand; one that only takes no taps for now (an option of
+// a slot still opening) keeps it.
+void ButtonFeel::keepFocus(const std::vector<DisplayObject*>& all) {
+    auto f = focus_.lock();
+    if (!f) return;
+    if (std::find(all.begin(), all.end(), f.get()) != all.end()) {
+        focusAt_ = centre(f->boundsIn(nullptr));
+        return;
+    }
+    if (f->onStage() && showing(f.get())) return;
+    DisplayObject* best = nullptr;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (DisplayObject* o : all) {
+        const Vec2 p = centre(o->boundsIn(nullptr));
+        const double d = std::hypot(p.x - focusAt_.x, p.y - focusAt_.y);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = o;
+        }
+    }
+    if (best) setFocus(best);
+    else focus_.reset();
+}
+
 // Escape (a device's back key): pauses or resumes a dish; elsewhere it works
-// the screen's back button, if one is shown.
+// the screen's back button (`btback`, or `btback2` on a result page), if one is
+// shown.
 void ButtonFeel::escape() {
     Clip* screen = root_.screen();
     if (!screen) return;
@@ -296,14 +366,20 @@ void ButtonFeel::escape() {
         screen->call("pausefn");
         return;
     }
-    DisplayObject* back = screen->child("btback");
     auto all = reachable();
-    if (back && std::find(all.begin(), all.end(), back) != all.end()) root_.stage().activate(back);
+    for (const char* name : {"btback", "btback2"}) {
+        DisplayObject* back = screen->child(name);
+        if (!back || std::find(all.begin(), all.end(), back) == all.end()) continue;
+        // A back control that is dwelt on (name entry's) goes back as its dwell would.
+        work(back);
+        return;
+    }
 }
 
 void ButtonFeel::afterFrame() {
     Stage& st = root_.stage();
     auto all = reachable(false);  // every frame: their order is not needed here
+    keepFocus(all);
     DisplayObject* f = focused();
     const bool shown = f && std::find(all.begin(), all.end(), f) != all.end();
     if (ring_) {

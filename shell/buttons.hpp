@@ -28,6 +28,16 @@ public:
     // `choose`: what Enter does on it, for a control that is dwelt on rather
     // than tapped (otherwise Enter taps it).
     void add(DisplayObject* button, DisplayObject* look, bool focus, std::function<void()> choose = {});
+    // A key that works a button of the current screen at once, as Enter on it
+    // would, wherever the highlight stands (typing a name on a keyboard).
+    // Enter itself as a hotkey acts only while no button is highlighted.
+    void hotkey(int code, DisplayObject* button);
+    // Shows a press of the button and its click, as a tap would (a dwell
+    // control that has just acted).
+    void showPress(DisplayObject* button);
+    // The highlight, if it stands on `from`, moves to `to` (a slot that opens
+    // hands it to its first option, and the option back to the slot).
+    void moveFocus(DisplayObject* from, DisplayObject* to);
     // The screen is about to change: its buttons go, the new screen fades in.
     void screenChanged();
 
@@ -58,11 +68,17 @@ private:
     void choose();
     void escape();
     void afterFrame();
+    void keepFocus(const std::vector<DisplayObject*>& all);
+    void setFocus(DisplayObject* o);
 
     GameRoot& root_;
     bool started_ = false, shift_ = false;
     std::vector<Entry> entries_;
+    std::vector<std::pair<int, std::weak_ptr<DisplayObject>>> hotkeys_;
+    bool useHotkey(int code);
+    void work(DisplayObject* button);  // Enter's choice on a button
     std::weak_ptr<DisplayObject> focus_;
+    Vec2 focusAt_;  // the middle of the highlighted button when last shown
     std::shared_ptr<RectShape> veil_, shade_;
     std::shared_ptr<DisplayObject> ring_, keysLine_;
 };

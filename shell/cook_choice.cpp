@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "shell/buttons.hpp"
 #include "shell/game_root.hpp"
 #include "shell/screen_handlers.hpp"
 
@@ -44,9 +45,18 @@ public:
                 // Each key shows the character it types.
                 if (auto* label = as<TextField>(find(key + ".label"))) label->text = alphabic[n - 1];
                 game().button(child(key));
+                // A keyboard types too: its key of the same character works the on-screen key.
+                game().feel().hotkey(static_cast<unsigned char>(alphabic[n - 1][0]), child(key));
             }
             for (size_t i = 0; i < kDwell.size(); ++i)
                 game().dwellButton(child(kDwell[i]), [this, i] { dwelt(i); });
+            // Space, Backspace and Enter work the space bar, delete and done
+            // (Escape goes back, as on every screen).
+            game().feel().hotkey(kKeySpace, child("btspacebar"));
+            game().feel().hotkey(kKeyBackspace, child("btdel"));
+            game().feel().hotkey(kKeyEnter, child("btdone"));
+            // The name is shown with its spaces marked, so that a space typed shows.
+            if (DisplayObject* t = child("txtLogin")) t->visible = false;
             game().playBG("meadowtune.mp3");
         });
     }
@@ -73,7 +83,15 @@ private:
     void setName(std::string s) {
         name = std::move(s);
         if (auto* t = as<TextField>(child("txtLogin"))) t->text = name;
+        if (auto* t = as<TextField>(child("txtShown"))) t->text = shown(name);
     }
+    // The name as it is shown: each space as a raised dot.
+    static std::string shown(const std::string& s) {
+        std::string out;
+        for (char c : s) out += c == ' ' ? std::string(kSpaceMark) : std::string(1, c);
+        return out;
+    }
+    static constexpr const char* kSpaceMark = "\u00B7";
     void showPrompt(bool shown) {
         if (DisplayObject* p = child("type")) p->visible = shown;
     }
@@ -104,6 +122,8 @@ private:
         }
         cur->play();
         if (cur->currentFrame() != kDwellPress) return;
+        // The control sinks in and clicks as a tapped key does.
+        game().feel().showPress(child(kDwell[over]));
         dwelt(over);
     }
 

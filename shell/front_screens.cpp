@@ -201,6 +201,11 @@ private:
                 showCardRecords(*pages, {dishAt(p, 0), dishAt(p, 1)});
                 recordsPage_ = p;
             }
+        // An area with no dish on its page (page 5's second) takes nothing: a
+        // tap or a swipe there falls through to the paging area, and the menu
+        // keys pass it by.
+        for (int area = 0; area < 2; ++area)
+            if (DisplayObject* h = child(area == 0 ? "hit1" : "hit2")) h->mouseEnabled = !dishAt(p, area).empty();
         // A card whose dish is not in the game yet says so and opens nothing.
         for (int area = 0; area < 2; ++area)
             if (DisplayObject* b = find(area == 0 ? "menu.soon1" : "menu.soon2"))

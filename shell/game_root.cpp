@@ -79,6 +79,14 @@ void GameRoot::begin() {
                 o->y = local.y;
             }
         });
+        // A finger that lifts leaves no pointer resting: the ring goes out of
+        // sight until the next touch, so nothing goes on dwelling where it lifted.
+        stage().onFingerLifted([weak] {
+            if (auto o = weak.lock()) {
+                o->x = kOffStage;
+                o->y = kOffStage;
+            }
+        });
     }
     feel_->start();
     callMC("menu_first");
@@ -164,6 +172,8 @@ void GameRoot::button(DisplayObject* bt, DisplayObject* look, bool focus) { feel
 void GameRoot::dwellButton(DisplayObject* bt, std::function<void()> choose) {
     feel_->add(bt, nullptr, true, std::move(choose));
 }
+
+void GameRoot::moveFocus(DisplayObject* from, DisplayObject* to) { feel_->moveFocus(from, to); }
 
 void GameRoot::buttons(DisplayObject& screen, std::initializer_list<const char*> names) {
     for (const char* n : names) feel_->add(screen.child(n), nullptr, true);

@@ -53,6 +53,7 @@ public:
     void dwellButton(DisplayObject* bt, std::function<void()> choose);
     // Buttons of the current screen by name (those missing are left out).
     void buttons(DisplayObject& screen, std::initializer_list<const char*> names) override;
+    void moveFocus(DisplayObject* from, DisplayObject* to) override;
     ButtonFeel& feel() { return *feel_; }
 
     DisplayObject* mc() const { return child("mc"); }

@@ -104,6 +104,47 @@ TEST(NameEntry, DeleteTakesTheLastCharacterAndLeavesAnEmptyNameEmpty) {
               "txtLogin.text \ntype.visible true\nscreen login 1\n");
 }
 
+// A space typed by the dwell shows in the name as a raised dot, and every
+// dwell press sinks its control in and clicks like a tapped key.
+TEST(NameEntry, ADwellPressShowsAndSounds) {
+    Game g;
+    g.run("start login\nframes 1\n" + typeKeys({11, 12}) + "print feedback\n" + dwell("btspacebar", 80));
+    EXPECT_EQ(g.run("print feedback\n"), "") << "nothing before the ring fills";
+    g.run("frames 1\n");
+    EXPECT_EQ(g.run("print child txtLogin text\nprint child txtShown text\nprint feedback\n"),
+              "txtLogin.text AB \ntxtShown.text AB\u00B7\nfeedback fb_click\n");
+    EXPECT_LT(g.screen()->child("btspacebar")->lookScale, 1) << "the space bar sinks in";
+    EXPECT_FALSE(g.screen()->child("txtLogin")->visible) << "the name is drawn once, with its spaces shown";
+}
+
+// A physical keyboard types: letters and digits, Space, Backspace; Enter with
+// nothing highlighted is done, Escape goes back.
+TEST(NameEntry, AKeyboardTypesAndEscapeGoesBack) {
+    Game g;
+    g.run("start login\nframes 1\nkey 78\nkey 79\nkey 32\nkey 49\nkey 8\nkey 75\n");
+    EXPECT_EQ(nameOf(g), "NO K");
+    g.run("key 13\nframes 1\n");
+    EXPECT_EQ(g.run("print screen\nprint root playerName\n"), "screen choose_style 1\nroot.playerName NO K\n");
+    Game b;
+    b.run("start login\nframes 1\nkey 65\nkey 27\nframes 1\n");
+    EXPECT_EQ(b.ask("print screen"), "screen menu 1");
+    EXPECT_EQ(b.ask("print handlers"), "handlers frame=0 timers=0 keys=0");
+}
+
+// A finger is a resting cursor only while it rests: one tap on Delete deletes
+// nothing (the ring never filled) and the ring does not go on dwelling where
+// the finger lifted; a finger held on it deletes once the ring fills.
+TEST(NameEntry, ALiftedFingerIsNoRestingCursor) {
+    Game g;
+    g.run("start login\nframes 1\n" + typeKeys({11, 12, 13, 14}));
+    const Rect del = g.screen()->child("btdel")->boundsIn(nullptr);
+    const std::string on = std::to_string(del.x + del.w / 2) + " " + std::to_string(del.y + del.h / 2);
+    g.run("touch begin 1 " + on + "\nframes 1\ntouch end 1 " + on + "\nframes 400\n");
+    EXPECT_EQ(nameOf(g), "ABCD");
+    g.run("touch begin 1 " + on + "\nframes 81\ntouch end 1 " + on + "\nframes 400\n");
+    EXPECT_EQ(nameOf(g), "ABC");
+}
+
 TEST(NameEntry, LeavingAControlRestartsTheDwell) {
     Game g;
     g.run("start login\nframes 1\n" + dwell("btspacebar", 60));

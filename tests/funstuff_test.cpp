@@ -130,6 +130,9 @@ TEST(FunStuffTables, SpeedScoreAndTexts) {
         EXPECT_EQ(fun::speedScore(c.timefun), c.score) << c.timefun;
         EXPECT_EQ(fun::speedPercent(c.timefun), c.percent) << c.timefun;
     }
+    // The whole-number form is the rule's floor(timefun / 180 x 100) for every count.
+    for (int t = 0; t <= 180; ++t)
+        EXPECT_EQ(fun::speedPercent(t), static_cast<int>(std::floor(t / 180.0 * 100))) << t;
     for (auto [count, text] : {std::pair{180, "3:00"}, {179, "2:59"}, {61, "1:01"}, {59, "0:59"}, {0, "0:00"}})
         EXPECT_EQ(fun::clockText(count), text);
 }
@@ -275,6 +278,11 @@ TEST(FunStuffSlots, OptionsWorkOnlyWhileTheSlotStandsOpen) {
     f.g.run("frames 10\nclick\nframes 1\n");
     EXPECT_TRUE(f.form(2) != raw || f.field("ondrag") == 1) << "the open slot's option acted";
     EXPECT_EQ(f.g.ask("print child funblock2 frame"), "funblock2.frame 11") << "and it closes";
+    // The press on the option never stops the slot's own shrink: shut, it shows
+    // "Tap to open" with no option drawn over it.
+    f.g.run("frames 12\n");
+    EXPECT_EQ(f.g.run("print child funblock2 frame\nprint child funblock2.op2 scaleX\nprint child funblock2.op2 alpha\n"),
+              "funblock2.frame 1\nfunblock2.op2.scaleX 0.01\nfunblock2.op2.alpha 0\n");
 }
 
 TEST(FunStuffSlots, EachFinishedFormIsReachedByItsPreparations) {

@@ -3,6 +3,7 @@
 // frame figures.
 #include "web.hpp"
 
+#include <SDL.h>
 #include <emscripten.h>
 
 #include <algorithm>
@@ -68,6 +69,23 @@ EMSCRIPTEN_KEEPALIVE const char* gk_command(const char* line) {
 // A device-motion reading (accelerationIncludingGravity x and y, m/s²) and the screen's angle.
 EMSCRIPTEN_KEEPALIVE void gk_device_motion(double ax, double ay, int screenAngle) {
     if (gk::live) gk::live->sensorReading(ax, ay, screenAngle);
+}
+
+// A finger on the canvas (kind 0 down, 1 moved, 2 up or cancelled), at fractions of
+// the canvas's width and height. The page hands fingers on itself: the browser's own
+// events through SDL come in whole CSS pixels, nearly two stage pixels on a phone.
+// They go through SDL's queue as SDL's own would, so the game reads them one way.
+EMSCRIPTEN_KEEPALIVE void gk_touch(int kind, double finger, double fx, double fy) {
+    if (!gk::live) return;
+    SDL_Event e{};
+    e.type = kind == 0 ? SDL_FINGERDOWN : kind == 1 ? SDL_FINGERMOTION : SDL_FINGERUP;
+    e.tfinger.timestamp = SDL_GetTicks();
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = static_cast<SDL_FingerID>(finger);
+    e.tfinger.x = static_cast<float>(fx);
+    e.tfinger.y = static_cast<float>(fy);
+    e.tfinger.pressure = kind == 2 ? 0.0f : 1.0f;
+    SDL_PushEvent(&e);
 }
 
 // "frames N median M p99 P worst W" over the kept frame steps, in milliseconds.

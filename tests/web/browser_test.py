@@ -1,131 +1,114 @@
 #!/usr/bin/env python3
 """The browser build played in a real browser: Debian's chromium, headless, driven
-through its DevTools protocol over a pipe (--remote-debugging-pipe), no npm package.
+through its DevTools protocol (tools/web/devtools.py), with a phone's sound policy
+(no sound before the first touch) and touch emulation.
 
-It serves the built site with tools/web/serve.py, loads the page, checks that two
-fingers reach the game as two touch points, plays the lemongrass drink from the dish
-choice to its result by dispatched touch events, and reads the game through the page's
-command() — the headless runner's vocabulary. It also checks that a hidden page stops
-the game clock and that the sound is running after the first tap.
+On every screen shape of the table (phones and tablets from 4:3 to 21:9, at their
+pixel ratios) it loads the page and checks that the game draws (pixel probes of what
+the page shows), then taps the drawn centres of the dish choice's next page and back,
+a dish's pause, and both versus players' flames, and checks that the game read each
+touch within a stage pixel of that centre and did what the button does. On the 20:9
+phone player 2 of the boiling contest scores, and the lemongrass drink is played from
+the dish choice to its result by touch. It also checks that two fingers are two touch
+points, that the sound starts on the first tap, that a hidden page stops the game
+clock, and the tilt from keys and from device motion. Every wait is for a condition,
+with a generous deadline.
 
     tests/web/browser_test.py [SITE]      (default: build/web/site)
-    GK_BROWSER_SHOTS=DIR                  also save what the page shows at each stage, as PNG
-
-Prints the figures: download size, first frame after the page loads, frame step cost.
+    GK_BROWSER_SHOTS=DIR                  also save what the page shows, as PNG
+    GK_BROWSER_ONLY=TEXT                  only the shapes whose name holds TEXT ("16:9")
+    GK_BROWSER_BREAK=draw|sound|tap       break the page on purpose (no drawing, no
+                                          sound unlock, touches 12 px off): the test
+                                          must then fail
 """
 import base64
-import fcntl
 import json
 import os
 import re
-import select
-import shutil
 import signal
-import subprocess
+import struct
 import sys
-import tempfile
 import time
+import zlib
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "web"))
+from devtools import DEFAULT_SITE, Failure, Page, browser, check, served  # noqa: E402
 
+STAGE_W, STAGE_H = 1280, 720
 
-class Failure(Exception):
-    pass
+# name, CSS width, height, device pixel ratio; the taps are checked on each.
+SHAPES = [
+    ("20:9 phone", 915, 412, 2.6),
+    ("19.5:9 phone", 844, 390, 3),
+    ("4:3 tablet", 1024, 768, 2),
+    ("16:10 tablet", 1280, 800, 2),
+    ("16:9", 1280, 720, 1),
+    ("21:9 phone", 1120, 480, 2),
+]
 
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
-class Browser:
-    """Chromium with the DevTools protocol on fds 3 (commands in) and 4 (answers out)."""
-
-    def __init__(self, profile):
-        to_r, to_w = os.pipe()
-        from_r, from_w = os.pipe()
-        # keep the child's ends clear of 3 and 4 before moving them there
-        to_r = fcntl.fcntl(to_r, fcntl.F_DUPFD, 10)
-        from_w = fcntl.fcntl(from_w, fcntl.F_DUPFD, 10)
-
-        def place():
-            os.dup2(to_r, 3)
-            os.dup2(from_w, 4)
-
-        flags = [
-            "--headless=new", "--disable-gpu", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-            "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            "--no-first-run", "--no-default-browser-check", "--mute-audio",
-            "--autoplay-policy=user-gesture-required",
-            "--user-data-dir=" + profile, "--remote-debugging-pipe", "--window-size=1280,720",
-        ]
-        if os.geteuid() == 0:
-            flags.append("--no-sandbox")  # the sandbox refuses to run as root
-        self.proc = subprocess.Popen([shutil.which("chromium") or "chromium"] + flags + ["about:blank"],
-                                     preexec_fn=place, pass_fds=(3, 4), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        os.close(to_r)
-        os.close(from_w)
-        self.w, self.r = to_w, from_r
-        self.buf = b""
-        self.next_id = 0
-        self.events = []
-
-    def _read_message(self, timeout):
-        while b"\0" not in self.buf:
-            ready, _, _ = select.select([self.r], [], [], timeout)
-            if not ready:
-                raise Failure("the browser did not answer in %.0f s" % timeout)
-            chunk = os.read(self.r, 1 << 16)
-            if not chunk:
-                raise Failure("the browser closed its DevTools pipe")
-            self.buf += chunk
-        msg, self.buf = self.buf.split(b"\0", 1)
-        return json.loads(msg)
-
-    def send(self, method, params=None, session=None, timeout=30):
-        self.next_id += 1
-        msg = {"id": self.next_id, "method": method, "params": params or {}}
-        if session:
-            msg["sessionId"] = session
-        os.write(self.w, json.dumps(msg).encode() + b"\0")
-        while True:
-            m = self._read_message(timeout)
-            if m.get("id") == self.next_id:
-                if "error" in m:
-                    raise Failure("%s: %s" % (method, m["error"]))
-                return m.get("result", {})
-            self.events.append(m)
-
-    def close(self):
-        try:
-            self.send("Browser.close", timeout=5)
-        except Exception:
-            pass
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+# Ways to break the page, to see the test fail.
+BREAKS = {
+    "draw": """for (const C of [WebGLRenderingContext, self.WebGL2RenderingContext]) if (C)
+                 for (const f of ['drawArrays', 'drawElements']) C.prototype[f] = function () {};""",
+    "sound": "AudioContext.prototype.resume = function () { return Promise.resolve(); };",
+    "tap": """const rect = Element.prototype.getBoundingClientRect;
+              Element.prototype.getBoundingClientRect = function () {
+                const r = rect.call(this);
+                return this.id === 'canvas' ? new DOMRect(r.x - 12, r.y - 12, r.width, r.height) : r; };""",
+}
 
 
-class Page:
-    def __init__(self, browser):
-        self.b = browser
-        target = next(t for t in browser.send("Target.getTargets")["targetInfos"] if t["type"] == "page")
-        self.s = browser.send("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True})["sessionId"]
-        self.fingers = {}
-        self.ids = {}
-        self.next_id = 0
+def png_pixels(data):
+    """(width, height, rows of (r, g, b)) of an 8-bit RGB or RGBA PNG."""
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "the screenshot is no PNG")
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            check(depth == 8 and colour in (2, 6), "screenshot PNG of an unexpected kind")
+            bpp = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
 
-    def call(self, method, params=None, timeout=30):
-        return self.b.send(method, params, self.s, timeout)
 
-    def eval(self, js):
-        r = self.call("Runtime.evaluate", {"expression": js, "returnByValue": True, "awaitPromise": True})
-        if "exceptionDetails" in r:
-            raise Failure("page script failed: %s: %s" % (js, r["exceptionDetails"].get("text")))
-        return r["result"].get("value")
+class Phone(Page):
+    """The page on one screen shape, touched by fingers and read through command()."""
+
+    def __init__(self, b, name, width, height, scale):
+        super().__init__(b)
+        self.name, self.width, self.height, self.scale = name, width, height, scale
+        self.fingers, self.ids, self.next_id = {}, {}, 0
+        # Where the stage is drawn on the page: fitted whole and centred.
+        self.fit = min(width / STAGE_W, height / STAGE_H)
+        self.off = ((width - STAGE_W * self.fit) / 2, (height - STAGE_H * self.fit) / 2)
+
+    def css(self, sx, sy):
+        return self.off[0] + sx * self.fit, self.off[1] + sy * self.fit
 
     def command(self, line):
         out = self.eval("command(%s)" % json.dumps(line))
@@ -135,48 +118,114 @@ class Page:
     def screen(self):
         return self.command("print screen")
 
-    def centre(self, path):
-        words = self.command("print child %s bounds" % path).split()
+    def frame(self):
+        return int(self.command("print time").split()[-1])
+
+    def centre(self, path, wait=20):
+        """A child's centre in stage coordinates."""
+        end = time.time() + wait
+        while True:  # a screen just opened sets its children up in its first frame
+            out = self.eval("command(%s)" % json.dumps("print child %s bounds" % path)).strip()
+            if not out.startswith("error:"):
+                break
+            check(time.time() < end, "%s: %s" % (self.name, out))
+        words = out.split()
         x, y, w, h = (float(v) for v in words[1:5])
         return x + w / 2, y + h / 2
 
-    # Fingers as a touch screen reports them: every event lists the fingers still down,
-    # and every new touch has an identifier of its own.
+    def wait_for(self, pred, what, timeout=30):
+        end = time.time() + timeout
+        while True:
+            last = self.screen()
+            if pred(last):
+                return last
+            check(time.time() < end, "%s: still '%s' after %d s" % (what, last, timeout))
+
+    def wait_frames(self, n):
+        """Until the game clock has run n frames more."""
+        target = self.frame() + n
+        end = time.time() + 60
+        while self.frame() < target:
+            check(time.time() < end, "the game clock stopped")
+
+    def wait_input(self):
+        """Until the screen takes input (a new screen first waits out its guard)."""
+        end = time.time() + 30
+        while self.command("print root cangovar") != "root.cangovar 1":
+            check(time.time() < end, "the screen never took input")
+
+    # Fingers as a touch screen reports them, in stage coordinates: every event lists
+    # the fingers still down, and every new touch has an identifier of its own.
     def _touch(self, kind):
-        points = [{"x": x, "y": y, "id": self.ids[f], "radiusX": 4, "radiusY": 4, "force": 1}
-                  for f, (x, y) in sorted(self.fingers.items())]
+        points = []
+        for f, (sx, sy) in sorted(self.fingers.items()):
+            x, y = self.css(sx, sy)
+            points.append({"x": x, "y": y, "id": self.ids[f], "radiusX": 4, "radiusY": 4, "force": 1})
         self.call("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
 
-    def down(self, finger, x, y):
+    def touches(self):
+        return self.command("print touches").splitlines()
+
+    def seen(self, count):
+        """Until the game has as many fingers down as the page."""
+        end = time.time() + 20
+        while len(self.touches()) != count + 1 or self.touches()[0] != "touches %d" % count:
+            check(time.time() < end, "%s: the game never saw %d fingers: %s" % (self.name, count, self.touches()))
+
+    def down(self, finger, sx, sy):
         self.next_id += 1
         self.ids[finger] = self.next_id
-        self.fingers[finger] = (x, y)
+        self.fingers[finger] = (sx, sy)
         self._touch("touchStart")
+        self.seen(len(self.fingers))
 
-    def move(self, finger, x, y):
-        self.fingers[finger] = (x, y)
+    def move(self, finger, sx, sy):
+        self.fingers[finger] = (sx, sy)
         self._touch("touchMove")
+
+    def reached(self, sx, sy):
+        """Until the game reads the newest finger at this stage point."""
+        end = time.time() + 20
+        while True:
+            t = self.touches()[-1].split()
+            if t[0] == "touch" and abs(float(t[2]) - sx) <= 1 and abs(float(t[3]) - sy) <= 1:
+                return
+            check(time.time() < end, "%s: the game never read the finger at %g, %g: %s" % (self.name, sx, sy, t))
 
     def up(self, finger):
         del self.fingers[finger]
         self._touch("touchEnd")
+        self.seen(len(self.fingers))
 
-    def drag(self, finger, path, pause=0.02):
-        x, y = path[0]
-        self.down(finger, x, y)
-        time.sleep(0.1)  # the browser hands on moves once the press is through
+    def drag(self, finger, path):
+        self.down(finger, *path[0])
         for (ax, ay), (bx, by) in zip(path, path[1:]):
             steps = max(1, int(max(abs(bx - ax), abs(by - ay)) / 16))
             for k in range(1, steps + 1):
-                time.sleep(pause)
                 self.move(finger, ax + (bx - ax) * k / steps, ay + (by - ay) * k / steps)
-        time.sleep(pause)
+        self.reached(*path[-1])
         self.up(finger)
 
-    def tap(self, x, y):
-        self.down(0, x, y)
-        time.sleep(0.08)
-        self.up(0)
+    def press_at(self, path):
+        """Puts a finger on the drawn centre of a child; checks where the game read it."""
+        sx, sy = self.centre(path)
+        self.down(1, sx, sy)
+        line = [t for t in self.touches() if t.startswith("touch ")][-1].split()
+        gx, gy = float(line[2]), float(line[3])
+        check(abs(gx - sx) <= 1 and abs(gy - sy) <= 1,
+              "%s: a touch on %s's centre (%.1f, %.1f) reached the game at (%.1f, %.1f)" %
+              (self.name, path, sx, sy, gx, gy))
+        return sx, sy
+
+    def tap_at(self, path):
+        self.press_at(path)
+        self.up(1)
+
+    def pixels(self, width=160):
+        """What the page shows, shrunk to about `width` px across: (w, h, rows)."""
+        data = self.call("Page.captureScreenshot", {"format": "png", "clip": {
+            "x": 0, "y": 0, "width": self.width, "height": self.height, "scale": width / self.width}})["data"]
+        return png_pixels(base64.b64decode(data))
 
     def shot(self, name):
         folder = os.environ.get("GK_BROWSER_SHOTS")
@@ -186,198 +235,247 @@ class Page:
             with open(os.path.join(folder, name + ".png"), "wb") as f:
                 f.write(base64.b64decode(data))
 
-    def wait_for(self, pred, what, timeout=20):
-        end = time.time() + timeout
-        last = None
-        while time.time() < end:
-            last = self.screen()
-            if pred(last):
-                return last
-            time.sleep(0.05)
-        raise Failure("%s: still '%s' after %d s" % (what, last, timeout))
 
-
-def dish_frame(screen_line):
-    m = re.match(r"screen game_takrai (\d+)$", screen_line)
+def dish_frame(screen_line, dish="game_takrai"):
+    m = re.match(r"screen %s (\d+)$" % dish, screen_line)
     return int(m.group(1)) if m else 0
 
 
-def play(page, site_bytes):
-    figures = {}
-    # A landscape touch screen the size of the stage, so page and stage coordinates agree.
-    page.call("Emulation.setDeviceMetricsOverride", {"width": 1280, "height": 720, "deviceScaleFactor": 1,
-                                                     "mobile": False})
-    page.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
-    page.call("Page.enable")
-    page.call("Page.navigate", {"url": URL})
-    end = time.time() + 120
-    while not page.eval("!!window.firstFrameAt"):
-        check(time.time() < end, "the game showed no frame within 120 s of loading the page")
-        time.sleep(0.05)
-    nav = page.eval("JSON.stringify(performance.getEntriesByType('navigation')[0])")
-    nav = json.loads(nav)
-    first = page.eval("window.firstFrameAt")
-    figures["first frame after navigation start (ms)"] = round(first)
-    if nav.get("loadEventEnd"):
-        figures["first frame after the load event (ms)"] = round(first - nav["loadEventEnd"])
-    figures["renderer"] = page.eval("Module.ctx ? 'WebGL' : 'software'")
-    print("page up: %s" % page.screen(), flush=True)
+def check_draws(p):
+    """The stage shows a picture, not one flat colour (a game that draws nothing fails)."""
+    w, h, rows = p.pixels()
+    x0, y0 = p.off[0] * w / p.width, p.off[1] * h / p.height
+    inside = [rows[y][x] for y in range(int(y0) + 1, int(h - y0) - 1) for x in range(int(x0) + 1, int(w - x0) - 1)]
+    colours = {(r >> 4, g >> 4, b >> 4) for r, g, b in inside}
+    check(len(colours) >= 24, "%s: the stage shows %d colours: the game draws nothing" % (p.name, len(colours)))
 
-    # Two fingers at once are two touch points (the first also drives the pointer).
-    # Headless Chromium lets sound start without a tap; hold it back as a phone's browser
-    # would, so the first tap is what starts it.
+
+def hold_in_band(p, area, marker, band, done, timeout=40):
+    """Holds a flame while its marker is below the band and lets go above it, until done()."""
+    end = time.time() + timeout
+    holding = False
+    while not done():
+        check(time.time() < end, "%s: %s's marker was not held in its band" % (p.name, area))
+        try:
+            want = p.centre(marker, wait=0)[0] < p.centre(band, wait=0)[0]
+        except Failure:
+            continue  # the step just ended: done() says so
+        if want and not holding:
+            p.press_at(area)
+        elif holding and not want:
+            p.up(1)
+        holding = want
+    if holding:
+        p.up(1)
+
+
+def go(p, button, pred, what):
+    """Taps a button at its drawn centre once the screen takes input; waits for where it leads."""
+    p.wait_input()
+    p.tap_at(button)
+    try:
+        return p.wait_for(pred, "%s: %s" % (p.name, what))
+    except Failure:
+        print("DEBUG", [p.command(c) for c in ("print root cangovar", "print touches", "print pointer", "print child btback visible", "print child btback bounds", "print handlers list")])
+        raise
+
+
+def taps(p, player2_scores):
+    """The corner buttons and the flames, tapped at their drawn centres, from the title on."""
+    go(p, "btplay", lambda s: s.startswith("screen menu "), "the play button")
+    go(p, "btmain", lambda s: s.startswith("screen choose_menu_forone "), "the dish button")
+    # Dish choice: next page, then back to the menu.
+    p.wait_input()
+    p.tap_at("nextt")
+    end = time.time() + 20
+    while p.command("print child menu frame") != "menu.frame 2":
+        check(time.time() < end, "%s: the next page arrow does not page on" % p.name)
+    go(p, "btback", lambda s: s.startswith("screen menu "), "dish choice's back")
+
+    # A dish's pause, and leaving the dish from it.
+    go(p, "btmain", lambda s: s.startswith("screen choose_menu_forone "), "the dish button")
+    go(p, "hit2", lambda s: dish_frame(s) == 1, "the lemongrass card")
+    p.wait_input()
+    p.tap_at("btpause")
+    end = time.time() + 20
+    while p.command("print field paused") != "field.paused 1":
+        check(time.time() < end, "%s: the pause button does not pause" % p.name)
+    left = go(p, "pausecard.btleave", lambda s: not s.startswith("screen game_takrai "), "the pause card's leave")
+    if left.startswith("screen choose_menu_forone "):
+        go(p, "btback", lambda s: s.startswith("screen menu "), "dish choice's back")
+
+    # Versus boiling: each player's flame takes their finger.
+    go(p, "btvs", lambda s: s == "screen vsMode 1", "the versus button")
+    p.tap_at("btnext1")
+    check(p.command("print child iconvs frame") == "iconvs.frame 3", "%s: the contest is not boiling" % p.name)
+    p.command("set field numvar 1")
+    go(p, "btstart", lambda s: s == "screen vsMode 54", "the boiling contest")
+    for oven, area, tt in (("oven", "mctouch", "tt"), ("oven2", "mctouch2", "tt2")):
+        p.press_at("%s.%s" % (oven, area))
+        check(p.command("print child %s %s" % (oven, tt)) == "%s.%s 1" % (oven, tt),
+              "%s: %s's flame is not held under a finger on it" % (p.name, oven))
+        p.up(1)
+    if player2_scores:
+        hold_in_band(p, "oven2.mctouch2", "oven2.tabb2", "oven2.medd2",
+                     lambda: p.screen() == "screen vsMode 55")
+        check(p.command("print field num2") == "field.num2 1", "%s: player 2 did not score" % p.name)
+        check(p.command("print child winloseMC2 frame") == "winloseMC2.frame 1", "%s: player 2 did not win" % p.name)
+
+
+def first_touches(p, figures):
+    """Two fingers at once are two touch points; the first tap starts the sound."""
     audio = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
-    page.eval("Module.SDL2.audioContext.suspend()")
-    audio_before = page.eval(audio)
-    check(audio_before == "suspended", "the page has no sound to start (%s)" % audio_before)
-    page.down(1, 150, 650)
-    page.down(2, 1130, 650)
-    time.sleep(0.15)
-    touches = page.command("print touches").splitlines()
-    check(touches == ["touches 2", "touch 1 150 650", "touch 2 1130 650"],
+    before = p.eval(audio)
+    check(before == "suspended", "the sound is %s before the first touch (a phone keeps it suspended)" % before)
+    p.down(1, 150, 650)
+    p.down(2, 1130, 650)
+    touches = p.touches()
+    read = [[float(v) for v in t.split()[1:]] for t in touches[1:]]
+    check(len(read) == 2 and all(abs(a - b) <= 1 for r, w in zip(read, [[1, 150, 650], [2, 1130, 650]])
+                                 for a, b in zip(r, w)),
           "two fingers did not reach the game as two touch points: %s" % touches)
-    page.up(2)
-    page.up(1)
-    time.sleep(0.15)
-    check(page.command("print touches") == "touches 0", "lifted fingers are still down")
-    time.sleep(0.3)
-    audio_after = page.eval(audio)
-    figures["sound before / after the first tap"] = "%s / %s" % (audio_before, audio_after)
-    check(audio_after == "running", "the sound did not start on the first tap (%s)" % audio_after)
+    p.up(2)
+    p.up(1)
+    end = time.time() + 20
+    while p.eval(audio) != "running":
+        check(time.time() < end, "the sound did not start on the first tap (%s)" % p.eval(audio))
+    figures["sound before / after the first tap"] = "%s / running" % before
 
-    # A hidden page stops the game clock; shown again, it runs on.
+
+def hidden_page(p):
+    """A hidden page stops the game clock; shown again, it runs on."""
     hide = ("Object.defineProperty(document, 'hidden', {configurable: true, get: () => %s});"
             "Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => '%s'});"
             "document.dispatchEvent(new Event('visibilitychange'));")
-    page.eval(hide % ("true", "hidden"))
-    t0 = page.command("print time")
-    time.sleep(0.5)
-    t1 = page.command("print time")
-    page.eval(hide % ("false", "visible"))
-    time.sleep(0.3)
-    t2 = page.command("print time")
+    p.eval(hide % ("true", "hidden"))
+    t0 = p.command("print time")
+    # thirty of the browser's animation frames go by
+    p.eval("new Promise(done => { let n = 0; const f = () => ++n === 30 ? done() : requestAnimationFrame(f);"
+           " requestAnimationFrame(f); })")
+    t1 = p.command("print time")
+    p.eval(hide % ("false", "visible"))
     check(t0 == t1, "the game ran on while the page was hidden (%s, then %s)" % (t0, t1))
-    check(t2 != t1, "the game did not run again when the page was shown")
+    p.wait_frames(3)
 
-    # Tilt: the arrow keys tilt until the motion sensor reports; then the sensor does.
+
+def tilt(p):
+    """The arrow keys tilt until the motion sensor reports; then the sensor does."""
     def key(kind, name, code):
-        page.call("Input.dispatchKeyEvent", {"type": kind, "key": name, "code": name, "windowsVirtualKeyCode": code})
-    key("rawKeyDown", "ArrowRight", 39)
-    time.sleep(0.15)
-    check(page.command("print accelerometer") == "accelerometer 0.6 0", "the right arrow key does not tilt")
-    key("keyUp", "ArrowRight", 39)
-    time.sleep(0.15)
-    check(page.command("print accelerometer") == "accelerometer 0 0", "the tilt stays after the key")
-    page.eval("window.dispatchEvent(new DeviceMotionEvent('devicemotion', "
-              "{accelerationIncludingGravity: {x: -4.903325, y: 0, z: 8.49}}))")
-    time.sleep(0.15)
-    tilt = page.command("print accelerometer")
-    check(tilt == "accelerometer 0.5 0", "device motion (right edge half down) did not tilt right: %s" % tilt)
-    key("rawKeyDown", "ArrowLeft", 37)
-    time.sleep(0.15)
-    key("keyUp", "ArrowLeft", 37)
-    check(page.command("print accelerometer") == "accelerometer 0.5 0", "the arrow keys still tilt beside the sensor")
+        p.call("Input.dispatchKeyEvent", {"type": kind, "key": name, "code": name, "windowsVirtualKeyCode": code})
 
-    # Title, main menu, dish choice, by taps.
-    time.sleep(0.8)  # the title's play button waits out its input delay
-    page.tap(*page.centre("btplay"))
-    page.wait_for(lambda s: s.startswith("screen menu "), "the play button")
-    time.sleep(0.7)
-    page.tap(*page.centre("btmain"))
-    choice = page.wait_for(lambda s: not s.startswith("screen menu "), "the dish button")
-    print("dish choice: %s" % choice, flush=True)
-    page.shot("dish_choice")
-    time.sleep(0.7)
-    page.tap(*page.centre("hit2"))
-    page.wait_for(lambda s: dish_frame(s) == 1, "the lemongrass card")
-    print("dish: lemongrass drink", flush=True)
+    def reads(want, what):
+        end = time.time() + 20
+        while p.command("print accelerometer") != want:
+            check(time.time() < end, "%s: %s" % (what, p.command("print accelerometer")))
+
+    key("rawKeyDown", "ArrowRight", 39)
+    reads("accelerometer 0.6 0", "the right arrow key does not tilt")
+    key("keyUp", "ArrowRight", 39)
+    reads("accelerometer 0 0", "the tilt stays after the key")
+    # The phone is held turned left (screen angle 90): its own y axis runs along the screen.
+    p.eval("window.dispatchEvent(new DeviceMotionEvent('devicemotion', "
+           "{accelerationIncludingGravity: {x: 0, y: 4.903325, z: 8.49}}))")
+    reads("accelerometer 0.5 0", "device motion (right edge half down) did not tilt right")
+    key("rawKeyDown", "ArrowLeft", 37)
+    p.wait_frames(2)
+    key("keyUp", "ArrowLeft", 37)
+    p.wait_frames(2)
+    reads("accelerometer 0.5 0", "the arrow keys still tilt beside the sensor")
+
+
+def lemongrass(p, figures):
+    """The lemongrass drink from the dish choice to its result, by touch."""
+    go(p, "btplay", lambda s: s.startswith("screen menu "), "the play button")
+    go(p, "btmain", lambda s: s.startswith("screen choose_menu_forone "), "the dish button")
+    p.shot(p.name.replace(" ", "_").replace(":", "x") + "_dish_choice")
+    go(p, "hit2", lambda s: dish_frame(s) == 1, "the lemongrass card")
 
     # 1: slice: strokes down across the guide lines until the three rounds are done.
     strokes = 0
-    while dish_frame(page.screen()) == 1:
+    while dish_frame(p.screen()) == 1:
         check(strokes < 150, "slicing: 150 strokes and the step is not done")
-        page.drag(1, [(568, 270), (568, 520)], pause=0.025)
+        p.drag(1, [(568, 270), (568, 520)])
         strokes += 1
-        time.sleep(0.06)
-    print("sliced in %d strokes" % strokes, flush=True)
-    page.shot("sliced")
-    page.wait_for(lambda s: dish_frame(s) == 3, "the lemongrass into the pot")
+    print("  sliced in %d strokes" % strokes, flush=True)
+    p.wait_for(lambda s: dish_frame(s) == 3, "the lemongrass into the pot")
 
-    # 3: heat: hold the flame while the marker is below its band, let go above it.
-    area = page.centre("t.mctouch")
-    end = time.time() + 40
-    holding = False
-    while dish_frame(page.screen()) == 3:
-        check(time.time() < end, "heat: the marker was not held in its band")
-        marker = page.centre("t.tabb")[0]
-        band = page.centre("t.medd")[0]
-        want = marker < band
-        if want and not holding:
-            page.down(1, *area)
-        elif holding and not want:
-            page.up(1)
-        holding = want
-        time.sleep(0.03)
-    if holding:
-        page.up(1)
-    page.wait_for(lambda s: dish_frame(s) == 4, "the heat step")
-    print("heat held", flush=True)
+    # 3: heat: the flame held at its drawn centre while the marker is below its band.
+    hold_in_band(p, "t.mctouch", "t.tabb", "t.medd", lambda: dish_frame(p.screen()) != 3)
+    p.wait_for(lambda s: dish_frame(s) == 4, "the heat step")
 
     # 4: drag the sugar into the pot; it pours in before the next step.
     for tries in range(1, 6):
-        start, goal = page.centre("sugar"), page.centre("watertakrai")
-        page.drag(1, [start, goal], pause=0.04)
-        print("  sugar dragged from %s to %s: %s" % (start, goal, page.command("print pointer")), flush=True)
+        p.drag(1, [p.centre("sugar"), p.centre("watertakrai")])
         try:
-            page.wait_for(lambda s: dish_frame(s) == 5, "the sugar", timeout=8)
+            p.wait_for(lambda s: dish_frame(s) == 5, "the sugar", timeout=8)
             break
         except Failure:
             check(tries < 5, "sugar: five drags and it is not in the pot")
-    print("sugar in", flush=True)
 
     # 5: tip the pot: a finger moves slowly to the left and stays down until it pours.
-    page.down(1, 1100, 200)
+    p.down(1, 1100, 200)
     x = 1100
-    end = time.time() + 30
-    while dish_frame(page.screen()) == 5:
+    end = time.time() + 60
+    while dish_frame(p.screen()) == 5:
         check(time.time() < end, "pour: the pot did not pour")
         if x > 520:
             x -= 10
-            page.move(1, x, 200)
-        time.sleep(0.03)
-    page.up(1)
-    result = page.wait_for(lambda s: dish_frame(s) == 7, "the drink into the glass", timeout=20)
-    print("result: %s" % result, flush=True)
-    time.sleep(1.5)
-    page.shot("result")
-    check(page.command("print child charWin visible") == "charWin.visible true", "the result shows no winning cook")
-    score = page.command("print field timepercent").split()[1]
-    check(page.command("print child score text") == "score.text " + score, "the result shows another score")
-    figures["score"] = score
-    figures["frame step (ms)"] = page.eval("frameFigures()")
-    figures["browser frame interval (ms, mean of 60)"] = round(page.eval(
-        "new Promise(done => { let n = 0, t0 = 0; const f = t => { if (n === 0) t0 = t;"
-        " if (++n === 61) done((t - t0) / 60); else requestAnimationFrame(f); }; requestAnimationFrame(f); })"), 2)
-    figures["download, compressed (bytes)"] = site_bytes
+            p.move(1, x, 200)
+            p.reached(x, 200)
+        p.wait_frames(1)
+    p.up(1)
+    result = p.wait_for(lambda s: dish_frame(s) == 7, "the drink into the glass")
+    print("  result: %s" % result, flush=True)
+    end = time.time() + 20
+    while p.command("print child charWin visible") != "charWin.visible true":
+        check(time.time() < end, "the result shows no winning cook")
+    p.shot(p.name.replace(" ", "_").replace(":", "x") + "_result")
+    score = p.command("print field timepercent").split()[1]
+    check(p.command("print child score text") == "score.text " + score, "the result shows another score")
+    figures["lemongrass score"] = score
+
+
+def run(url, broken):
+    figures = {}
+    with browser() as b:
+        first = True
+        only = os.environ.get("GK_BROWSER_ONLY", "")
+        for name, width, height, scale in SHAPES:
+            if only and only not in name:
+                continue
+            print("%s (%dx%d at %g)" % (name, width, height, scale), flush=True)
+            p = Phone(b, name, width, height, scale)
+            if broken:
+                p.call("Page.addScriptToEvaluateOnNewDocument", {"source": BREAKS[broken]})
+            p.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+            p.open(url, width, height, scale)
+            p.wait_for(lambda s: s.startswith("screen menu_first "), "the title")
+            check_draws(p)
+            p.shot(name.replace(" ", "_").replace(":", "x") + "_title")
+            if first:
+                first_touches(p, figures)
+                hidden_page(p)
+                tilt(p)
+                first = False
+            taps(p, player2_scores=name in ("20:9 phone", "4:3 tablet"))
+            if name == "20:9 phone":
+                p.open(url, width, height, scale)
+                lemongrass(p, figures)
+                figures["frame step (ms)"] = p.eval("frameFigures()")
+            print("  taps landed", flush=True)
     return figures
 
 
 def main():
     # A stopped test (a timeout's SIGTERM) still closes the browser and the server.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    site = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "web", "site")
-    check(os.path.isfile(os.path.join(site, "index.html")), "no built site in %s (tools/web/build.sh)" % site)
-    site_bytes = sum(os.path.getsize(os.path.join(site, f)) for f in os.listdir(site) if f.endswith(".gz"))
-    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "web", "serve.py"), "--port", "0", site],
-                              stdout=subprocess.PIPE, text=True, env=dict(os.environ, GK_SERVE_QUIET="1"))
-    profile = tempfile.mkdtemp(prefix="gk-browser-")
-    browser = None
+    site = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_SITE
+    broken = os.environ.get("GK_BROWSER_BREAK", "")
     try:
-        global URL
-        URL = server.stdout.readline().split()[-1]
-        check(URL.startswith("http://127.0.0.1:"), "the server did not start: %r" % URL)
-        browser = Browser(profile)
-        figures = play(Page(browser), site_bytes)
+        check(broken in ("",) + tuple(BREAKS), "GK_BROWSER_BREAK is one of %s" % ", ".join(BREAKS))
+        check(os.path.isfile(os.path.join(site, "index.html")), "no built site in %s (tools/web/build.sh)" % site)
+        with served(site) as url:
+            figures = run(url, broken)
         for k, v in figures.items():
             print("  %s: %s" % (k, v))
         print("browser test: passed")
@@ -385,12 +483,6 @@ def main():
     except Failure as e:
         print("browser test: FAILED: %s" % e)
         return 1
-    finally:
-        if browser:
-            browser.close()
-        server.terminate()
-        server.wait()
-        shutil.rmtree(profile, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -54,6 +54,28 @@ function frameFigures() {
   document.addEventListener('touchmove', function () {}, { passive: true, capture: true });
   document.addEventListener('dblclick', function (e) { e.preventDefault(); });
 
+  // Fingers on the canvas go to the game at their exact position (the browser gives
+  // fractions of a CSS pixel; SDL's own listeners would round them to whole ones),
+  // and no further: SDL does not see them twice.
+  function forward(kind) {
+    return function (e) {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      if (!window.firstFrameAt) return;
+      var r = canvas.getBoundingClientRect();
+      if (!(r.width > 0 && r.height > 0)) return;
+      for (var i = 0; i < e.changedTouches.length; ++i) {
+        var t = e.changedTouches[i];
+        Module.ccall('gk_touch', null, ['number', 'number', 'number', 'number'],
+                     [kind, t.identifier, (t.clientX - r.left) / r.width, (t.clientY - r.top) / r.height]);
+      }
+    };
+  }
+  canvas.addEventListener('touchstart', forward(0), { passive: false });
+  canvas.addEventListener('touchmove', forward(1), { passive: false });
+  canvas.addEventListener('touchend', forward(2), { passive: false });
+  canvas.addEventListener('touchcancel', forward(2), { passive: false });
+
   function screenAngle() {
     if (screen.orientation && typeof screen.orientation.angle === 'number') return screen.orientation.angle;
     return typeof window.orientation === 'number' ? window.orientation : 0;

@@ -207,6 +207,7 @@ int main(int argc, char** argv) {
     opt.fullscreen = fullscreen;
     opt.maxFrames = frames;
     opt.frameLog = frameLog;
+    opt.edge = "stage_edge";
     opt.prepare = loadLibrary;
     return gk::runWindowed(lib, reg, gk::gameHooks(), opt);
 }

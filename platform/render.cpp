@@ -520,19 +520,23 @@ void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) 
     for (auto& c : o.children()) drawObject(*c, m, alpha);
 }
 
-void Renderer::drawFrame(DisplayObject& root) {
+void Renderer::drawFrame(DisplayObject& root, DisplayObject* edge) {
     holes_ = 0;
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, 24, 16, 12, 255);
     SDL_RenderClear(r_);
+    const Matrix origin{1, 0, 0, 1, originX_, originY_};
+    if (originX_ < 0.5 && originY_ < 0.5) edge = nullptr;  // the stage fills the area
     // The pictures first, without drawing: those new to this frame are
     // rasterised together, in parallel, before anything is drawn, so the
     // renderer never gets a frame's work twice.
     lookOnly_ = true;
-    drawObject(root, Matrix{}, 1);
+    if (edge) drawObject(*edge, origin, 1);
+    drawObject(root, origin, 1);
     lookOnly_ = false;
     makeMissing();
-    drawObject(root, Matrix{}, 1);
+    if (edge) drawObject(*edge, origin, 1);
+    drawObject(root, origin, 1);
     scales_.swap(nextScales_);
     nextScales_.clear();
     cache_.endFrame();

@@ -90,8 +90,13 @@ public:
     void setOutputScale(double s);
     double outputScale() const { return scale_; }
 
-    // Clears and draws the whole tree (stage coordinates, 1280×720 logical).
-    void drawFrame(DisplayObject& root);
+    // Where the stage's corner lies in the drawing area (the window's, in stage
+    // pixels; see StageView): the edge around it is drawn from `edge`.
+    void setStageOrigin(double left, double top) { originX_ = left, originY_ = top; }
+
+    // Clears and draws the whole tree (stage coordinates, 1280×720), and
+    // first the edge around the stage, when there is one and the area shows it.
+    void drawFrame(DisplayObject& root, DisplayObject* edge = nullptr);
     // Picture work between frames, until the deadline (see PictureCache::idle).
     void idle(std::chrono::steady_clock::time_point deadline) { cache_.idle(deadline); }
     // Takes rasterised pictures into the cache (made ahead of time, e.g. while the window opens).
@@ -125,6 +130,7 @@ private:
     SDL_Renderer* r_;
     const AssetLibrary& lib_;
     double scale_ = 1;
+    double originX_ = 0, originY_ = 0;
     PictureCache cache_;
     int holes_ = 0;
     bool lookOnly_ = false;  // a pass that only finds the frame's pictures

@@ -87,6 +87,7 @@ struct WindowedGame::Impl {
     std::unique_ptr<MixerSound> sound;
     std::unique_ptr<Stage> stage;
     std::shared_ptr<Clip> root;
+    std::shared_ptr<Clip> edge;  // drawn around the stage, never part of the game's tree
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<FrameLog> frameLog;
     double idleUs = 0;  // picture work done between the last frame and the next
@@ -139,6 +140,12 @@ struct WindowedGame::Impl {
     StageView view;
     void updateScale() {
         view = fitStage(sr);
+        renderer->setStageOrigin(view.left, view.top);
+        // Only the edge's sides the window shows are drawn (and rasterised).
+        if (edge)
+            for (const char* side : {"left", "right", "top", "bottom"})
+                if (DisplayObject* part = edge->child(side))
+                    part->visible = side[0] == 'l' || side[0] == 'r' ? view.left >= 0.5 : view.top >= 0.5;
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(sr, &ow, &oh);
         renderer->setOutputScale(std::min(ow / kStageWidth, oh / kStageHeight));
@@ -207,6 +214,7 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     SDL_AddEventWatch(Impl::watchPause, &d);
     d.watching = true;
     d.root = hooks.start(*d.stage);
+    if (!opt.edge.empty()) d.edge = d.stage->create(opt.edge);
     if (!opt.trace.empty()) d.traceFile.open(opt.trace);
     if (d.traceFile && d.root)
         d.stage->onTicked([&d] { d.traceFile << stateLine(*d.stage, d.root.get(), d.hooks.screen(*d.root)) << "\n"; });
@@ -490,7 +498,7 @@ WindowedGame::Step WindowedGame::frameStep() {
     const int rastersBefore = d.renderer->pictures().rasterised();
     const int unpackedBefore = d.renderer->pictures().unpacked(), textsBefore = d.renderer->textsMade();
     auto t0 = std::chrono::steady_clock::now();
-    d.renderer->drawFrame(d.stage->root());
+    d.renderer->drawFrame(d.stage->root(), d.edge.get());
     auto t1 = std::chrono::steady_clock::now();
     SDL_RenderPresent(d.sr);
     if (d.frameLog && d.frameLog->on()) {

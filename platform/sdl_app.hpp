@@ -26,6 +26,7 @@ struct WindowOptions {
     bool fullscreen = false;
     long long maxFrames = -1;  // quit after this many frames (smoke tests)
     std::string frameLog;      // write one line per presented frame here
+    std::string edge;          // the symbol drawn around the stage on screens of another shape
     // Loads what the game plays from (the asset library), while the display
     // starts; false: it could not, and no window opens.
     std::function<bool()> prepare;

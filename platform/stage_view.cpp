@@ -11,8 +11,26 @@ Vec2 StageView::toStage(double ax, double ay) const {
     return {std::clamp(ax - left, 0.0, kStageWidth - 1), std::clamp(ay - top, 0.0, kStageHeight - 1)};
 }
 
-StageView fitStage(SDL_Renderer* r) {
+StageView stageViewFor(int outputW, int outputH) {
     StageView v;
+    if (outputW <= 0 || outputH <= 0) return v;
+    const double s = std::min(outputW / kStageWidth, outputH / kStageHeight);
+    // Whole stage pixels, never fewer than the stage's own, and an even number
+    // more: the stage's corner lies on a whole pixel of the area.
+    auto around = [](double want, double stage) {
+        return static_cast<int>(stage) + 2 * std::max(0, static_cast<int>(std::lround((want - stage) / 2)));
+    };
+    v.areaW = around(outputW / s, kStageWidth);
+    v.areaH = around(outputH / s, kStageHeight);
+    v.left = (v.areaW - kStageWidth) / 2;
+    v.top = (v.areaH - kStageHeight) / 2;
+    return v;
+}
+
+StageView fitStage(SDL_Renderer* r) {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(r, &ow, &oh);
+    StageView v = stageViewFor(ow, oh);
     SDL_RenderSetLogicalSize(r, v.areaW, v.areaH);
     return v;
 }

@@ -1,6 +1,7 @@
-// A pointer lands on the stage where it is drawn, on windows of every shape
-// from 4:3 to 21:9 (and a portrait one): fingers and the mouse alike, through
-// SDL's own event queue and renderer, as the windowed game reads them.
+// The drawing area fills windows of every shape from 4:3 to 21:9 (turned from
+// portrait too), and a pointer lands on the stage where it is drawn: fingers
+// and the mouse alike, through SDL's own event queue and renderer, as the
+// windowed game reads them.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@ namespace {
 
 struct Shape {
     const char* name;
-    int w, h;  // the window, in pixels
+    int w, h;              // the window, in pixels
+    int fromW = 0, fromH = 0;  // the size it opened at, before it was turned or resized
 };
 
 // Phone and tablet screens in landscape, at their browser size and at their
@@ -26,7 +28,9 @@ const std::vector<Shape> kShapes = {
     {"19.5:9 phone at 3", 2532, 1170},    {"4:3 tablet 1024x768", 1024, 768}, {"4:3 tablet at 2", 2048, 1536},
     {"tablet 1180x820", 1180, 820},       {"16:10 1280x800", 1280, 800},      {"16:10 at 2", 2560, 1600},
     {"16:9 1280x720", 1280, 720},         {"16:9 1920x1080", 1920, 1080},     {"21:9 2560x1080", 2560, 1080},
-    {"21:9 3440x1440", 3440, 1440},       {"portrait 412x915", 412, 915},
+    {"21:9 3440x1440", 3440, 1440},
+    {"20:9 phone turned from portrait", 915, 412, 412, 915},
+    {"4:3 tablet turned from portrait", 2048, 1536, 1536, 2048},
 };
 
 // Where players press: the corners' buttons, the middle, and the edges.
@@ -44,8 +48,14 @@ public:
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-        win = SDL_CreateWindow("stage view", 0, 0, s.w, s.h, 0);
+        win = SDL_CreateWindow("stage view", 0, 0, s.fromW ? s.fromW : s.w, s.fromH ? s.fromH : s.h,
+                               SDL_WINDOW_RESIZABLE);
         if (win) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+        if (r && s.fromW) {
+            fitStage(r);
+            SDL_SetWindowSize(win, s.w, s.h);
+            SDL_PumpEvents();  // the renderer hears of the new size
+        }
     }
     ~Window() {
         if (r) SDL_DestroyRenderer(r);
@@ -81,7 +91,7 @@ public:
     SDL_Renderer* r = nullptr;
 };
 
-TEST(StageView, PointersLandWhereTheStageIsDrawnOnEveryShape) {
+TEST(StageView, FillsEveryShapeAndPointersLandWhereTheStageIsDrawn) {
     for (const Shape& s : kShapes) {
         SCOPED_TRACE(s.name);
         Window w(s);
@@ -90,6 +100,16 @@ TEST(StageView, PointersLandWhereTheStageIsDrawnOnEveryShape) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(w.win, &ww, &wh);
         ASSERT_EQ(ww, s.w);
+        // The drawing area covers the window: no bars beside or above the stage.
+        SDL_SetRenderDrawColor(w.r, 0, 0, 0, 255);
+        SDL_RenderClear(w.r);
+        SDL_SetRenderDrawColor(w.r, 255, 255, 255, 255);
+        const SDL_Rect area{0, 0, v.areaW, v.areaH};
+        SDL_RenderFillRect(w.r, &area);
+        EXPECT_GE(w.litRun(true).len, ww - 2);
+        EXPECT_GE(w.litRun(false).len, wh - 2);
+        EXPECT_TRUE(v.left >= 0 && v.top >= 0 && (v.left < 0.5 || v.top < 0.5)) << v.left << ", " << v.top;
+
         // Where the renderer draws the stage: its lit run across the middle row and column.
         SDL_SetRenderDrawColor(w.r, 0, 0, 0, 255);
         SDL_RenderClear(w.r);
@@ -111,8 +131,10 @@ TEST(StageView, PointersLandWhereTheStageIsDrawnOnEveryShape) {
             finger.tfinger.x = static_cast<float>(wx / ww);
             finger.tfinger.y = static_cast<float>(wy / wh);
             const Vec2 f = pointerOnStage(w.through(finger), v);
-            EXPECT_NEAR(f.x, p.x, 1.0);
-            EXPECT_NEAR(f.y, p.y, 1.0);
+            // Within a stage pixel, and the half window pixel the lit run is measured to.
+            const double near = 1 + 0.5 * kStageWidth / across.len;
+            EXPECT_NEAR(f.x, p.x, near);
+            EXPECT_NEAR(f.y, p.y, near);
 
             SDL_Event mouse{};
             mouse.type = SDL_MOUSEBUTTONDOWN;

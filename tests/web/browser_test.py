@@ -200,7 +200,7 @@ class Phone(Page):
     def drag(self, finger, path):
         self.down(finger, *path[0])
         for (ax, ay), (bx, by) in zip(path, path[1:]):
-            steps = max(1, int(max(abs(bx - ax), abs(by - ay)) / 16))
+            steps = max(1, int(max(abs(bx - ax), abs(by - ay)) / 48))  # the game samples between moves
             for k in range(1, steps + 1):
                 self.move(finger, ax + (bx - ax) * k / steps, ay + (by - ay) * k / steps)
         self.reached(*path[-1])
@@ -248,6 +248,10 @@ def check_draws(p):
     inside = [rows[y][x] for y in range(int(y0) + 1, int(h - y0) - 1) for x in range(int(x0) + 1, int(w - x0) - 1)]
     colours = {(r >> 4, g >> 4, b >> 4) for r, g, b in inside}
     check(len(colours) >= 24, "%s: the stage shows %d colours: the game draws nothing" % (p.name, len(colours)))
+    # No bars: the page's rim, beyond the stage on any shape not 16:9, shows the kitchen too.
+    rim = [rows[y][x] for y in range(h) for x in range(w) if min(x, y, w - 1 - x, h - 1 - y) < 2]
+    dark = sum(1 for px in rim if max(px) < 48)
+    check(dark <= len(rim) // 50, "%s: %d of the %d pixels round the page's rim are near black" % (p.name, dark, len(rim)))
 
 
 def hold_in_band(p, area, marker, band, done, timeout=40):

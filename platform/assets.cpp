@@ -324,6 +324,10 @@ void AssetLibrary::parseClips(const std::string& rel, const std::string& text) {
             s.frames = whole(js, "frames", 1, 1, kMaxTimeline, where,
                              "1.." + std::to_string(kMaxTimeline) + " (a symbol needs at least one frame)");
             s.placeholder = js.value("placeholder", false);
+            if (js.contains("keyHint")) {
+                if (js["keyHint"].is_boolean()) s.keyHint = js["keyHint"].get<bool>();
+                else addProblem(rel, where, "\"keyHint\" must be true or false");
+            }
             if (js.contains("labels")) {
                 if (!js["labels"].is_object())
                     addProblem(rel, where, "\"labels\" must be an object");

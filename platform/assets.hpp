@@ -48,6 +48,7 @@ struct Symbol {
     std::string file;  // where it was defined
     int frames = 1;
     bool placeholder = false;
+    bool keyHint = false;  // "keyHint": true: every instance is a key hint
     std::map<std::string, int> labels;
     std::vector<Item> items;  // all layers flattened, bottom to top
 };

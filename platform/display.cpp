@@ -286,6 +286,7 @@ void Clip::script(const std::string& label, std::function<void()> fn) {
 void Clip::attach(const Symbol* sym) {
     sym_ = sym;
     if (!sym_) return;
+    keyHint = keyHint || sym_->keyHint;
     for (auto& [l, fn] : labelScripts_)
         if (int f = frameOfLabel(l)) scripts_[f] = fn;
     frame_ = std::clamp(frame_, 1, totalFrames());

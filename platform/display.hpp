@@ -70,6 +70,9 @@ public:
     // false: this object and everything inside it let the pointer through
     // (tool pictures that follow the pointer, hints, the cursor).
     bool mouseEnabled = true;
+    // A key hint (a keycap, a line of keys): the window draws it only while the
+    // player has a keyboard (see Stage::keyboard).
+    bool keyHint = false;
 
     virtual Kind kind() const { return Kind::Container; }
 

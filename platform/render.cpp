@@ -479,7 +479,7 @@ void Renderer::drawRect(const RectShape& r, const Matrix& m, double alpha) {
 }
 
 void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) {
-    if (!o.visible) return;
+    if (!o.visible || (o.keyHint && !keyHints_)) return;
     alpha *= std::clamp(o.alpha, 0.0, 1.0);
     if (alpha <= 0) return;
     Matrix m = parent * o.drawMatrix();

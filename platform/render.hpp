@@ -93,6 +93,8 @@ public:
     // Where the stage's corner lies in the drawing area (the window's, in stage
     // pixels; see StageView): the edge around it is drawn from `edge`.
     void setStageOrigin(double left, double top) { originX_ = left, originY_ = top; }
+    // false: key hints are not drawn (a touch screen with no keyboard in use).
+    void showKeyHints(bool show) { keyHints_ = show; }
 
     // Clears and draws the whole tree (stage coordinates, 1280×720), and
     // first the edge around the stage, when there is one and the area shows it.
@@ -131,6 +133,7 @@ private:
     const AssetLibrary& lib_;
     double scale_ = 1;
     double originX_ = 0, originY_ = 0;
+    bool keyHints_ = true;
     PictureCache cache_;
     int holes_ = 0;
     bool lookOnly_ = false;  // a pass that only finds the frame's pictures

@@ -20,6 +20,8 @@
 #include "render.hpp"
 #include "stage_view.hpp"
 #ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
 #include "web.hpp"
 #endif
 
@@ -208,8 +210,13 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
                              : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     d.sound = std::make_unique<MixerSound>(lib);
     d.stage = std::make_unique<Stage>(lib, reg, *d.sound, seed);
-#ifdef __ANDROID__
+#if defined(__ANDROID__)
     d.stage->setKeyboard(false);  // until the first key press
+#elif defined(__EMSCRIPTEN__)
+    // A phone's or tablet's browser (a finger is its main pointer): no keyboard
+    // until the first key press.
+    if (EM_ASM_INT({ return window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 1 : 0; }))
+        d.stage->setKeyboard(false);
 #endif
     SDL_AddEventWatch(Impl::watchPause, &d);
     d.watching = true;
@@ -385,6 +392,8 @@ void WindowedGame::Impl::handle(const SDL_Event& e) {
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             Vec2 p = pointerOnStage(e, view);
+            // A finger puts the key hints away again, until the next key.
+            if (e.type == SDL_FINGERDOWN) stage->setKeyboard(false);
             if (e.type == SDL_FINGERDOWN) fingerIds[e.tfinger.fingerId] = nextFinger++;
             auto it = fingerIds.find(e.tfinger.fingerId);
             if (it == fingerIds.end()) break;
@@ -498,6 +507,7 @@ WindowedGame::Step WindowedGame::frameStep() {
     const int rastersBefore = d.renderer->pictures().rasterised();
     const int unpackedBefore = d.renderer->pictures().unpacked(), textsBefore = d.renderer->textsMade();
     auto t0 = std::chrono::steady_clock::now();
+    d.renderer->showKeyHints(d.stage->keyboard());
     d.renderer->drawFrame(d.stage->root(), d.edge.get());
     auto t1 = std::chrono::steady_clock::now();
     SDL_RenderPresent(d.sr);

@@ -346,6 +346,29 @@ def first_touches(p, figures):
     figures["sound before / after the first tap"] = "%s / running" % before
 
 
+def key_hints(p):
+    """On a touch screen the keys line shows only after a key press, and goes at a touch."""
+    def cream():  # the share of the keys line's spot (the title's foot, left) in its pill's cream
+        w, h, rows = p.pixels(320)
+        (x0, y0), (x1, y1) = p.css(40, 690), p.css(400, 712)
+        k = w / p.width
+        spot = [rows[int(y * k)][int(x * k)] for y in range(int(y0), int(y1)) for x in range(int(x0), int(x1), 3)]
+        return sum(1 for r, g, b in spot if r > 230 and g > 215 and b > 180) / max(1, len(spot))
+
+    def until(pred, what):
+        end = time.time() + 20
+        while not pred(cream()):
+            check(time.time() < end, "%s: %s" % (p.name, what))
+
+    until(lambda c: c < 0.1, "the keys line shows on a touch screen before any key")
+    p.call("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Tab", "code": "Tab", "windowsVirtualKeyCode": 9})
+    p.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": "Tab", "code": "Tab", "windowsVirtualKeyCode": 9})
+    until(lambda c: c > 0.5, "the keys line does not show after a key press")
+    p.down(1, 640, 250)
+    p.up(1)
+    until(lambda c: c < 0.1, "the keys line stays after a touch")
+
+
 def hidden_page(p):
     """A hidden page stops the game clock; shown again, it runs on."""
     hide = ("Object.defineProperty(document, 'hidden', {configurable: true, get: () => %s});"
@@ -458,6 +481,7 @@ def run(url, broken):
             p.shot(name.replace(" ", "_").replace(":", "x") + "_title")
             if first:
                 first_touches(p, figures)
+                key_hints(p)
                 hidden_page(p)
                 tilt(p)
                 first = False

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "stage.hpp"
+#include "threads.hpp"
 
 namespace gk {
 
@@ -243,6 +244,8 @@ void AssetLibrary::parseLibrary(const std::string& text) {
             }
             if (auto bad = badFileKind(fullPath(rel), std::string(section) == "fonts"); !bad.empty())
                 addProblem(file, std::string(section) + " '" + name + "'", "file '" + rel + "' " + bad);
+            else if (kFilesOnMainThread && std::string(section) == "fonts")
+                if (auto bytes = readFile(fullPath(rel))) kept_[rel] = std::move(*bytes);
             (std::string(section) == "fonts" ? fonts_ : sounds_)[name] = rel;
         }
     }
@@ -261,8 +264,20 @@ void AssetLibrary::loadSvg(const std::string& file, const std::string& item, con
         addProblem(file, item, "picture '" + rel + "' is missing or unreadable");
     } else if (auto err = inspectSvg(*text, info); !err.empty()) {
         addProblem(rel, item, err);
+    } else if (kFilesOnMainThread) {
+        kept_[rel] = std::move(*text);
     }
     svgs_[rel] = info;
+}
+
+const std::string* AssetLibrary::keptFile(const std::string& rel) const {
+    auto it = kept_.find(rel);
+    return it == kept_.end() ? nullptr : &it->second;
+}
+
+const std::string* AssetLibrary::keptFont(const std::string& name) const {
+    auto it = fonts_.find(name);
+    return it == fonts_.end() ? nullptr : keptFile(it->second);
 }
 
 void AssetLibrary::loadClipFile(const std::string& rel) {

@@ -80,6 +80,11 @@ public:
     const std::map<std::string, std::string>& sounds() const { return sounds_; }
     const SvgInfo* svg(const std::string& path) const;
     std::string fullPath(const std::string& rel) const { return root_ + "/" + rel; }
+    // A picture's SVG or a font's file as read at load, where the library keeps
+    // them (the threaded browser build, threads.hpp); nullptr elsewhere: read the file.
+    const std::string* keptFile(const std::string& rel) const;
+    // The same by the font's name.
+    const std::string* keptFont(const std::string& name) const;
 
     // Loads a library from texts in memory: library.json's and the clip
     // files' (name, text); pictures are looked for nowhere. For fuzzing.
@@ -101,6 +106,7 @@ private:
     std::map<std::string, std::string> fonts_, sounds_;
     std::vector<std::string> clipFiles_;
     std::map<std::string, SvgInfo> svgs_;
+    std::map<std::string, std::string, std::less<>> kept_;
     std::vector<Problem> problems_;
 };
 

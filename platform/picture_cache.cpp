@@ -14,6 +14,8 @@
 #include <malloc.h>
 #endif
 
+#include "threads.hpp"
+
 namespace gk {
 
 namespace {
@@ -112,11 +114,16 @@ std::optional<SvgRoot> svgRoot(const std::string& svg) {
 // A picture's SVG text and its root, where the root can be cut (nullopt
 // when the file cannot be read or its root is not one that can).
 std::optional<std::pair<std::string, SvgRoot>> svgOf(const AssetLibrary& lib, const std::string& path) {
-    std::size_t size = 0;
-    void* data = SDL_LoadFile(lib.fullPath(path).c_str(), &size);
-    if (!data) return std::nullopt;
-    std::string svg(static_cast<const char*>(data), size);
-    SDL_free(data);
+    std::string svg;
+    if (const std::string* kept = lib.keptFile(path)) {
+        svg = *kept;
+    } else {
+        std::size_t size = 0;
+        void* data = SDL_LoadFile(lib.fullPath(path).c_str(), &size);
+        if (!data) return std::nullopt;
+        svg.assign(static_cast<const char*>(data), size);
+        SDL_free(data);
+    }
     auto root = svgRoot(svg);
     if (!root) return std::nullopt;
     return std::make_pair(std::move(svg), *root);
@@ -236,7 +243,9 @@ SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, 
         const PackedRaster packed = packPictureInBands(lib, path, pw, ph, SDL_PIXELFORMAT_RGBA32, kBandBytes);
         if (SDL_Surface* s = packed.w > 0 ? unpackRaster(packed) : nullptr) return s;
     }
-    SDL_RWops* rw = SDL_RWFromFile(lib.fullPath(path).c_str(), "rb");
+    const std::string* kept = lib.keptFile(path);
+    SDL_RWops* rw = kept ? SDL_RWFromConstMem(kept->data(), static_cast<int>(kept->size()))
+                         : SDL_RWFromFile(lib.fullPath(path).c_str(), "rb");
     if (!rw) return nullptr;
     SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, std::clamp(pw, 1, 4096), std::clamp(ph, 1, 4096));
     SDL_RWclose(rw);
@@ -256,12 +265,7 @@ void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
         if (!j.surface) order.push_back(&j);
     std::sort(order.begin(), order.end(),
               [](auto* a, auto* b) { return bytesOf(a->pw, a->ph) > bytesOf(b->pw, b->ph); });
-#ifdef __EMSCRIPTEN__
-    constexpr bool oneThread = true;  // the browser build has no threads
-#else
-    constexpr bool oneThread = false;
-#endif
-    if (oneThread || order.size() <= 1) {
+    if (!kThreads || order.size() <= 1) {
         for (auto* j : order) makeRaster(lib, *j);
         return;
     }
@@ -279,9 +283,7 @@ void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
 }
 
 PictureCache::PictureCache(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), lib_(lib) {
-#ifdef __EMSCRIPTEN__
-    background_ = false;  // no threads in the browser: every picture is made when first drawn
-#endif
+    background_ = kThreads;  // without threads every picture is made when first drawn
     // A renderer that takes the rasters' own pixel format gets them without a
     // converted copy; the software renderer keeps converting, once, to the
     // format its copies blit fastest.
@@ -534,12 +536,7 @@ void PictureCache::makeMissing() {
         for (size_t i = 0; i < jobs.size(); ++i)
             if (readDirectly(jobs[i])) direct[i] = textureFromPack(*jobs[i].packed);
     };
-#ifdef __EMSCRIPTEN__
-    constexpr bool threads = false;  // the browser build has none
-#else
-    constexpr bool threads = true;
-#endif
-    if (threads && !toDraw.empty() && toDraw.size() < jobs.size()) {
+    if (kThreads && !toDraw.empty() && toDraw.size() < jobs.size()) {
         std::thread drawing([&] { rasterise(lib_, toDraw); });
         readPacks();
         drawing.join();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "stage.hpp"
+#include "threads.hpp"
 
 namespace gk {
 
@@ -247,7 +248,11 @@ TTF_Font* Fonts::get(const std::string& name, int px) {
     if (it != open_.end()) return it->second;
     TTF_Font* f = nullptr;
     if (auto path = lib_.fontPath(name)) {
-        if (SDL_RWops* rw = SDL_RWFromFile(path->c_str(), "rb")) f = TTF_OpenFontRW(rw, 1, px);
+        // A font is read as its glyphs are drawn, on whichever thread draws them.
+        const std::string* kept = lib_.keptFont(name);
+        SDL_RWops* rw = kept ? SDL_RWFromConstMem(kept->data(), static_cast<int>(kept->size()))
+                             : SDL_RWFromFile(path->c_str(), "rb");
+        if (rw) f = TTF_OpenFontRW(rw, 1, px);
     }
     if (!f) std::cerr << "gesture-kitchen: font '" << name << "' cannot be opened: " << TTF_GetError() << "\n";
     open_[key] = f;
@@ -420,13 +425,9 @@ void Renderer::makeMissing() {
             for (LabelJob* j : groups[i]->second) renderLabel(groups[i]->first, *j);
     };
     std::atomic<size_t> next{0};
-#ifdef __EMSCRIPTEN__
-    const unsigned helpers = 0;  // the browser build has no threads
-#else
-    const unsigned helpers = groups.size() < 2 || missingLabels_.size() < 3
+    const unsigned helpers = !kThreads || groups.size() < 2 || missingLabels_.size() < 3
                                  ? 0
                                  : std::min<unsigned>(labelThreads_ - 1, static_cast<unsigned>(groups.size()) - 1);
-#endif
     std::vector<std::thread> pool;
     for (unsigned i = 0; i < helpers; ++i) pool.emplace_back(renderGroups, std::ref(next));
     if (cache_.anyMissing()) cache_.makeMissing();

@@ -231,11 +231,16 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
         d.rec.started(*d.stage, seed, opt.startScreen);
     }
     // The first screen's pictures are rasterised while the window opens, at
-    // the scale the window will have: full screen takes the desktop's size.
+    // the scale the window will have: full screen takes the desktop's size,
+    // the browser's the size of the page's canvas (which fills the page).
     double firstScale = 1;
     SDL_DisplayMode desktop{};
     if (video && opt.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0)
         firstScale = std::min(desktop.w / kStageWidth, desktop.h / kStageHeight);
+#ifdef __EMSCRIPTEN__
+    int canvasW = 0, canvasH = 0;
+    if (video && canvasPixelSize(canvasW, canvasH)) firstScale = std::min(canvasW / kStageWidth, canvasH / kStageHeight);
+#endif
     std::vector<RasterJob> warmJobs = d.root ? picturesOf(d.stage->root(), firstScale) : std::vector<RasterJob>{};
     // Its labels too: at 2560x1440 rendering the menu's four took 7 to 10 ms
     // of its first frame.

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +47,17 @@ void step() {
 }
 
 }  // namespace
+
+bool canvasPixelSize(int& w, int& h) {
+    double cw = 0, ch = 0;
+    if (emscripten_get_element_css_size("#canvas", &cw, &ch) != EMSCRIPTEN_RESULT_SUCCESS || cw < 1 || ch < 1)
+        return false;
+    // As SDL sizes it for a resizable high-DPI window: truncated to whole pixels.
+    const double ratio = emscripten_get_device_pixel_ratio();
+    w = static_cast<int>(cw * ratio);
+    h = static_cast<int>(ch * ratio);
+    return true;
+}
 
 void runInBrowser(std::unique_ptr<WindowedGame> game) {
     gk_web_helpers();

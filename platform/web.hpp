@@ -13,6 +13,11 @@ constexpr const char* kWebRecordsFolder = "/records";
 // Copies that folder to IndexedDB (after every save); the browser does it in the background.
 void syncWebFiles();
 
+// The size in pixels the page's canvas will have once the window is made: its CSS
+// size (the page makes it fill the browser's window) times the device pixel ratio.
+// False when the page has no such canvas.
+bool canvasPixelSize(int& w, int& h);
+
 // Hands the game to the browser's main loop. Never returns: main's stack frame (the
 // asset library and the class registry) stays alive while the page runs the game.
 [[noreturn]] void runInBrowser(std::unique_ptr<WindowedGame> game);

@@ -8,6 +8,8 @@
 #   tools/web/build-deps.sh            build what is missing (progress on stderr), print the prefix
 #   GK_WEB_CACHE=DIR                   cache folder (default ~/.cache/gesture-kitchen/web)
 #   GK_JOBS=N                          build jobs (default: the number of cores)
+#   GK_WEB_THREADS=1                   the libraries of the threaded build (compiled with
+#                                      -pthread), in a cache of their own (default ~/.cache/gesture-kitchen/web-threads)
 #
 # Each library is built into the prefix and then marked done; a library whose
 # mark is missing (a fresh cache, an interrupted build) is built again from a
@@ -16,7 +18,14 @@
 set -euo pipefail
 shopt -s inherit_errexit
 recipe=3
-cache="${GK_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/gesture-kitchen/web}"
+if [ "${GK_WEB_THREADS:-0}" = 1 ]; then
+  # A threaded program's objects all share one memory: every library is built for it.
+  cache="${GK_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/gesture-kitchen/web-threads}"
+  export CFLAGS="${CFLAGS:+$CFLAGS }-pthread" CXXFLAGS="${CXXFLAGS:+$CXXFLAGS }-pthread" \
+    LDFLAGS="${LDFLAGS:+$LDFLAGS }-pthread"
+else
+  cache="${GK_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/gesture-kitchen/web}"
+fi
 jobs="${GK_JOBS:-$(nproc)}"
 prefix="$cache/prefix"
 src="$cache/src"

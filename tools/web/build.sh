@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the browser version of the game into build/web/site (index.html, the game's
 # WebAssembly, its packed assets, and gzip copies that tools/web/serve.py hands to
-# browsers that take them).
+# browsers that take them). The game is built twice: game.js, on the page's one
+# thread, and game-mt.js with WebAssembly threads, which the page loads where it is
+# cross-origin isolated (docs/performance.md).
 #
 #   tools/web/build.sh            build (installs emscripten and builds the libraries once)
-#   GK_WEB_CACHE=DIR              where the WebAssembly libraries are cached
+#   GK_WEB_CACHE=DIR              where the WebAssembly libraries are cached (single-threaded)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
@@ -12,6 +14,7 @@ cd "$root"
 jobs="${GK_JOBS:-$(nproc)}"
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 prefix="$(GK_JOBS="$jobs" "$root/tools/web/build-deps.sh")"  # progress on stderr, the prefix on stdout
+mtprefix="$(GK_JOBS="$jobs" GK_WEB_THREADS=1 GK_WEB_CACHE= "$root/tools/web/build-deps.sh")"
 
 # The assets (and the music, rendered and encoded by the synthesiser) come from the desktop build.
 echo "== assets (desktop build)"
@@ -22,18 +25,28 @@ echo "== game (WebAssembly)"
 emcmake cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" >/dev/null
 cmake --build "$out" -j"$jobs" --target gesture-kitchen
+echo "== game with threads (WebAssembly)"
+emcmake cmake -S "$root" -B "$out-mt" -DCMAKE_BUILD_TYPE=Release -DGK_WEB_THREADS=ON \
+  -DCMAKE_PREFIX_PATH="$mtprefix" -DCMAKE_FIND_ROOT_PATH="$mtprefix" >/dev/null
+cmake --build "$out-mt" -j"$jobs" --target gesture-kitchen
 
 site="$out/site"
 rm -rf "$site"
 mkdir -p "$site"
-cp "$out/game.js" "$out/game.wasm" "$root"/tools/web/{index.html,bridge.js,turn-device.svg} "$site/"
+cp "$out/game.js" "$out/game.wasm" "$out-mt"/game-mt.{js,wasm,worker.js} \
+  "$root"/tools/web/{index.html,bridge.js,turn-device.svg} "$site/"
 # The asset folder as one download, unpacked into the game's file system at /assets.
 python3 /usr/share/emscripten/tools/file_packager.py "$site/assets.data" \
   --preload "$out/assets-packed@/assets" --js-output="$site/assets.js" >/dev/null
 for f in "$site"/*; do gzip -9 -k -n "$f"; done
 
-total=0
-for f in "$site"/*.gz; do total=$((total + $(stat -c %s "$f"))); done
+# What a page downloads: one of the two builds.
+for build in game game-mt; do
+  total=0
+  for f in "$site"/*.gz; do
+    case "$(basename "$f")" in game*) [[ "$f" == "$site/$build".* ]] || continue;; esac
+    total=$((total + $(stat -c %s "$f")))
+  done
+  printf 'download with %s: %s bytes as sent compressed\n' "$build.js" "$total"
+done
 echo "built $site"
-printf 'download: %s bytes as sent compressed (%s uncompressed)\n' "$total" \
-  "$(cat "$site"/index.html "$site"/*.js "$site"/*.wasm "$site"/*.data | wc -c)"

@@ -10,6 +10,7 @@
 #include "shell/cook_choice.hpp"
 #include "shell/front_screens.hpp"
 #include "shell/game_root.hpp"
+#include "shell/cookbook.hpp"
 #include "shell/settings.hpp"
 #include "versus/versus.hpp"
 
@@ -20,6 +21,7 @@ void registerGame(ClassRegistry& reg) {
     registerFrontScreens(reg);
     registerCookChoice(reg);
     registerSettings(reg);
+    registerCookbook(reg);
     registerControls(reg);
     registerDishes(reg);
     registerVersus(reg);

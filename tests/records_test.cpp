@@ -285,3 +285,48 @@ TEST(VersusTally, RunsUntilThePlayersLeave) {
 
 }  // namespace
 }  // namespace gk
+
+namespace gk {
+namespace {
+
+bool hasThai(const std::string& s) { return s.find("\xE0\xB8") != std::string::npos || s.find("\xE0\xB9") != std::string::npos; }
+
+// Every page holds its recipe in both languages; a page opens once its dish has three stars.
+TEST_F(RecordsGame, TheCookbookOpensAPageOnceItsDishHasThreeStars) {
+    test::Game g;
+    g.run("start cookbook\nframes 2");
+    Clip* page = g.screen()->childClip("page");
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->totalFrames(), 9);
+    for (int n = 1; n <= 9; ++n) {
+        SCOPED_TRACE(n);
+        page->gotoAndStop(n);
+        for (const char* part : {"r_ingen", "r_stepsen", "r_ingth", "r_stepsth"}) {
+            auto* t = as<TextField>(page->child(part));
+            ASSERT_NE(t, nullptr) << part;
+            EXPECT_EQ(hasThai(t->text), std::string(part).back() == 'h') << part << ": " << t->text;
+            EXPECT_GE(std::count(t->text.begin(), t->text.end(), '\n'), 3) << part;
+        }
+    }
+    g.run("start cookbook\nframes 2\nmoveto nextt\nclick\nframes 1");
+    EXPECT_EQ(g.ask("print field pageOpen"), "field.pageOpen 0");
+    EXPECT_EQ(g.ask("print child lock visible"), "lock.visible true");
+    EXPECT_EQ(g.ask("print child page.r_ingen visible"), "page.r_ingen.visible false");
+    EXPECT_NE(g.ask("print child lock.needen text").find("lemongrass drink"), std::string::npos);
+
+    g.run(test::bundledDemo("game_takrai") + "\nframes 60");
+    ASSERT_EQ(g.ask("print record game_takrai"), "record game_takrai best 61 grade 3 plays 1 left 92000");
+    g.run("start cookbook\nframes 2\nmoveto nextt\nclick\nframes 1");
+    EXPECT_EQ(g.ask("print field pageOpen"), "field.pageOpen 1");
+    EXPECT_EQ(g.ask("print child lock visible"), "lock.visible false");
+    EXPECT_EQ(g.ask("print child page.r_ingth visible"), "page.r_ingth.visible true");
+    g.run("moveto tabsteps\nclick\nframes 1");
+    EXPECT_EQ(g.ask("print child page.r_stepsth visible"), "page.r_stepsth.visible true");
+    EXPECT_EQ(g.ask("print child page.r_ingth visible"), "page.r_ingth.visible false");
+    // The first page's dish is not cooked: it stays shut.
+    g.run("moveto prevv\nclick\nframes 1");
+    EXPECT_EQ(g.ask("print field pageOpen"), "field.pageOpen 0");
+}
+
+}  // namespace
+}  // namespace gk

@@ -1,8 +1,12 @@
 #include "controls/controls.hpp"
 
+#include <cmath>
+
 #include "controls/gesture.hpp"
 
 namespace gk {
+
+double addKeyCount(double counter, double by) { return std::round((counter + by) * 1000) / 1000; }
 
 bool keyAlternation(int& a, int& b, int first, int second, int code) {
     if (code == first && a == 0) a = 1;

@@ -232,6 +232,11 @@ private:
 // counts once; true when this press counts.
 bool keyAlternation(int& tmpkey, int& tmpkey2, int first, int second, int code);
 
+// A count raised by a key's fraction (0.05, 0.1, 0.2, 0.25): the sum is kept
+// in thousandths, so the press that makes a whole count reaches it (180
+// presses of 0.1 make 18, where plain sums leave 17.999999999999897).
+double addKeyCount(double counter, double by);
+
 // ---------------------------------------------------------------- registration
 
 // Each family registers its members by class name, with the parent

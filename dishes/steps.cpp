@@ -244,7 +244,7 @@ private:
     // A control that wants its count exactly is never raised past it: two
     // slices between two of its checks would otherwise leave it unable to end.
     void raise(DishScreen& d, double by) const {
-        double v = counter(d) + by;
+        double v = addKeyCount(counter(d), by);
         if (m_->exact) v = std::min(v, required(d));
         setCounter(d, v);
     }
@@ -278,7 +278,7 @@ private:
     }
 
     void key(DishScreen& d, int code) const {
-        if (!m_) return;
+        if (!m_ || isMenuKey(code)) return;  // the menus' and the pause's keys are not the step's
         if (p_.keysTakeOver) {
             d.show(p_.tool.tool, false);
             if (code == p_.keys->first || code == p_.keys->second) d.show(p_.progress.hint, false);
@@ -421,7 +421,7 @@ private:
     }
 
     void key(DishScreen& d, int code) const {
-        if (!m_) return;
+        if (!m_ || isMenuKey(code)) return;  // the menus' and the pause's keys are not the step's
         if (p_.keysHideTool) d.show(p_.tool.tool, false);
         DisplayObject* c = d.child(p_.control);
         double counter = numberOf(c, m_->counter).value_or(0);
@@ -429,7 +429,7 @@ private:
             playPicture(d, p_.keyPicture);
             d.show(p_.keyHint, false);
             const double before = counter;
-            counter += p_.keys->increment;
+            counter = addKeyCount(counter, p_.keys->increment);
             setNumber(c, m_->counter, counter);
             if (p_.progress) p_.progress->show(d, counter);
             if (std::floor(counter) > std::floor(before)) d.game().feedback("stir");

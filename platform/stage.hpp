@@ -39,6 +39,11 @@ constexpr int kKeyA = 65, kKeyD = 68, kKeyE = 69, kKeyP = 80, kKeyQ = 81, kKeyR 
 // Enter, Shift and the four arrows.
 constexpr int kKeyEscape = 27, kKeyTab = 9, kKeyEnter = 13, kKeyShift = 16, kKeyLeft = 37, kKeyUp = 38,
               kKeyRight = 39, kKeyDown = 40;
+// One of those: never a step's "any key".
+constexpr bool isMenuKey(int code) {
+    return code == kKeyEscape || code == kKeyTab || code == kKeyEnter || code == kKeyShift ||
+           (code >= kKeyLeft && code <= kKeyDown);
+}
 // Keys that type: Space and Backspace (letters and digits are their characters' codes).
 constexpr int kKeySpace = 32, kKeyBackspace = 8;
 

@@ -43,23 +43,24 @@ TEST(BaitoeySlicing, ThreeRoundsOfSwipesForEachCookEachWithAChop) {
     }
 }
 
-TEST(BaitoeySlicing, KeysAreSilentAndARoundTakes101AlternationsForCook1) {
+TEST(BaitoeySlicing, KeysAreSilentAndARoundTakes100AlternationsForCook1) {
     Game g;
     g.run(startAs(1));
     EXPECT_TRUE(g.root().cur()->visible) << "the pandan's knife leaves the cursor shown";
-    g.run(alternate(kKeyW, kKeyX, 100));
+    g.run(alternate(kKeyW, kKeyX, 99));
     EXPECT_EQ(g.run("print field num\nprint child bait frame\nprint child m1 visible\nprint sounds\n"),
               "field.num 0\nbait.frame 9\nm1.visible false\n");
-    g.run("key 87\n");
-    EXPECT_EQ(g.ask("print field num"), "field.num 0") << "W again counts nothing";
     g.run("key 88\n");
-    EXPECT_EQ(g.run("print field num\nprint child slide chround\n"), "field.num 1\nslide.chround 0\n");
-    // Cook 2 and 3: 151 and 51 alternations a round.
-    for (auto [cook, needed] : {std::pair{2, 151}, std::pair{3, 51}}) {
+    EXPECT_EQ(g.ask("print field num"), "field.num 0") << "X again counts nothing";
+    g.run("key 87\n");
+    EXPECT_EQ(g.run("print field num\nprint child slide chround\n"), "field.num 1\nslide.chround 0\n")
+        << "the hundredth alternation of 0.1 makes the ten";
+    // Cook 2 and 3: 150 and 50 alternations a round.
+    for (auto [cook, needed] : {std::pair{2, 150}, std::pair{3, 50}}) {
         Game h;
         h.run(startAs(cook) + alternate(kKeyW, kKeyX, needed - 1));
         EXPECT_EQ(h.ask("print field num"), "field.num 0") << cook;
-        h.run(alternate(kKeyX, kKeyW, 0));  // the next press of the other key
+        h.run(alternate(needed % 2 == 0 ? kKeyW : kKeyX, kKeyW, 0));  // the next press of the other key
         EXPECT_EQ(h.ask("print field num"), "field.num 1") << cook;
     }
 }

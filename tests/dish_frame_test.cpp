@@ -203,7 +203,7 @@ TEST(DishResult, BackReturnsToDishChoiceWithWinRestored) {
 TEST(DishKeys, AlternationCountsEachChangeOfKeyOnce) {
     const std::pair<const char*, const char*> cases[] = {
         {"87 87 87", "0"},
-        {"87 88 87 88", "0.30000000000000004"},
+        {"87 88 87 88", "0.3"},
         {"88 87", "0.1"},
         {"87 65 68 88", "0.1"},
         {"87 88 88 88 87", "0.2"},
@@ -231,7 +231,7 @@ TEST(DishKeys, CompletionTestReadsTheStepsBaseCount) {
         const char* after;
     };
     const Case cases[] = {
-        {"start game_takrai\nframes 1\nset root def 1\n", 87, 88, 11, "field.num 0\nslide.chround 0.9999999999999999\n",
+        {"start game_takrai\nframes 1\nset root def 1\n", 87, 88, 10, "field.num 0\nslide.chround 0.9\n",
          "field.num 1\nslide.chround 0\n"},
         {"start game_matoom\nmove 20 700\nframes 1\nset child stirr def 2\n", 65, 68, 20, "screen game_matoom 1\n",
          "screen game_matoom 2\n"},

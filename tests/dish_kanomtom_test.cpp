@@ -33,7 +33,7 @@ std::string startAs(int cook) {
 }
 
 // Key alternations each stirring step needs, per cook: 0.1 for bases 7 and 10, 0.25 for 15.
-constexpr int kFirst[] = {30, 71, 101}, kSecond[] = {51, 101, 151}, kThird[] = {28, 60, 88};
+constexpr int kFirst[] = {30, 70, 100}, kSecond[] = {50, 100, 150}, kThird[] = {28, 60, 88};
 
 // Keys alone from the start up to frame n, for a cook (frames between
 // steps wait out the animations).

@@ -69,7 +69,7 @@ TEST(MamuangSlicing, KeysAloneForEachCookInBothSteps) {
     struct Case {
         int cook, first, second;
     };
-    for (const Case& c : {Case{1, 121, 101}, Case{2, 181, 141}, Case{3, 61, 40}}) {
+    for (const Case& c : {Case{1, 120, 100}, Case{2, 180, 140}, Case{3, 60, 40}}) {
         Game g;
         g.run(toSlicing(c.cook) + alternate(kW, kX, c.first - 1));
         EXPECT_EQ(g.run("print screen\nprint child m4 visible\n"), "screen game_mamuang 5\nm4.visible false\n") << c.cook;
@@ -110,7 +110,7 @@ TEST(MamuangSlicing, EveryKeyOfTheFirstStepHidesTheHintAndTheSecondsFirstKeyDoes
     Game g;
     g.run(toSlicing(1) + key(kW));
     EXPECT_EQ(g.run("print child m4 visible\nprint child slide chround\n"), "m4.visible false\nslide.chround 0\n");
-    g.run(alternate(kW, kX, 120) + key(kX));
+    g.run(alternate(kW, kX, 119) + key(kW));
     ASSERT_EQ(g.ask("print screen"), "screen game_mamuang 6");
     g.run(key(kW));
     EXPECT_EQ(g.run("print child m5 visible\nprint child slide2 chround2\n"), "m5.visible false\nslide2.chround2 0\n")
@@ -257,7 +257,7 @@ TEST(MamuangChain, ByGesturesFromDishChoiceForEachCook) {
 }
 
 TEST(MamuangChain, ByKeysAloneFromDishChoiceForEachCook) {
-    const int first[] = {121, 181, 61}, second[] = {101, 141, 40};
+    const int first[] = {120, 180, 60}, second[] = {100, 140, 40};
     for (int cook : {1, 2, 3}) {
         Game g;
         // Dish choice, page 2, the second dish; then the pointer rests in the

@@ -67,7 +67,7 @@ TEST(MasmanStirring, CirclesWithTheLadleForEachCook) {
 }
 
 TEST(MasmanStirring, KeysAloneForEachCook) {
-    const std::pair<int, int> cases[] = {{1, 30}, {2, 71}, {3, 101}};
+    const std::pair<int, int> cases[] = {{1, 30}, {2, 70}, {3, 100}};
     for (auto [cook, needed] : cases) {
         Game g;
         toStirring(g, cook);

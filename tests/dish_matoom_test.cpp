@@ -55,7 +55,7 @@ TEST(MatoomStirring, CirclesWithTheLadleForEachCook) {
 }
 
 TEST(MatoomStirring, KeysAloneForEachCook) {
-    const std::pair<int, int> cases[] = {{1, 61}, {2, 121}, {3, 181}};
+    const std::pair<int, int> cases[] = {{1, 60}, {2, 120}, {3, 180}};
     for (auto [cook, needed] : cases) {
         Game g;
         g.run(startAs(cook) + "move 20 700\nframes 1\n" + alternations(needed - 1));
@@ -160,7 +160,7 @@ TEST(MatoomChain, TheDemoPlaysTheDishByGesturesToItsResult) {
 
 TEST(MatoomChain, KeysOnlyWhereKeysStandInForGestures) {
     Game g;
-    g.run(startAs(2) + "move 20 700\nframes 1\n" + alternations(121));
+    g.run(startAs(2) + "move 20 700\nframes 1\n" + alternations(120));
     ASSERT_EQ(g.ask("print screen"), "screen game_matoom 2");
     g.run("frames 160\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_matoom 4");

@@ -31,7 +31,7 @@ std::string startAs(int cook) {
 const char* kToFirstStir = "frames 10\nframes 70\nkey 81\nframes 100\n";
 // Keys alone from frame 5 to the cut (frame 8), for a cook.
 std::string stirByKeys(int cook) {
-    const int first[] = {40, 81, 121}, second[] = {20, 40, 61};
+    const int first[] = {40, 80, 120}, second[] = {20, 40, 60};
     return alternations(first[cook - 1]) + "frames 50\n" + alternations(second[cook - 1]);
 }
 
@@ -103,7 +103,7 @@ TEST(SarimStirring, FirstStirCirclesForEachCookWhileThePictureHidesTheLadle) {
 
 TEST(SarimStirring, KeysAloneForEachCook) {
     // cook, alternations of the first stirring (0.1 each, base 8), of the second (0.2 each).
-    const std::array<int, 3> cases[] = {{1, 40, 20}, {2, 81, 40}, {3, 121, 61}};
+    const std::array<int, 3> cases[] = {{1, 40, 20}, {2, 80, 40}, {3, 120, 60}};
     for (auto [cook, first, second] : cases) {
         Game g;
         g.run(startAs(cook) + kToFirstStir + alternations(first - 1));

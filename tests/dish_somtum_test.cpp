@@ -63,7 +63,7 @@ TEST(SomtumShredding, SwipesForEachCookThenTheBeans) {
 }
 
 TEST(SomtumShredding, AnyKeyPutsTheShredderAwayAndOnlyAAndDCountThen) {
-    const std::pair<int, int> cases[] = {{1, 101}, {2, 151}, {3, 51}};  // cook, alternations
+    const std::pair<int, int> cases[] = {{1, 100}, {2, 150}, {3, 50}};  // cook, alternations
     for (auto [cook, needed] : cases) {
         Game g;
         g.run(startAs(cook) + "key 90\nframes 5\n");  // not a key of the step: the shredder goes all the same
@@ -76,7 +76,7 @@ TEST(SomtumShredding, AnyKeyPutsTheShredderAwayAndOnlyAAndDCountThen) {
         EXPECT_EQ(g.ask("print child m1 visible"), "m1.visible false") << "the first A moves a latch";
         g.run(alternate(kKeyA, kKeyD, needed - 1).substr(7));  // A was the arming press
         EXPECT_EQ(g.run("print screen\nprint child papaya frame\n"), "screen game_somtum 1\npapaya.frame 19\n") << cook;
-        g.run("key 68\n");
+        g.run("key 65\n");
         EXPECT_EQ(g.ask("print screen"), "screen game_somtum 2") << cook;
     }
 }

@@ -69,23 +69,23 @@ TEST(TakraiSlicing, ProgressAndHintFollowTheSwipes) {
     EXPECT_EQ(g.ask("print child slide chround"), "slide.chround 3");
 }
 
-TEST(TakraiSlicing, KeysAloneNeed363AlternationsForCook1) {
+TEST(TakraiSlicing, KeysAloneNeed360AlternationsForCook1) {
     Game g;
     g.run(startAs(1));
-    g.run(alternations(120));
+    g.run(alternations(119));
     EXPECT_EQ(g.run("print field num\nprint child tt frame\nprint child m1 visible\n"),
-              "field.num 0\ntt.frame 11\nm1.visible false\n")
-        << "120 increments of 0.1 add up to just under 12";
-    g.run(alternations(1, false));
-    EXPECT_EQ(g.run("print field num\nprint child slide chround\n"), "field.num 1\nslide.chround 0\n");
-    // The latches carry over into the next round.
+              "field.num 0\ntt.frame 11\nm1.visible false\n");
     g.run("key 87\n");
+    EXPECT_EQ(g.run("print field num\nprint child slide chround\n"), "field.num 1\nslide.chround 0\n")
+        << "the 120th increment of 0.1 makes the 12";
+    // The latches carry over into the next round.
+    g.run("key 88\n");
     EXPECT_EQ(g.ask("print child slide chround"), "slide.chround 0.1");
     std::string rest;
-    for (int i = 1; i < 241; ++i) rest += (i % 2 == 0) ? "key 87\n" : "key 88\n";
+    for (int i = 1; i < 239; ++i) rest += (i % 2 == 0) ? "key 88\n" : "key 87\n";
     g.run(rest);
-    EXPECT_EQ(g.run("print screen\nprint field num\n"), "screen game_takrai 1\nfield.num 2\n") << "362 alternations";
-    g.run("key 88\n");
+    EXPECT_EQ(g.run("print screen\nprint field num\n"), "screen game_takrai 1\nfield.num 2\n") << "359 alternations";
+    g.run("key 87\n");
     EXPECT_EQ(g.run("print screen\nprint field num\n"), "screen game_takrai 2\nfield.num 3\n");
 }
 

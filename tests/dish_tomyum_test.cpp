@@ -52,12 +52,12 @@ TEST(TomyumSlicing, OnePassToTheGoalForEachCook) {
 }
 
 TEST(TomyumSlicing, KeysAloneAndTenAlternationsThenASwipe) {
-    const std::pair<int, int> cases[] = {{1, 121}, {2, 181}, {3, 61}};
+    const std::pair<int, int> cases[] = {{1, 120}, {2, 180}, {3, 60}};
     for (auto [cook, needed] : cases) {
         Game g;
-        g.run(startAs(cook) + alternate(kKeyW, kKeyX, needed - 1) + "key 87\nkey 87\n");
-        EXPECT_EQ(g.ask("print screen"), "screen game_tomyum 1") << cook << ": pressing W again counts nothing";
-        g.run("key 88\n");
+        g.run(startAs(cook) + alternate(kKeyW, kKeyX, needed - 1) + "key 88\nkey 88\n");
+        EXPECT_EQ(g.ask("print screen"), "screen game_tomyum 1") << cook << ": pressing X again counts nothing";
+        g.run("key 87\n");
         EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_tomyum 2\nhandlers frame=1 timers=1 keys=1\n")
             << cook << ": the slicing's handlers are gone, the first drop's are in";
     }
@@ -156,7 +156,7 @@ TEST(TomyumChain, OpenedFromTheDishChoiceAndPlayedByKeysForCook2) {
     g.run("set root charSelect 2\nstart choose_menu_forone\nframes 2\n" + repeat("moveto nextt\nclick\nframes 12\n", 4));
     g.run("moveto hit1\nclick\nframes 2\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_tomyum 1");
-    g.run(alternate(kKeyW, kKeyX, 181));
+    g.run(alternate(kKeyW, kKeyX, 180));
     for (const Drop& d : kDrops) g.run("key " + std::to_string(d.key) + "\nframes 100\n");
     g.run("key 81\nframes 40\nwait 2000\n");
     EXPECT_EQ(g.run("print screen\nprint child charWin frame\nprint handlers\n"), "screen game_tomyum 12\ncharWin.frame 2\nhandlers frame=0 timers=0 keys=0\n");

@@ -138,3 +138,41 @@ TEST(HumanPlay, StirringEndsWhenTheFingerLiftsOnALine) {
         EXPECT_TRUE(moved) << "still " << g.ask("print child tally.count text");
     }
 }
+
+// ---------------------------------------------------------------- keys
+
+// The steps whose first key puts the tool away take no menu key for it: Tab,
+// Shift and the arrows leave the knife or ladle out and the gesture counting.
+TEST(HumanPlay, MenuKeysLeaveTheToolOut) {
+    struct Row {
+        const char* dish;
+        int frame;
+        const char* tool;
+        const char* control;  // a slicing control, whose stroke must still count
+    };
+    const Row rows[] = {{"game_somtum", 1, "knife1", "slide2"}, {"game_mamuang", 5, "knife", "slide"},
+                        {"game_mamuang", 6, "knife2", "slide2"}, {"game_sarim", 7, "talil", nullptr}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.dish) + " frame " + std::to_string(r.frame));
+        Game g;
+        g.run(std::string("start ") + r.dish + "\nframes 1\n");
+        Clip* dish = g.screen();
+        if (r.frame != 1) dish->gotoAndStop(r.frame);
+        g.run("frames 1\nmove 640 360\nframes 1\n");
+        ASSERT_EQ(dish->currentFrame(), r.frame);
+        g.run("key 9\nkey 16\nkey 37\nkey 38\nkey 39\nkey 40\nframes 1\n");
+        EXPECT_EQ(g.ask(std::string("print child ") + r.tool + " visible"), std::string(r.tool) + ".visible true");
+        if (!r.control) continue;
+        auto* ctl = dynamic_cast<SlideControl*>(dish->find(r.control));
+        ASSERT_TRUE(ctl);
+        const Rect l1 = dish->find(std::string(r.control) + "." + ctl->member.lines[0])->boundsIn(nullptr);
+        const Rect l3 = dish->find(std::string(r.control) + "." + ctl->member.lines[2])->boundsIn(nullptr);
+        // A stroke from beyond the first line to beyond the third, through their middles.
+        const Vec2 a{l1.x + l1.w / 2, l1.y + l1.h / 2}, b{l3.x + l3.w / 2, l3.y + l3.h / 2};
+        const Vec2 from{a.x + (a.x - b.x) * 0.3, a.y + (a.y - b.y) * 0.3}, to{b.x + (b.x - a.x) * 0.3, b.y + (b.y - a.y) * 0.3};
+        g.run("move " + formatNumber(from.x) + " " + formatNumber(from.y) + "\nframes 1\n");
+        const double before = ctl->counter;
+        g.run("move " + formatNumber(to.x) + " " + formatNumber(to.y) + "\nframes 1\n");
+        EXPECT_EQ(ctl->counter, before + 1) << "a stroke after the menu keys counts";
+    }
+}

@@ -625,18 +625,22 @@ public:
     std::vector<std::string> callbacks() const override { return {p_.callback}; }
 
     void begin(DishScreen& d) const override {
-        auto keyedAt = std::make_shared<std::optional<double>>();  // the pointer's x at the last P
-        d.step().onFrame(p_.handler, [this, &d, keyedAt] {
+        // The pour answers a pointer moved in its own step: where the last
+        // step left it holds the clip upright (a clip that would play by
+        // itself too), as the pointer's x at the last P holds its stage.
+        auto heldAt = std::make_shared<std::optional<double>>(d.mouseX());
+        if (Clip* c = d.clip(p_.clip)) c->stop();
+        d.step().onFrame(p_.handler, [this, &d, heldAt] {
             const double x = d.mouseX();
-            if (*keyedAt && **keyedAt == x) return;  // the keys hold the clip until the pointer moves
-            keyedAt->reset();
+            if (*heldAt && **heldAt == x) return;
+            heldAt->reset();
             if (auto frame = pourFrame(p_, x)) pick(d, *frame);
         });
-        d.step().onKeyDown(p_.keyHandler, [this, &d, keyedAt](int code) {
+        d.step().onKeyDown(p_.keyHandler, [this, &d, heldAt](int code) {
             if (code != kKeyP) return;
             Clip* c = d.clip(p_.clip);
             if (!c) return;
-            *keyedAt = d.mouseX();
+            *heldAt = d.mouseX();
             for (int f : p_.frames)
                 if (f > c->currentFrame()) {
                     pick(d, f);

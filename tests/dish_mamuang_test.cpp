@@ -189,10 +189,16 @@ TEST(MamuangPour, ZonesOfThePour) {
         EXPECT_EQ(g.ask("print screen"), "screen game_mamuang 4") << "254 < x < 380 finishes the pour";
     }
     {
+        // A pointer the last step left in the last zone pours nothing, and the
+        // clip, which has no resting frames, waits upright; a move pours.
         Game g;
-        g.run(startAs(1) + "move 200 300\n" + keys);
+        g.run(startAs(1) + "move 300 300\n" + keys);
         ASSERT_EQ(g.ask("print screen"), "screen game_mamuang 3");
-        EXPECT_TRUE(untilFrame(g, 4, 21)) << "left of every zone the pour clip plays through by itself";
+        EXPECT_FALSE(untilFrame(g, 4, 40));
+        EXPECT_EQ(g.run("print child pour_kratiii frame\nprint child pour_kratiii playing\n"),
+                  "pour_kratiii.frame 1\npour_kratiii.playing false\n");
+        g.run("move 310 300\nframes 1\n");
+        EXPECT_EQ(g.ask("print screen"), "screen game_mamuang 4");
     }
 }
 

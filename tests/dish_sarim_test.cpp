@@ -1,4 +1,4 @@
-// The sarim dessert, `game_sarim`: the pour that plays by itself, two
+// The sarim dessert, `game_sarim`: the pour that waits for its stroke, two
 // stirring steps with two controls, one cut, and four drops, by gestures and
 // by keys, for each cook.
 #include "harness.hpp"
@@ -21,13 +21,13 @@ std::string repeat(const std::string& s, int n) { return gk::test::repeat(s, n);
 std::string alternations(int n, int first = 65, int second = 68) { return gk::test::alternate(first, second, n); }
 int required(int base, double factor) { return static_cast<int>(base * factor); }
 
-// The dish with a cook, the pointer left of the pour zones so that the jug
-// pours by itself.
+// The dish with a cook, the jug poured by one stroke into the last zone
+// and the pointer then put aside.
 std::string startAs(int cook) {
-    return "set root charSelect " + std::to_string(cook) + "\nstart game_sarim\nmove 20 700\nframes 1\n";
+    return "set root charSelect " + std::to_string(cook) +
+           "\nstart game_sarim\nmove 950 300\nframes 1\nmove 550 300\nframes 1\nmove 20 700\nframes 1\n";
 }
-// From the start to the first stirring step (frame 5) with the pour
-// playing by itself and Q for the flour.
+// From the poured jug to the first stirring step (frame 5), Q for the flour.
 const char* kToFirstStir = "frames 10\nframes 70\nkey 81\nframes 100\n";
 // Keys alone from frame 5 to the cut (frame 8), for a cook.
 std::string stirByKeys(int cook) {
@@ -66,16 +66,22 @@ TEST(SarimPour, ZonesHoldTheJugOnItsStagesAndTheLastEndsTheStep) {
         << "fnnext removes the pour and moves the dish on";
 }
 
-TEST(SarimPour, TheJugPoursByItselfWhileThePointerIsInNoZone) {
+// The jug answers only a pointer moved in its step: opened from its card, the
+// pointer left of every zone, it waits upright (it used to pour by itself).
+TEST(SarimPour, TheJugWaitsForAPointerMovedInItsStep) {
     Game g;
-    g.run("start game_sarim\nmove 300 300\nframes 4\n");
-    EXPECT_EQ(g.run("print screen\nprint child pour_bt playing\n"), "screen game_sarim 1\npour_bt.playing true\n");
-    g.run("frames 6\n");
-    EXPECT_EQ(screen(g), "screen game_sarim 2") << "frame 10 of the jug calls fnnext";
+    g.run("start choose_menu_forone\nframes 2\nmoveto nextt\nclick\nframes 12\nmoveto nextt\nclick\nframes 12\n"
+          "moveto hit1\nclick\nframes 1\n");
+    ASSERT_EQ(screen(g), "screen game_sarim 1");
+    ASSERT_LT(g.root().stage().pointer().x, 500) << "the card lies left of the zones";
+    g.run("frames 30\n");
+    EXPECT_EQ(g.run("print screen\nprint child pour_bt frame\nprint child pour_bt playing\n"),
+              "screen game_sarim 1\npour_bt.frame 1\npour_bt.playing false\n");
     // A pointer that enters a zone holds the jug there, and it pours no further.
-    Game h;
-    h.run("start game_sarim\nmove 300 300\nframes 3\nmove 750 300\nframes 20\n");
-    EXPECT_EQ(h.run("print screen\nprint child pour_bt frame\n"), "screen game_sarim 1\npour_bt.frame 6\n");
+    g.run("move 750 300\nframes 20\n");
+    EXPECT_EQ(g.run("print screen\nprint child pour_bt frame\n"), "screen game_sarim 1\npour_bt.frame 6\n");
+    g.run("move 550 300\nframes 1\n");
+    EXPECT_EQ(screen(g), "screen game_sarim 2") << "frame 10 of the jug calls fnnext";
 }
 
 TEST(SarimStirring, FirstStirCirclesForEachCookWhileThePictureHidesTheLadle) {

@@ -176,3 +176,69 @@ TEST(HumanPlay, MenuKeysLeaveTheToolOut) {
         EXPECT_EQ(ctl->counter, before + 1) << "a stroke after the menu keys counts";
     }
 }
+
+// ---------------------------------------------------------------- pours
+
+namespace {
+
+struct PourAt {
+    const char* dish;
+    int frame;
+    const char* clip;
+    const char* hint;
+    double last, beyond;  // the last zone: between these pointer x
+    int upright;          // the clip's first stage
+};
+constexpr PourAt kPours[] = {{"game_takrai", 5, "pour_takrai", "m4", 600, 500, 1},
+                             {"game_matoom", 7, "pour_takrai", "m4", 600, 500, 1},
+                             {"game_baitoey", 6, "pour_takrai", "m5", 600, 500, 1},
+                             {"game_mamuang", 3, "pour_kratiii", "m3", 380, 254, 1},
+                             {"game_sarim", 1, "pour_bt", "m1", 600, 500, 1}};
+
+// The pour step in front of the pointer, which the previous step left at x.
+void toPourWithThePointerAt(Game& g, const PourAt& p, double x) {
+    g.run("start choose_menu_forone\nframes 1\nmove " + formatNumber(x) + " 300\nframes 1\n");
+    g.root().callMC(p.dish);
+    g.run("frames 1\n");
+    if (p.frame != 1) g.screen()->gotoAndStop(p.frame);
+    g.run("frames 1\n");
+}
+
+}  // namespace
+
+// A pointer the previous step left anywhere, even in the last zone, pours
+// nothing: the clip stands upright until the pointer moves in the step.
+TEST(HumanPlay, APourAnswersOnlyAGestureOfItsOwnStep) {
+    for (const PourAt& p : kPours)
+        for (double x : {(p.last + p.beyond) / 2, p.beyond - 40, 640.0}) {
+            SCOPED_TRACE(std::string(p.dish) + " pointer left at " + formatNumber(x));
+            Game g;
+            toPourWithThePointerAt(g, p, x);
+            g.run("frames 40\n");
+            EXPECT_EQ(g.run("print screen\nprint child " + std::string(p.clip) + " frame\n"),
+                      "screen " + std::string(p.dish) + " " + std::to_string(p.frame) + "\n" + p.clip + ".frame " +
+                          std::to_string(p.upright) + "\n");
+        }
+}
+
+// The pour hint's arrow ends, and its hand stops, inside the last zone: a
+// stroke along the arrow, from its tail to its tip, finishes the pour.
+TEST(HumanPlay, AStrokeAlongThePourArrowFinishesThePour) {
+    for (const PourAt& p : kPours) {
+        SCOPED_TRACE(p.dish);
+        Game g;
+        toPourWithThePointerAt(g, p, 1200);
+        auto* hint = dynamic_cast<Clip*>(g.screen()->find(p.hint));
+        ASSERT_TRUE(hint);
+        hint->gotoAndStop(hint->totalFrames() - 6);  // the hand at the end of its stroke
+        const Rect arrow = hint->child("arrow")->boundsIn(nullptr), hand = hint->child("hand")->boundsIn(nullptr);
+        EXPECT_GT(arrow.x, p.beyond);
+        EXPECT_LT(arrow.x, p.last);
+        EXPECT_GT(hand.x, p.beyond);
+        EXPECT_LT(hand.x, p.last);
+        const double y = arrow.y + arrow.h / 2;
+        for (int i = 0; i <= 10; ++i)
+            g.run("move " + formatNumber(arrow.x + arrow.w - (arrow.w - 4) * i / 10) + " " + formatNumber(y) + "\nframes 1\n");
+        EXPECT_NE(g.screen()->currentFrame(), p.frame) << "the pour is not finished";
+    }
+}

@@ -187,6 +187,7 @@ void HeatControl::expire() {
         return;
     }
     stopStep();
+    if (GameState* root = GameState::get()) root->feedback("ding");  // the heat held its time
     callParent(member.callback);
     if (auto* p = dynamic_cast<Clip*>(parent())) p->nextFrame();
 }

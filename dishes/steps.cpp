@@ -565,12 +565,15 @@ private:
 
     void wrongDrop(DishScreen& d) const {
         const Decoy& dc = *p_.decoy;
+        bool shown = false;  // the knock comes once, with the decoy going (its hidden hit area may stay on the target)
         if (DisplayObject* decoy = d.child(dc.decoy)) {
+            shown = decoy->visible;
             decoy->visible = false;
             d.stage().stopDrag(decoy);
         }
         if (Clip* w = d.clip(dc.wrong)) w->play();
         d.show(dc.correctKey == kKeyE ? dc.labelR : dc.labelE, false);
+        if (shown) d.game().feedback("wrong");
     }
 
     // The decoy dragged onto the target; where the dish says so it is parked

@@ -52,7 +52,7 @@ TEST(FeedbackSounds, AWholeDishLeavesTheGameChannelsAsTheyWereWithoutThem) {
             EXPECT_TRUE(fb.empty());
             continue;
         }
-        for (const char* s : {"fb_tick", "fb_chop", "fb_sizzle", "fb_pop", "fb_pour", "fb_win"})
+        for (const char* s : {"fb_tick", "fb_chop", "fb_sizzle", "fb_ding", "fb_pop", "fb_pour", "fb_win"})
             EXPECT_TRUE(has(fb, s)) << s;
         EXPECT_FALSE(has(fb, "fb_lose"));
         for (auto& e : g.sound().feedback) EXPECT_EQ(e.role, "fb");
@@ -61,6 +61,22 @@ TEST(FeedbackSounds, AWholeDishLeavesTheGameChannelsAsTheyWereWithoutThem) {
         EXPECT_EQ(g.run("print feedback\n"), "") << "each is printed once";
     }
     EXPECT_EQ(soundsOn, soundsOff) << "print sounds and the two channels' handles";
+}
+
+// A wrong ingredient knocks, dropped by its key or dragged onto the pot; the
+// right one pops; the heat step held to its end rings.
+TEST(FeedbackSounds, AWrongIngredientKnocksAndTheRightOnePops) {
+    for (bool dragged : {false, true}) {
+        SCOPED_TRACE(dragged ? "dragged" : "by its key");
+        Game g;
+        g.run("start game_masman\nframes 1\n");
+        g.screen()->gotoAndStop(2);  // the chicken beside a wrong meat
+        g.run("frames 1\nprint feedback\n");
+        g.run(dragged ? test::dragOnto("ingre_wrongm", "krati") : "key 82\nframes 1\n");
+        EXPECT_EQ(g.run("print feedback\n"), "feedback fb_wrong\n");
+        g.run("key 69\nframes 1\n");
+        EXPECT_EQ(g.run("print feedback\n"), "feedback fb_pop\n");
+    }
 }
 
 TEST(FeedbackSounds, ALostDishFallsSoftlyAndTheStartSwitchTurnsThemOff) {

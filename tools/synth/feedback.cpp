@@ -140,6 +140,33 @@ Buffer renderPop() {
     return finish(out, 0.001, 0.03);
 }
 
+Buffer renderBonk() {
+    Rng rng = Rng::fromName("bonk");
+    Buffer out(secondsToSamples(0.28), 0.0);
+    // Two dull wooden knocks, the second a minor third lower: "uh-oh".
+    ring(out, 0, 330.0, 0.9, 0.035);
+    ring(out, 0, 660.0, 0.2, 0.015);
+    const std::size_t second = secondsToSamples(0.11);
+    ring(out, second, 277.0, 1.0, 0.05);
+    ring(out, second, 554.0, 0.2, 0.02);
+    OnePole hp(1200.0);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double e = std::exp(-t(i) / 0.004) + (i >= second ? std::exp(-t(i - second) / 0.004) : 0.0);
+        out[i] += 0.25 * e * hp.highpass(rng.bipolar());
+    }
+    return finish(out, 0.0005, 0.03);
+}
+
+Buffer renderDing() {
+    Buffer out(secondsToSamples(0.6), 0.0);
+    // A small bell on E6 with its bright partials dying first.
+    ring(out, 0, 1318.5, 0.8, 0.16);
+    ring(out, 0, 2637.0, 0.3, 0.07);
+    ring(out, 0, 3560.0, 0.15, 0.04);
+    ring(out, 0, 659.3, 0.25, 0.2);
+    return finish(out, 0.0005, 0.05);
+}
+
 Buffer renderTrickle() {
     Rng rng = Rng::fromName("trickle");
     // The air above the liquid shortens: the resonance rises and sharpens.

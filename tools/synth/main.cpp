@@ -72,6 +72,7 @@ std::vector<Sound> renderAll(bool stats) {
         {"fb_tick.wav", renderTick, false, 0.03, 0.1},     {"fb_chop.wav", renderSnip, false, 0.1, 0.2},
         {"fb_stir.wav", renderSwirl, false, 0.2, 0.4},     {"fb_sizzle.wav", renderSizzle, true, 0.4, 0.6},
         {"fb_pop.wav", renderPop, false, 0.1, 0.2},        {"fb_pour.wav", renderTrickle, false, 0.4, 0.6},
+        {"fb_wrong.wav", renderBonk, false, 0.2, 0.35},    {"fb_ding.wav", renderDing, false, 0.5, 0.7},
         {"fb_click.wav", renderClick, false, 0.03, 0.1},   {"fb_win.wav", renderFanfare, false, 1.0, 1.5},
         {"fb_lose.wav", renderFall, false, 0.9, 1.3},      {"fb_best.wav", renderSparkle, false, 1.4, 1.9},
     };

@@ -6,7 +6,9 @@ namespace gk {
 
 namespace {
 // The keys the game answers, and a few it never hears of.
-constexpr int kKeys[] = {65, 68, 69, 73, 75, 77, 80, 81, 82, 83, 87, 88, 90, 13, 27, 32, 8};
+// The menu keys (Tab, Shift, the arrows) come as often as the gestures' keys,
+// so the highlight is walked over every screen too.
+constexpr int kKeys[] = {65, 68, 69, 73, 75, 77, 80, 81, 82, 83, 87, 88, 90, 13, 27, 32, 8, 9, 9, 16, 37, 38, 39, 40};
 
 std::string num(double v) {
     std::ostringstream s;

@@ -29,6 +29,8 @@ const ScreenCase kScreens[] = {
     {"fun stuff result", "start funstuff_random\nframes 2\nmoveto btdone\nclick\nframes 3\n"},
     {"versus setup", "start vsMode\nframes 2\n"},
     {"controls lab", "start controls_lab\nframes 2\n"},
+    {"cookbook", "start cookbook\nframes 2\n"},
+    {"settings", "start settings\nframes 2\n"},
 };
 
 // Whether `o` is `button` or inside it.

@@ -16,7 +16,8 @@ inline std::vector<std::string> screens(const ClassRegistry& reg) {
     static const char* all[] = {"menu_first",    "menu",          "choose_style",    "introoo_12",  "choose_menu_forone",
                                 "login",         "choose_char",   "funstuff_random", "vsMode",      "controls_lab",
                                 "game_matoom",   "game_takrai",   "game_baitoey",    "game_somtum", "game_tomyum",
-                                "game_masman",   "game_mamuang",  "game_sarim",      "game_kanomtom"};
+                                "game_masman",   "game_mamuang",  "game_sarim",      "game_kanomtom", "cookbook",
+                                "settings"};
     std::vector<std::string> out;
     for (const char* s : all)
         if (reg.find(s)) out.push_back(s);

@@ -58,6 +58,7 @@ void SlideControl::setup() {
 
 void SlideControl::stopStep() {
     offFrame(member.check);
+    lightGuides(*this, {member.lines.begin(), member.lines.end()}, 0);  // a step over leaves its lines dim
     for (size_t i = 0; i < 3; ++i)
         if (DisplayObject* line = child(member.lines[i])) line->off(lineEvent(), member.handlers[i]);
 }

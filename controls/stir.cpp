@@ -61,6 +61,7 @@ void StirControl::start() {
 
 void StirControl::stopStep() {
     offFrame(member.check);
+    lightGuides(*this, {kStirLines.begin(), kStirLines.end()}, 0);  // a step over leaves its lines dim
     if (member.ladle) return;
     for (size_t i = 0; i < 4; ++i)
         if (DisplayObject* line = child(kStirLines[i])) line->off(Ev::RollOver, member.handlers[i]);

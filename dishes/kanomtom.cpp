@@ -22,6 +22,7 @@ const DishInfo& kanomtomInfo() {
                                     .tool = {},
                                     .keys = KeyPair{.first = kKeyW, .second = kKeyX, .increment = 1, .handler = "slide_keybroad"},
                                     .progress = {.picture = "beeb", .hint = "m1", .value = "ss4"},
+                                    .counts = "squeezes",
                                     .keysShowProgress = false,
                                     .tap = KeyTap{.key = kKeyZ, .increment = 0.05},
                                     .then = {.clips = {"namaun"}}})),

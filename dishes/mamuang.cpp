@@ -36,7 +36,8 @@ const DishInfo& mamuangInfo() {
                          .keys = KeyPair{.first = kKeyW, .second = kKeyX, .increment = 0.05, .handler = "slide_keybroad"},
                          .progress = {.picture = "mamuang", .hint = "m4", .frames = {19, 42, 62, 80, 98}},
                          .everyKeyShowsProgress = true,
-                         .keysTakeOver = true}),
+                         .keysTakeOver = true,
+                         .tally = {.at = Vec2{330, 140}}}),  // on the wall, clear of the rice
                 // 6: cut the cheek into slices; the second knife at x 520.3.
                 slicing({.control = "slide2",
                          .cls = "slide2_227",
@@ -44,7 +45,8 @@ const DishInfo& mamuangInfo() {
                          .tool = {.tool = "knife2", .handler = "gMamuang2", .mode = PointerTool::FixedX, .fixed = 520.3},
                          .keys = KeyPair{.first = kKeyW, .second = kKeyX, .increment = 0.05, .handler = "slide2_keybroad"},
                          .progress = {.picture = "mamuang2", .hint = "m5", .value = "ss2"},
-                         .keysTakeOver = true}),
+                         .keysTakeOver = true,
+                         .tally = {.at = Vec2{600, 140}}}),  // on the wall, clear of the rice
             },
         .start = {},
         .extraFields = {"ss2"},

@@ -64,6 +64,7 @@ const DishInfo& sarimInfo() {
                                     .tool = {},
                                     .keys = KeyPair{.first = kKeyW, .second = kKeyX, .increment = 1, .handler = "slide_keybroad"},
                                     .progress = {.hint = "m5"},
+                                    .counts = "presses",
                                     .then = {.clips = {"god", "sarim"}, .from = 2}})),
                 // 9: the coconut milk into the bowl, beside a wrong ingredient (E brings it, R is the wrong one).
                 dropping({.ingredient = "krati",

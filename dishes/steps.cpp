@@ -267,7 +267,7 @@ private:
 
     void showTally(DishScreen& d) const {
         if (!m_) return;
-        std::string what = "slices";
+        std::string what = p_.counts;
         if (p_.rounds > 1) what += ", round " + std::to_string(std::min(d.num + 1, p_.rounds)) + "/" + std::to_string(p_.rounds);
         p_.tally.show(d, p_.control, counter(d), required(d), what);
     }

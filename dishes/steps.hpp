@@ -149,6 +149,7 @@ struct SliceParams {
     // hint goes at the first key of the pair.
     bool keysTakeOver = false;
     Tally tally;
+    const char* counts = "slices";  // what the counter calls what it counts
     bool keysShowProgress = true;  // false: alternations count without moving the progress picture
     std::optional<KeyTap> tap;     // a key beside the pair (the Z key), heard by the pair's handler
     ThenPlay then;                 // played when done; the dish then waits for them

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/gesture.hpp"
 #include "dish_play.hpp"
 #include "dishes/dish_frame.hpp"
 #include "harness.hpp"
@@ -159,6 +160,45 @@ TEST(StepCounters, TheSlicingCounterFollowsSlicesKeysAndRounds) {
               "slide.chround 0\ntally.count.text 0 / 12\ntally.what.text slices, round 2/3\n");
     g.run("wait 96900\nframes 40\n");
     EXPECT_FALSE(g.screen()->child("tally")) << "the counter ends with its step";
+}
+
+// The counter names what its step counts.
+TEST(StepCounters, EachStepCountsInItsOwnWord) {
+    struct Row {
+        const char* dish;
+        int frame;
+        const char* what;
+    } rows[] = {{"game_takrai", 1, "slices, round 1/3"}, {"game_somtum", 1, "shreds"}, {"game_somtum", 5, "pounds"},
+                {"game_somtum", 10, "pounds"},         {"game_kanomtom", 2, "squeezes"}, {"game_sarim", 8, "presses"},
+                {"game_matoom", 1, "circles"}};
+    for (const Row& r : rows) {
+        Game g;
+        g.run(std::string("start ") + r.dish + "\nframes 1\n");
+        if (r.frame != 1) g.screen()->gotoAndStop(r.frame);
+        g.run("frames 1\n");
+        EXPECT_EQ(g.ask("print child tally.what text"), std::string("tally.what.text ") + r.what) << r.dish << " " << r.frame;
+    }
+}
+
+// The dumplings' squeeze ends on its one cut and the flowers' 7 s animation
+// plays in the same frame: the guide lines, lit by the cut, go dim with the
+// step and stay dim through it.
+TEST(StepCounters, GuideLinesGoDimWhenTheirStepEnds) {
+    Game g;
+    g.run("start game_kanomtom\nframes 1\n");
+    g.screen()->gotoAndStop(2);
+    g.run("frames 1\n");
+    auto* ctl = dynamic_cast<SlideControl*>(g.screen()->find("slide4"));
+    ASSERT_TRUE(ctl);
+    std::string stroke;
+    for (const char* line : ctl->member.lines) {
+        const Rect r = ctl->child(line)->boundsIn(nullptr);
+        stroke += "move " + formatNumber(r.x + r.w / 2) + " " + formatNumber(r.y + r.h / 2) + "\nframes 1\n";
+    }
+    g.run(stroke + "frames 30\n");
+    ASSERT_EQ(g.ask("print child namaun playing"), "namaun.playing true") << "the cut was made";
+    for (const char* line : ctl->member.lines)
+        EXPECT_EQ(g.ask(std::string("print child slide4.") + line + " frame"), std::string("slide4.") + line + ".frame 1");
 }
 
 TEST(StepCounters, TheStirringCounterFollowsEachMember) {

@@ -812,6 +812,17 @@ int main(int argc, char** argv) {
                             gameWindow.c_str(), load().c_str());
                 std::fflush(stdout);
             }
+            // What one full-screen picture a frame costs here, at the least (for
+            // reading the frame times: no target).
+            std::vector<double> pictureFrames;
+            {
+                std::string pl = dir + "/picture.log";
+                std::filesystem::remove(pl);
+                Proc f = run(display, floorBin, {"--fullscreen", "--picture", "--frames", "150", "--frame-log", pl},
+                             env, 100, 60);
+                if (auto plog = readLog(pl); plog && f.status == 0)
+                    for (size_t k = 1; k < plog->frames.size(); ++k) pictureFrames.push_back(plog->frames[k].busyMs);
+            }
             // The sessions: the worst frames and the percentiles are taken over all of them.
             std::vector<double> first, later;
             long gamePeak = 0;
@@ -879,6 +890,8 @@ int main(int argc, char** argv) {
                     fmt2(" (%.2f / %.2f)", pct(floorFrames, 50), pct(floorFrames, 99)),
                 def ? "p99 <= 8 ms" : swTarget ? "p99 <= 16.7 ms" : "-", def ? p99 <= 8 : p99 <= 16.7,
                 def || swTarget);
+            row(tag + ": the floor with one full-screen picture a frame, p50 / p99",
+                fmt2("%.2f / %.2f ms", pct(pictureFrames, 50), pct(pictureFrames, 99)), "-", true, false);
             row(tag + ": peak RSS, game / floor", fmt2("%.0f / %.0f MB", gamePeak / 1024.0, floorPeak / 1024.0),
                 fmt("game - floor <= +60 MB (now %+.0f)", (gamePeak - floorPeak) / 1024.0),
                 gamePeak - floorPeak <= 60 * 1024);

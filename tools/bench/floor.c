@@ -2,7 +2,9 @@
  * it opens its window the way the game does (the same flags, full screen when
  * asked, the same renderer), then clears and presents, 30 times a second.
  * It writes the game's frame log (docs/scripts.md) by itself, with nothing
- * of the game and no C++ runtime, so its start and its memory are SDL's own. */
+ * of the game and no C++ runtime, so its start and its memory are SDL's own.
+ * With --picture it also copies one opaque texture of the window's size each
+ * frame: what a frame with one full-screen picture costs here, at the least. */
 #include <SDL.h>
 
 #include <stdio.h>
@@ -30,10 +32,11 @@ static long residentKb(void) {
 int main(int argc, char** argv) {
     const long long start = nowNs();
     const char* logName = NULL;
-    int fullscreen = 0;
+    int fullscreen = 0, picture = 0;
     long frames = 150;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--fullscreen")) fullscreen = 1;
+        else if (!strcmp(argv[i], "--picture")) picture = 1;
         else if (!strcmp(argv[i], "--frame-log") && i + 1 < argc) logName = argv[++i];
         else if (!strcmp(argv[i], "--frames") && i + 1 < argc) frames = atol(argv[++i]);
     }
@@ -50,6 +53,16 @@ int main(int argc, char** argv) {
     SDL_GetRendererInfo(r, &info);
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(r, &ow, &oh);
+    SDL_Texture* tex = NULL;
+    if (picture && ow > 0 && oh > 0) {
+        tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, ow, oh);
+        Uint32* px = malloc((size_t)ow * (size_t)oh * 4);
+        if (!tex || !px) return 1;
+        for (long i = 0; i < (long)ow * oh; ++i) px[i] = 0xff000000u | (Uint32)((i / ow) * 0x010203 + (i % ow));
+        SDL_UpdateTexture(tex, NULL, px, ow * 4);
+        free(px);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    }
     if (log)
         fprintf(log,
                 "# renderer %s output %dx%d start_ns %lld\n"
@@ -65,6 +78,7 @@ int main(int argc, char** argv) {
             if (e.type == SDL_QUIT) f = frames;
         SDL_SetRenderDrawColor(r, 24, 16, 12, 255);
         SDL_RenderClear(r);
+        if (tex) SDL_RenderCopy(r, tex, NULL, NULL);
         const long long t1 = nowNs();
         SDL_RenderPresent(r);
         const long long t2 = nowNs();

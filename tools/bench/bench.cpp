@@ -168,7 +168,8 @@ void dish(Session& s, const gk::DishCard& card) {
 
 // One pass from the main menu: fun stuff and versus to their results, the
 // cook chain (name entry, style, cook choice) into the dish choice, the
-// intro, every dish-choice page, then dishes through their results.
+// settings, every page of the cookbook, the intro, every dish-choice page,
+// then dishes through their results.
 void onePass(Session& s, const std::vector<gk::DishCard>& cards, bool quick, size_t dishesToPlay) {
     if (classes().find("funstuff_random")) {
         s.addLines("moveto btfun\nclick\nframes 45", "funstuff_random");
@@ -192,6 +193,17 @@ void onePass(Session& s, const std::vector<gk::DishCard>& cards, bool quick, siz
         s.addLines("wait 700\nmoveto bt_nextchar\nclick\nframes 30\nmoveto bt_prevchar\nclick\nframes 30");
         s.addLines("moveto char\nclick\nframes 30", "choose_menu_forone");
         s.addLines("wait 700\nmoveto btback\nclick\nframes 30", "menu");
+    }
+    if (classes().find("settings")) {
+        s.addLines("moveto btsettings\nclick\nframes 45", "settings");
+        s.addLines("moveto btback\nclick\nframes 30", "menu");
+    }
+    if (classes().find("cookbook")) {
+        // Every page of the cookbook, and a page's steps.
+        s.addLines("moveto btbook\nclick\nframes 45", "cookbook");
+        s.addLines("moveto tabsteps\nclick\nframes 15\nmoveto tabing\nclick\nframes 15");
+        for (int p = 1; p < 9; ++p) s.addLines("moveto nextt\nclick\nframes 15");
+        s.addLines("moveto btback\nclick\nframes 30", "menu");
     }
     s.addLines("moveto btintro\nclick\nframes 45", "introoo_12");
     s.addLines("moveto btskip\nclick\nframes 30", "menu");

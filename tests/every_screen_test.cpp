@@ -117,8 +117,9 @@ std::string optionShowing(Game& g, int k, int picture) {
 
 }  // namespace
 
-// From the title through the cook chain to a dish, its pause, fun stuff and
-// versus, with Tab, Enter, Escape and typed letters only.
+// From the title through the cook chain to a dish and its pause, then versus
+// and the intro, with Tab, Enter, Escape and typed letters only (fun stuff
+// by keys is the test after next).
 TEST(ByKeysAlone, EveryScreenAroundPlay) {
     Game g;
     g.run("start\nwait 700\n");

@@ -80,6 +80,12 @@ std::optional<Color> parseColor(const std::string& s) {
 
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
+// Every file the library names lies inside the asset folder: a path that
+// climbs out of it or starts at the top is refused before it is opened.
+bool leavesFolder(const std::string& rel) {
+    return rel.find("..") != std::string::npos || (!rel.empty() && (rel[0] == '/' || rel[0] == '\\'));
+}
+
 }  // namespace
 
 std::string inspectSvg(const std::string& text, SvgInfo& out) {
@@ -222,8 +228,10 @@ void AssetLibrary::parseLibrary(const std::string& text) {
         if (!j["clips"].is_array()) addProblem(file, "clips", "must be a list of clip files");
         else
             for (auto& f : j["clips"]) {
-                if (f.is_string()) clipFiles_.push_back(f.get<std::string>());
-                else addProblem(file, "clips", "each entry must be a file name");
+                if (!f.is_string()) addProblem(file, "clips", "each entry must be a file name");
+                else if (leavesFolder(f.get<std::string>()))
+                    addProblem(file, "clips", "clip file '" + f.get<std::string>() + "' must stay inside the asset folder");
+                else clipFiles_.push_back(f.get<std::string>());
             }
     }
     for (const char* section : {"fonts", "sounds"}) {
@@ -238,7 +246,7 @@ void AssetLibrary::parseLibrary(const std::string& text) {
                 continue;
             }
             std::string rel = v.get<std::string>();
-            if (rel.find("..") != std::string::npos || (!rel.empty() && rel[0] == '/')) {
+            if (leavesFolder(rel)) {
                 addProblem(file, std::string(section) + " '" + name + "'", "path must stay inside the asset folder");
                 continue;
             }
@@ -253,7 +261,7 @@ void AssetLibrary::parseLibrary(const std::string& text) {
 
 void AssetLibrary::loadSvg(const std::string& file, const std::string& item, const std::string& rel) {
     if (svgs_.count(rel)) return;
-    if (rel.find("..") != std::string::npos || (!rel.empty() && rel[0] == '/')) {
+    if (leavesFolder(rel)) {
         addProblem(file, item, "picture path '" + rel + "' must stay inside the asset folder");
         svgs_[rel] = {};
         return;

@@ -845,3 +845,54 @@ TEST(AssetCheck, LibraryMayListItsClipFiles) {
     ASSERT_EQ(lib.problems().size(), 1u);
     EXPECT_EQ(lib.problems()[0].line(), "clips/missing.json: file: missing or unreadable");
 }
+
+// Whatever kind of file the library names, a path out of the asset folder is
+// refused with one line and never opened (a clip file outside it that parses
+// would otherwise load). OUT stands for a folder beside the library.
+TEST(AssetCheck, NoFileTheLibraryNamesLeavesItsFolder) {
+    struct Case {
+        const char* kind;
+        const char* library;
+        const char* clip;  // "" for none
+        const char* expect;
+    } cases[] = {
+        {"clip", R"({ "clips": ["../OUT/a.json"], "fonts": {}, "sounds": {} })", "",
+         "library.json: clips: clip file '../OUT/a.json' must stay inside the asset folder"},
+        {"clip", R"({ "clips": ["clips/../../OUT/a.json"], "fonts": {}, "sounds": {} })", "",
+         "clip file 'clips/../../OUT/a.json' must stay inside the asset folder"},
+        {"clip", R"({ "clips": ["/OUT/a.json"], "fonts": {}, "sounds": {} })", "",
+         "must stay inside the asset folder"},
+        {"font", R"({ "fonts": {"main": "../OUT/a.json"}, "sounds": {} })", "",
+         "library.json: fonts 'main': path must stay inside the asset folder"},
+        {"sound", R"({ "fonts": {}, "sounds": {"chop_sound": "/OUT/a.json"} })", "",
+         "library.json: sounds 'chop_sound': path must stay inside the asset folder"},
+        {"picture", R"({ "fonts": {}, "sounds": {} })",
+         R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"picture":"../OUT/p.svg"}]}]}]})",
+         "picture path '../OUT/p.svg' must stay inside the asset folder"},
+    };
+    for (auto& c : cases) {
+        TempLibrary t(std::string("escape_") + c.kind);
+        const std::string out = "gk_outside_" + std::to_string(::getpid());
+        const auto outside = t.dir.parent_path() / out;
+        std::filesystem::create_directories(outside);
+        std::ofstream(outside / "a.json") << R"({"symbols":[{"name":"from_outside"}]})";
+        std::ofstream(outside / "p.svg") << R"(<svg width="4" height="4"></svg>)";
+        auto placed = [&](std::string text) {
+            // "/OUT" is the folder's whole path, "../OUT" the way up to it.
+            for (auto at = text.find("/OUT"); at != std::string::npos; at = text.find("/OUT"))
+                text.replace(at, 4, at >= 2 && text.compare(at - 2, 2, "..") == 0 ? "/" + out : outside.string());
+            return text;
+        };
+        t.write("library.json", placed(c.library));
+        if (*c.clip) t.write("clips/a.json", placed(c.clip));
+        AssetLibrary lib;
+        EXPECT_FALSE(lib.load(t.dir.string())) << c.kind;
+        EXPECT_FALSE(lib.symbol("from_outside")) << c.kind << ": a clip file outside the folder was loaded";
+        const std::string expect = placed(c.expect);
+        bool found = false;
+        for (auto& p : lib.problems()) found = found || p.line().find(expect) != std::string::npos;
+        EXPECT_TRUE(found) << c.kind << ": no line '" << expect << "' in "
+                           << (lib.problems().empty() ? "(none)" : lib.problems()[0].line());
+        std::filesystem::remove_all(outside);
+    }
+}

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <atomic>
 #include <chrono>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -108,7 +109,10 @@ struct WindowedGame::Impl {
     std::ostringstream answers;
     std::unique_ptr<ScriptRunner> asker;
 
-    bool running = true, paused = false, systemPointerHidden = false;
+    bool running = true, systemPointerHidden = false;
+    // Set by SDL's event watch (on Android another thread): the stage hears of it
+    // on the game's own thread, at the next frame step.
+    std::atomic<bool> paused{false}, wentAway{false};
     std::ofstream traceFile;
     bool keyL = false, keyR = false, keyU = false, keyD = false;
     bool sensor = false;  // a motion sensor reports: the arrow keys no longer tilt
@@ -116,13 +120,30 @@ struct WindowedGame::Impl {
     const std::chrono::nanoseconds period{1000000000LL / kFrameRate};
     std::chrono::steady_clock::time_point nextFrame = std::chrono::steady_clock::now();
 
-    // Away (in the background, minimised, out of focus, a hidden page) no frame runs:
-    // the clock loses no time and the sound pauses.
+    // Away (in the background, minimised, out of focus, a hidden page) no frame runs,
+    // no input reaches the game, the clock loses no time and the sound pauses, at
+    // once: a hidden page may not run another frame step until it is back.
     void setPaused(bool p) {
-        if (p == paused) return;
         paused = p;
-        stage->setAway(p);
-        if (!p) nextFrame = std::chrono::steady_clock::now();
+        if (!p) return;
+        wentAway = true;
+        if (sound) sound->pause(true);
+    }
+    // On the game's thread: the stage goes away or comes back, as a replay of the
+    // recording will. A trip away and back between two frame steps is a trip too
+    // (what was held down is let go, the sound resumes).
+    void followPause() {
+        if (wentAway.exchange(false) && !stage->away()) {
+            fingerIds.clear();  // the stage lifts every finger
+            keyL = keyR = keyU = keyD = false;
+            stage->setAway(true);
+            rec.line(*stage, "background");
+        }
+        if (!paused && stage->away()) {
+            nextFrame = std::chrono::steady_clock::now();
+            stage->setAway(false);
+            rec.line(*stage, "foreground");
+        }
     }
     static int SDLCALL watchPause(void* self, SDL_Event* e) {
         auto* d = static_cast<Impl*>(self);
@@ -374,6 +395,12 @@ std::string WindowedGame::command(const std::string& line) {
 }
 
 void WindowedGame::Impl::handle(const SDL_Event& e) {
+    // Away, the player's input reaches nothing (the key-ups SDL sends as the
+    // window loses focus among it: the stage lets go of every key itself).
+    const bool input = e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+                       e.type == SDL_FINGERDOWN || e.type == SDL_FINGERMOTION || e.type == SDL_FINGERUP ||
+                       e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_MOUSEWHEEL;
+    if (input && paused) return;
     switch (e.type) {
         case SDL_QUIT: running = false; break;
         case SDL_WINDOWEVENT:
@@ -462,13 +489,14 @@ WindowedGame::Step WindowedGame::frameStep() {
     if (d.code) return Step::Quit;
     SDL_Event e;
     while (SDL_PollEvent(&e)) d.handle(e);
+    d.followPause();
     if (!d.sensor) {
         // On a desktop the arrow keys tilt the device.
         Vec2 t{(d.keyR ? 0.6 : 0.0) - (d.keyL ? 0.6 : 0.0), (d.keyD ? 0.6 : 0.0) - (d.keyU ? 0.6 : 0.0)};
         if (t.x != d.lastTilt.x || t.y != d.lastTilt.y) d.tilt(t);
     }
     if (!d.running) return Step::Quit;
-    if (d.paused) return Step::Paused;
+    if (d.stage->away()) return Step::Paused;
     // Fixed step: the game clock moves one frame period per frame, paced to real time.
     auto now = std::chrono::steady_clock::now();
     using Micros = std::chrono::duration<double, std::micro>;

@@ -81,8 +81,32 @@ std::shared_ptr<Clip> Stage::create(const std::string& className) {
 
 void Stage::setAway(bool away) {
     if (away == away_) return;
+    if (away) letGoOfInput();  // before going: what is held down now is let go
     away_ = away;
     sound_.pause(away_ || holding());
+}
+
+// The player cannot go on holding anything through a trip away: every key
+// down is let up, every finger lifts where it is, and a press ends with no
+// release and no click (what was dragged is let go where it stands).
+void Stage::letGoOfInput() {
+    for (int k : std::vector<int>(keysDown_.begin(), keysDown_.end())) keyUp(k);
+    std::vector<int> ids;
+    bool primary = false;
+    for (auto& [id, t] : touches_) {
+        ids.push_back(id);
+        primary = primary || t.primary;
+    }
+    for (int id : ids) liftTouch(id);
+    if (primary) {
+        fingerLifted_ = true;
+        for (size_t i = 0; i < fingerWatchers_.size(); ++i) fingerWatchers_[i]();
+    }
+    if (!pointerDown_) return;
+    pointerDown_ = false;
+    if (auto dragged = drag_) bubble(Ev::Release, dragged.get(), dragged->localToGlobal({0, 0}));
+    pressEnded(pressTarget_);
+    pressTarget_.reset();
 }
 
 namespace {
@@ -589,6 +613,7 @@ void Stage::pointerAt(Vec2 p) {
 }
 
 void Stage::pointerMove(double x, double y) {
+    if (away_) return;  // away, no input reaches the game
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     if (!fingerDriving_) fingerLifted_ = false;
 
@@ -676,6 +701,7 @@ void Stage::tapEnded() {
 }
 
 void Stage::pointerDown() {
+    if (away_) return;  // away, no input reaches the game
     if (pointerDown_) return;
     const bool mouse = !fingerDriving_;
     if (mouse) fingerLifted_ = false;
@@ -706,6 +732,7 @@ void Stage::pointerDown() {
 }
 
 void Stage::pointerUp() {
+    if (away_) return;  // away, no input reaches the game
     if (!pointerDown_) return;
     pointerDown_ = false;
     // A press that began on another screen (or while the screen settled), or
@@ -776,7 +803,7 @@ void Stage::pressEnded(const ObjPtr& target) {
 }
 
 void Stage::activate(DisplayObject* obj) {
-    if (!obj || !obj->onStage() || held(obj)) return;
+    if (away_ || !obj || !obj->onStage() || held(obj)) return;
     auto keep = obj->shared_from_this();
     const Rect b = obj->boundsIn(nullptr);
     const Vec2 at{b.x + b.w / 2, b.y + b.h / 2};
@@ -789,10 +816,12 @@ void Stage::activate(DisplayObject* obj) {
 }
 
 void Stage::swipe(int dx, int dy) {
+    if (away_) return;  // away, no input reaches the game
     bubble(Ev::Swipe, hitTest(pointer_), pointer_, 0, (dx > 0) - (dx < 0), (dy > 0) - (dy < 0));
 }
 
 void Stage::touchBegin(int id, double x, double y) {
+    if (away_) return;  // away, no input reaches the game
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     if (touches_.count(id)) touchEnd(id, touches_[id].at.x, touches_[id].at.y);
     bool primary = std::none_of(touches_.begin(), touches_.end(),
@@ -817,6 +846,7 @@ void Stage::touchBegin(int id, double x, double y) {
 }
 
 void Stage::touchMove(int id, double x, double y) {
+    if (away_) return;  // away, no input reaches the game
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     auto it = touches_.find(id);
     if (it == touches_.end()) return;
@@ -844,6 +874,7 @@ void Stage::touchMove(int id, double x, double y) {
 }
 
 void Stage::touchEnd(int id, double x, double y) {
+    if (away_) return;  // away, no input reaches the game
     auto it = touches_.find(id);
     if (it == touches_.end()) return;
     if (!std::isfinite(x) || !std::isfinite(y)) {  // a finger lifts where it was
@@ -854,28 +885,35 @@ void Stage::touchEnd(int id, double x, double y) {
     it = touches_.find(id);
     if (it == touches_.end()) return;
     bool primary = it->second.primary;
-    auto hover = it->second.hover;
-    auto begun = it->second.begun;
-    const bool sameScene = it->second.scene == scene_;
-    touches_.erase(it);
-    if (touchMode_ == TouchMode::TouchPoint) {
-        // As with a tap: a touch that began on another screen, or whose first
-        // object left the stage, ends unheard.
-        if (sameScene && (!begun || begun->onStage())) bubble(Ev::TouchEnd, hitTest({x, y}), {x, y}, id);
-        Event e;
-        e.type = Ev::TouchRollOut;
-        e.stage = {x, y};
-        e.touchId = id;
-        for (auto& o : hover)
-            if (o->listensFor(Ev::TouchRollOut) && o->onStage() && !held(o.get())) o->dispatch(e);
-    }
+    liftTouch(id);
     if (!primary) return;
     pointerUp();
     fingerLifted_ = true;
     for (size_t i = 0; i < fingerWatchers_.size(); ++i) fingerWatchers_[i]();
 }
 
+void Stage::liftTouch(int id) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    const Vec2 at = it->second.at;
+    auto hover = it->second.hover;
+    auto begun = it->second.begun;
+    const bool sameScene = it->second.scene == scene_;
+    touches_.erase(it);
+    if (touchMode_ != TouchMode::TouchPoint) return;
+    // As with a tap: a touch that began on another screen, or whose first
+    // object left the stage, ends unheard.
+    if (sameScene && (!begun || begun->onStage())) bubble(Ev::TouchEnd, hitTest(at), at, id);
+    Event e;
+    e.type = Ev::TouchRollOut;
+    e.stage = at;
+    e.touchId = id;
+    for (auto& o : hover)
+        if (o->listensFor(Ev::TouchRollOut) && o->onStage() && !held(o.get())) o->dispatch(e);
+}
+
 void Stage::keyDown(int code) {
+    if (away_) return;  // away, no input reaches the game
     keyboard_ = true;
     keysDown_.insert(code);
     // A key that arrives during a hold never reaches what is held, even when
@@ -894,6 +932,7 @@ void Stage::keyDown(int code) {
 }
 
 void Stage::keyUp(int code) {
+    if (away_) return;  // away, no input reaches the game
     keysDown_.erase(code);
     const ObjPtr what = holdOn_ ? held_.lock() : nullptr, except = holdOn_ ? heldExcept_.lock() : nullptr;
     for (size_t i = 0; i < keyWatchers_.size(); ++i) keyWatchers_[i](code, false);

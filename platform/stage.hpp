@@ -154,8 +154,9 @@ public:
     // --- clock ---
     void tick();  // one frame (none while the game is away)
     // The game in the background (minimised, another app in front): no frame
-    // runs, so the clock and its timers lose no time and do not fire, and the
-    // sound pauses until the game is back.
+    // runs, so the clock and its timers lose no time and do not fire, no
+    // input reaches the game (what is held down as it goes is let go), and
+    // the sound pauses until the game is back.
     void setAway(bool away);
     bool away() const { return away_; }
     // Holds a part of the tree still (a paused dish): nothing inside `what`
@@ -302,6 +303,8 @@ private:
     bool pressedAtHold_ = false;
     std::weak_ptr<DisplayObject> held_, heldExcept_;
     void pressEnded(const ObjPtr& target);
+    void letGoOfInput();
+    void liftTouch(int id);  // a finger's touch point ends where it is
     std::vector<std::function<void(DisplayObject*, bool)>> pressWatchers_;
     std::vector<std::function<void(int, bool)>> keyWatchers_;
     std::vector<std::function<void()>> tickWatchers_;

@@ -217,6 +217,55 @@ TEST(Lifecycle, AwayLosesNoTimeAndPausesTheSound) {
     EXPECT_FALSE(h.sound().paused);
 }
 
+// Away, no input reaches the game: whatever the player does in the
+// background, the game comes back as it went, with no click heard.
+TEST(Lifecycle, AwayNoInputReachesTheGame) {
+    struct Case {
+        const char* what;
+        const char* setup;
+        const char* input;  // while away
+    } cases[] = {
+        {"a click on the title's play", "start\nwait 700\n", "moveto btplay\nclick\n"},
+        {"a finger's tap on it", "start\nwait 700\n", "touch begin 1 640 644\ntouch end 1 640 644\n"},
+        {"Tab and Enter on the menu", "start menu\nframes 1\n", "key 9\nkey 13\n"},
+        {"a swipe on dish choice", "start choose_menu_forone\nframes 2\nmoveto gesTab\n", "swipe -1 0\n"},
+        {"Escape in a dish", "start game_takrai\nwait 2400\n", "key 27\n"},
+        {"the slicing keys in a dish", "start game_takrai\nwait 2400\n", "key 87\nkey 88\nkey 87\nkey 88\n"},
+    };
+    for (const Case& c : cases) {
+        auto after = [&](const std::string& input) {
+            Game g;
+            g.run(c.setup);
+            g.run("print feedback\nprint sounds\nbackground\n" + input + "foreground\nframes 1\n");
+            return g.run("print screen\nprint feedback\nprint sounds\n") +
+                   stateLine(g.stage(), g.runner().root(), g.screen());
+        };
+        EXPECT_EQ(after(c.input), after("")) << c.what << " reached the game while it was away";
+    }
+}
+
+// What is held down as the game goes away is let go: a key handler hears
+// the key up, and a press ends with no click (the release made away, or
+// after the return, is no tap); the next tap plays as ever.
+TEST(Lifecycle, GoingAwayLetsGoOfWhatIsHeld) {
+    std::vector<int> ups;
+    Game g;
+    g.run("start\nwait 700\n");
+    auto listener = std::make_shared<DisplayObject>();
+    g.stage().root().addChild(listener);
+    listener->onKeyUp("heard", [&](int k) { ups.push_back(k); });
+    g.run("keydown 83\nmoveto btplay\ndown\nprint feedback\nbackground\n");
+    EXPECT_EQ(ups, std::vector<int>{83}) << "the key held as the game went away is let up";
+    g.run("keyup 83\nup\nforeground\nframes 1\n");
+    EXPECT_EQ(ups, std::vector<int>{83}) << "a key-up made away is not heard";
+    g.run("up\nframes 1\n");
+    EXPECT_EQ(g.ask("print screen"), "screen menu_first 1") << "the press ended with the trip: no click";
+    EXPECT_EQ(g.run("print feedback\n"), "");
+    g.run("click\nframes 1\n");
+    EXPECT_EQ(g.ask("print screen"), "screen menu 1") << "the next tap plays";
+    g.stage().root().removeChild(listener.get());
+}
+
 // Whatever handler frees the object under the pointer or a finger, in
 // whichever input path, the next events find nothing freed (run under
 // AddressSanitizer this is where a use-after-free would show).

@@ -4,10 +4,14 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/register.hpp"
+#include "platform/files.hpp"
 #include "platform/render.hpp"
 #include "platform/script.hpp"
 #include "platform/sdl_app.hpp"
@@ -62,6 +66,8 @@ std::string playerDataFolder() {
     return dir;
 #endif
 }
+// A demo is a short script: one longer than this is no demo.
+constexpr size_t kMaxDemoLines = 1000000;
 
 bool toNumber(const std::string& s, long long& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -74,8 +80,10 @@ int main(int argc, char** argv) {
     bool headless = false, check = false, verbose = false;
     std::string script, assets, record, start, demo, trace, frameLog, profileDir;
     bool profileDirGiven = false;
-    long long seed = 0, frames = -1;
+    std::optional<long long> seed;
+    long long frames = -1;
     bool fullscreen = false;
+    std::vector<std::string> windowOnly;  // options that mean something in a window only
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -87,6 +95,10 @@ int main(int argc, char** argv) {
             return true;
         };
         std::string v;
+        static const char* forTheWindow[] = {"--fullscreen", "--lab", "--record", "--start", "--demo", "--frames",
+                                             "--frame-log"};
+        for (const char* w : forTheWindow)
+            if (a == w) windowOnly.push_back(a);
         if (a == "--headless") headless = true;
         else if (a == "--check-assets") check = true;
         else if (a == "-v") verbose = true;
@@ -115,7 +127,8 @@ int main(int argc, char** argv) {
                 std::cerr << "gesture-kitchen: " << a << " needs a whole number\n";
                 return 2;
             }
-            (a == "--seed" ? seed : frames) = n;
+            if (a == "--seed") seed = n;
+            else frames = n;
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -127,6 +140,14 @@ int main(int argc, char** argv) {
     }
     if (headless && script.empty()) {
         std::cerr << "gesture-kitchen: --headless needs --script FILE\n";
+        return 2;
+    }
+    if (headless && !windowOnly.empty()) {
+        std::cerr << "gesture-kitchen: " << windowOnly.front() << " is for the window, not --headless\n";
+        return 2;
+    }
+    if (verbose && !check) {
+        std::cerr << "gesture-kitchen: -v goes with --check-assets\n";
         return 2;
     }
 
@@ -145,6 +166,57 @@ int main(int argc, char** argv) {
     gk::registerGame(reg);
     gk::AssetLibrary lib;
     const std::string root = assets.empty() ? defaultAssets() : assets;
+
+    // Every input is opened, and a demo read whole, before any output is
+    // opened: an input that cannot be read costs no file.
+    std::unique_ptr<gk::InputFile> scriptFile;
+    if (headless && script != "-") {
+        std::string err;
+        if (!(scriptFile = gk::InputFile::open(script, err))) {
+            std::cerr << "gesture-kitchen: " << err << "\n";
+            return 2;
+        }
+    }
+    // --demo NAME plays the bundled demo of a screen; --demo FILE any script.
+    std::vector<std::string> demoLines;
+    if (!demo.empty()) {
+        if (!std::filesystem::exists(demo)) {
+            std::string bundled = root + "/demos/" + demo + ".script";
+            if (!std::filesystem::exists(bundled)) {
+                std::cerr << "gesture-kitchen: no demo " << demo << " (neither a file nor a bundled demo)\n";
+                return 2;
+            }
+            if (start.empty()) start = demo;
+            demo = bundled;
+        }
+        std::string err;
+        auto in = gk::InputFile::open(demo, err);
+        if (in && !gk::readLines(*in, gk::kMaxScriptLine, kMaxDemoLines, demoLines, err)) err = "demo " + demo + ": " + err;
+        if (in && err.empty()) err = in->error();
+        if (!err.empty()) {
+            std::cerr << "gesture-kitchen: " << err << "\n";
+            return 2;
+        }
+    }
+    // No output may overwrite an input of the run, the asset library or another output.
+    const std::pair<const char*, std::string*> outputs[] = {
+        {"--trace", &trace}, {"--record", &record}, {"--frame-log", &frameLog}};
+    for (size_t i = 0; i < std::size(outputs); ++i) {
+        const auto& [option, path] = outputs[i];
+        if (path->empty()) continue;
+        std::string clash;
+        if (scriptFile && gk::sameFile(*path, script)) clash = "is the script";
+        else if (!demo.empty() && gk::sameFile(*path, demo)) clash = "is the demo";
+        else if (gk::insideFolder(*path, root)) clash = "lies in the asset library";
+        for (size_t k = 0; k < i && clash.empty(); ++k)
+            if (!outputs[k].second->empty() && gk::sameFile(*path, *outputs[k].second))
+                clash = std::string("is also the ") + outputs[k].first + " file";
+        if (!clash.empty()) {
+            std::cerr << "gesture-kitchen: " << option << " " << *path << " " << clash << "; not overwriting it\n";
+            return 2;
+        }
+    }
+
     auto loadLibrary = [&] {
         lib.load(root);
         gk::checkClasses(lib, reg, lib);
@@ -166,48 +238,56 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The outputs are written beside their files and put in place once the run has ended well.
+    gk::OutputFile traceOut(trace), recordOut(record), frameLogOut(frameLog);
+    gk::OutputFile* const files[] = {&traceOut, &recordOut, &frameLogOut};
+    for (gk::OutputFile* f : files) {
+        std::string err;
+        if (!f->target().empty() && !f->open(err)) {
+            std::cerr << "gesture-kitchen: " << err << "\n";
+            return 2;
+        }
+    }
+    int code = 0;
     if (headless) {
-        gk::ScriptRunner runner(lib, reg, gk::gameHooks(), std::cout, static_cast<uint64_t>(seed ? seed : 1));
-        std::ofstream traceFile;
-        if (!trace.empty()) {
-            traceFile.open(trace);
-            if (!traceFile) {
-                std::cerr << "gesture-kitchen: cannot write " << trace << "\n";
-                return 2;
-            }
-            runner.traceTo(&traceFile);
+        gk::ScriptRunner runner(lib, reg, gk::gameHooks(), std::cout, static_cast<uint64_t>(seed.value_or(1)));
+        if (!trace.empty()) runner.traceTo(&traceOut.out());
+        if (scriptFile) {
+            std::istream in(scriptFile.get());
+            code = runner.run(in);
+        } else {
+            code = runner.run(std::cin);
         }
-        if (script == "-") return runner.run(std::cin);
-        std::ifstream in(script);
-        if (!in) {
-            std::cerr << "gesture-kitchen: cannot read " << script << "\n";
-            return 2;
+        std::string readError = scriptFile ? scriptFile->error() : "";
+        if (!scriptFile && std::ferror(stdin)) readError = "cannot read standard input";
+        if (code == 0 && !readError.empty()) {
+            std::cerr << "gesture-kitchen: " << readError << "\n";
+            code = 2;
         }
-        return runner.run(in);
+    } else {
+        // A demo is written for the deal of the first seed, as the tests play it.
+        if (!demoLines.empty() && !seed) seed = 1;
+        gk::WindowOptions opt;
+        if (seed) opt.seed = static_cast<uint64_t>(*seed);
+        if (!record.empty()) opt.record = &recordOut.out();
+        if (!trace.empty()) opt.trace = &traceOut.out();
+        if (!frameLog.empty()) opt.frameLog = &frameLogOut.out();
+        opt.startScreen = start;
+        opt.demo = std::move(demoLines);
+        opt.fullscreen = fullscreen;
+        opt.maxFrames = frames;
+        opt.edge = "stage_edge";
+        opt.prepare = loadLibrary;
+        code = gk::runWindowed(lib, reg, gk::gameHooks(), opt);
     }
-
-    // --demo NAME plays the bundled demo of a screen; --demo FILE any script.
-    if (!demo.empty() && !std::filesystem::exists(demo)) {
-        std::string bundled = root + "/demos/" + demo + ".script";
-        if (!std::filesystem::exists(bundled)) {
-            std::cerr << "gesture-kitchen: no demo " << demo << " (neither a file nor a bundled demo)\n";
-            return 2;
+    // A run that failed leaves what it wrote beside the old files, unfinished.
+    if (code != 0) return code;
+    for (gk::OutputFile* f : files) {
+        std::string err;
+        if (!f->target().empty() && !f->finish(err)) {
+            std::cerr << "gesture-kitchen: " << err << "\n";
+            code = 1;
         }
-        if (start.empty()) start = demo;
-        demo = bundled;
     }
-    // A demo is written for the deal of the first seed, as the tests play it.
-    if (!demo.empty() && seed == 0) seed = 1;
-    gk::WindowOptions opt;
-    opt.seed = static_cast<uint64_t>(seed);
-    opt.record = record;
-    opt.trace = trace;
-    opt.startScreen = start;
-    opt.demoScript = demo;
-    opt.fullscreen = fullscreen;
-    opt.maxFrames = frames;
-    opt.frameLog = frameLog;
-    opt.edge = "stage_edge";
-    opt.prepare = loadLibrary;
-    return gk::runWindowed(lib, reg, gk::gameHooks(), opt);
+    return code;
 }

@@ -29,8 +29,9 @@ long residentKb() {
 
 FrameLog::FrameLog(const std::string& file) {
     if (file.empty()) return;
-    out_.open(file);
-    if (!out_) std::cerr << "gesture-kitchen: cannot write the frame log " << file << "\n";
+    own_.open(file);
+    if (!own_) std::cerr << "gesture-kitchen: cannot write the frame log " << file << "\n";
+    else out_ = &own_;
 }
 
 void FrameLog::header(const std::string& renderer, int outputW, int outputH) {
@@ -38,7 +39,7 @@ void FrameLog::header(const std::string& renderer, int outputW, int outputH) {
     // The steady clock's reading at the program's start lets another program
     // line this log up with its own clock (the benchmark's spawn time).
     auto startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(kStart.time_since_epoch()).count();
-    out_ << "# renderer " << renderer << " output " << outputW << "x" << outputH << " start_ns " << startNs << "\n"
+    *out_ << "# renderer " << renderer << " output " << outputW << "x" << outputH << " start_ns " << startNs << "\n"
          << "# t_ms frame ticks tick_us draw_us present_us rasterised rss_kb pictures_kb screen packed_kb idle_us unpacked texts busy_us\n";
 }
 
@@ -50,9 +51,9 @@ void FrameLog::frame(int64_t gameFrame, int ticks, double tickUs, double drawUs,
     std::snprintf(buf, sizeof buf, "%.3f %lld %d %.1f %.1f %.1f %d %ld %zu ", msSinceStart(),
                   static_cast<long long>(gameFrame), ticks, tickUs, drawUs, presentUs, rasterised, residentKb(),
                   pictureBytes / 1024);
-    out_ << buf << (screen.empty() ? "-" : screen);
+    *out_ << buf << (screen.empty() ? "-" : screen);
     std::snprintf(buf, sizeof buf, " %zu %.1f %d %d %.1f\n", packedBytes / 1024, idleUs, unpacked, texts, busyUs);
-    out_ << buf;
+    *out_ << buf;
 }
 
 }  // namespace gk

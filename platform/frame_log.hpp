@@ -15,7 +15,8 @@ long residentKb();
 class FrameLog {
 public:
     explicit FrameLog(const std::string& file);  // empty: no log
-    bool on() const { return out_.is_open(); }
+    explicit FrameLog(std::ostream* out) : out_(out) {}  // nullptr: no log
+    bool on() const { return out_ != nullptr; }
     // Written once the window and renderer are made.
     void header(const std::string& renderer, int outputW, int outputH);
     // One presented frame: game frame number, ticks run for it, and the
@@ -31,7 +32,8 @@ public:
                int unpacked = 0, int texts = 0, double busyUs = 0);
 
 private:
-    std::ofstream out_;
+    std::ofstream own_;
+    std::ostream* out_ = nullptr;
 };
 
 }  // namespace gk

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "files.hpp"
 #include "render.hpp"
 
 namespace gk {
@@ -58,16 +59,20 @@ std::vector<std::string> words(const std::string& s) {
     return out;
 }
 
-bool num(const std::string& s, double& out) {
-    const char* b = s.data();
-    const char* e = b + s.size();
-    if (b != e && *b == '+') ++b;
-    return parseNumber(std::string_view(b, static_cast<size_t>(e - b)), out) && std::isfinite(out);
+// A number's word without the plus sign it may carry ("+5" is 5, for whole
+// numbers too); a sign after it ("+-5") is no number.
+std::string_view unsigned_(const std::string& s) {
+    std::string_view v(s);
+    if (v.size() > 1 && v[0] == '+' && v[1] != '-' && v[1] != '+') v.remove_prefix(1);
+    return v;
 }
 
+bool num(const std::string& s, double& out) { return parseNumber(unsigned_(s), out) && std::isfinite(out); }
+
 bool integer(const std::string& s, long long& out) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    const std::string_view v = unsigned_(s);
+    auto r = std::from_chars(v.data(), v.data() + v.size(), out);
+    return r.ec == std::errc() && r.ptr == v.data() + v.size();
 }
 
 // The bounds of the script's numbers (docs/scripts.md): past them a line is
@@ -140,8 +145,17 @@ Clip* ScriptRunner::screen() { return root_ && hooks_.screen ? hooks_.screen(*ro
 int ScriptRunner::run(std::istream& in) {
     std::string text;
     int lineNo = 0;
-    while (std::getline(in, text)) {
+    for (;;) {
+        const LineRead got = readLine(*in.rdbuf(), kMaxScriptLine, text);
+        if (got == LineRead::End) break;
         ++lineNo;
+        if (got == LineRead::TooLong) {
+            out_.flush();
+            std::cerr << "script line " << lineNo << ": longer than " << kMaxScriptLine << " characters\n";
+            return 2;
+        }
+        // A byte order mark, as some editors save a UTF-8 text, is no part of the first line.
+        if (lineNo == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
         std::string error;
         if (!line(text, error)) {
             out_.flush();
@@ -199,6 +213,12 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
     }
     if (c == "start") {
         if (w.size() > 2) return need(2, "start [CLASS]");
+        // A misspelt screen stops the script (the game itself, asked for an
+        // unknown class at run time, goes on as it always has).
+        if (w.size() == 2 && !reg_.find(w[1]) && !lib_.symbol(w[1])) {
+            error = "no screen class '" + shown(w[1]) + "'";
+            return false;
+        }
 
         if (root_) {
             // Starting again starts a fresh game, as if the program were started anew.
@@ -321,7 +341,9 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
         return true;
     }
     if (c == "swipe") {
-        if (!need(3, "swipe DX DY") || !num(w[1], a) || !num(w[2], b)) return error.empty() ? (error = "swipe needs two numbers", false) : false;
+        if (!need(3, "swipe DX DY") || !num(w[1], a) || !num(w[2], b) || !within(a, -kMaxCoord, kMaxCoord) ||
+            !within(b, -kMaxCoord, kMaxCoord))
+            return error.empty() ? (error = "swipe needs two numbers from -1000000 to 1000000", false) : false;
         if (!started()) return false;
         stage_->swipe((a > 0) - (a < 0), (b > 0) - (b < 0));
         return true;

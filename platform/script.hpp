@@ -50,6 +50,10 @@ private:
 // of the game root and of the screen.
 std::string stateLine(const Stage& stage, Clip* root, Clip* screen);
 
+// The longest script line read (characters): a longer one stops the run
+// rather than filling memory.
+constexpr size_t kMaxScriptLine = 1 << 20;
+
 class ScriptRunner {
 public:
     ScriptRunner(const AssetLibrary& lib, const ClassRegistry& reg, GameHooks hooks, std::ostream& out,

@@ -50,11 +50,8 @@ int gameKeyCode(SDL_Keycode k) {
 // The session's input as a replayable script, when asked for.
 class Recorder {
 public:
-    explicit Recorder(const std::string& file) {
-        if (!file.empty()) out_.open(file);
-        if (!file.empty() && !out_) std::cerr << "gesture-kitchen: cannot write " << file << "\n";
-    }
-    bool on() const { return out_.is_open(); }
+    explicit Recorder(std::ostream* out) : out_(out), rec_(out ? *out : std::cout) {}
+    bool on() const { return out_ != nullptr; }
     void line(Stage& stage, const std::string& text) {
         if (on()) rec_.line(stage, text);
     }
@@ -65,9 +62,14 @@ public:
         if (on()) rec_.finish(stage);
     }
 
+    // Once a frame: a crashed session's recording keeps what came before it.
+    void flush() {
+        if (on()) out_->flush();
+    }
+
 private:
-    std::ofstream out_;
-    SessionRecorder rec_{out_};
+    std::ostream* out_;
+    SessionRecorder rec_;
 };
 
 }  // namespace
@@ -102,7 +104,6 @@ struct WindowedGame::Impl {
     std::map<SDL_FingerID, int> fingerIds;
     int nextFinger = 1;
     // A demo plays a script's input in the window, paced to its frames.
-    std::vector<std::string> demo;
     size_t demoAt = 0;
     std::unique_ptr<ScriptRunner> demoPlayer;
     // Lines from outside (the web page), answered at once.
@@ -113,7 +114,6 @@ struct WindowedGame::Impl {
     // Set by SDL's event watch (on Android another thread): the stage hears of it
     // on the game's own thread, at the next frame step.
     std::atomic<bool> paused{false}, wentAway{false};
-    std::ofstream traceFile;
     bool keyL = false, keyR = false, keyU = false, keyD = false;
     bool sensor = false;  // a motion sensor reports: the arrow keys no longer tilt
     Vec2 lastTilt{0, 0};
@@ -227,8 +227,8 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
         d.code = 1;
         return;
     }
-    uint64_t seed = opt.seed ? opt.seed
-                             : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const uint64_t seed =
+        opt.seed ? *opt.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     d.sound = std::make_unique<MixerSound>(lib);
     d.stage = std::make_unique<Stage>(lib, reg, *d.sound, seed);
 #if defined(__ANDROID__)
@@ -243,9 +243,8 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     d.watching = true;
     d.root = hooks.start(*d.stage);
     if (!opt.edge.empty()) d.edge = d.stage->create(opt.edge);
-    if (!opt.trace.empty()) d.traceFile.open(opt.trace);
-    if (d.traceFile && d.root)
-        d.stage->onTicked([&d] { d.traceFile << stateLine(*d.stage, d.root.get(), d.hooks.screen(*d.root)) << "\n"; });
+    if (opt.trace && d.root)
+        d.stage->onTicked([&d] { *d.opt.trace << stateLine(*d.stage, d.root.get(), d.hooks.screen(*d.root)) << "\n"; });
     if (d.root) {
         if (!opt.startScreen.empty()) hooks.open(*d.root, opt.startScreen);
         d.stage->tick();
@@ -330,15 +329,9 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
         d.frameLog->header(info.name ? info.name : "?", ow, oh);
     }
 
-    if (!opt.demoScript.empty()) {
-        if (auto text = readFile(opt.demoScript)) {
-            std::istringstream in(*text);
-            for (std::string l; std::getline(in, l);) d.demo.push_back(l);
-            d.demoPlayer = std::make_unique<ScriptRunner>(*d.stage, d.root, hooks, std::cout);
-            d.demoPlayer->onInput = [&d](const std::string& l) { d.rec.line(*d.stage, l); };
-        } else {
-            std::cerr << "gesture-kitchen: cannot read " << opt.demoScript << "\n";
-        }
+    if (!opt.demo.empty()) {
+        d.demoPlayer = std::make_unique<ScriptRunner>(*d.stage, d.root, hooks, std::cout);
+        d.demoPlayer->onInput = [&d](const std::string& l) { d.rec.line(*d.stage, l); };
     }
     d.nextFrame = std::chrono::steady_clock::now();
 }
@@ -504,9 +497,9 @@ WindowedGame::Step WindowedGame::frameStep() {
     double tickUs = 0;
     while (now >= d.nextFrame && steps < 4) {
         // Demo input falls due at frame boundaries, as a script's does headless.
-        while (d.demoPlayer && d.demoAt < d.demo.size() && !d.demoPlayer->waiting()) {
+        while (d.demoPlayer && d.demoAt < d.opt.demo.size() && !d.demoPlayer->waiting()) {
             std::string err;
-            if (!d.demoPlayer->line(d.demo[d.demoAt], err))
+            if (!d.demoPlayer->line(d.opt.demo[d.demoAt], err))
                 std::cerr << "gesture-kitchen: demo line " << d.demoAt + 1 << ": " << err << "\n";
             ++d.demoAt;
         }
@@ -544,6 +537,7 @@ WindowedGame::Step WindowedGame::frameStep() {
     d.renderer->drawFrame(d.stage->root(), d.edge.get());
     auto t1 = std::chrono::steady_clock::now();
     SDL_RenderPresent(d.sr);
+    d.rec.flush();
     if (d.frameLog && d.frameLog->on()) {
         Clip* screen = d.hooks.screen ? d.hooks.screen(*d.root) : nullptr;
         d.frameLog->frame(d.stage->frameCount(), steps, tickUs, Micros(t1 - t0).count(),

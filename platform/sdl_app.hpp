@@ -8,8 +8,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "script.hpp"
 
@@ -18,15 +21,15 @@ struct Mix_Chunk;
 namespace gk {
 
 struct WindowOptions {
-    uint64_t seed = 0;         // 0: pick one from the clock
-    std::string record;        // write the session's input as a replayable script
-    std::string trace;         // write the game's state after every frame
-    std::string startScreen;   // open this screen at once (developer screens)
-    std::string demoScript;    // play this script's input in the window
+    std::optional<uint64_t> seed;        // none: pick one from the clock
+    std::ostream* record = nullptr;      // write the session's input as a replayable script
+    std::ostream* trace = nullptr;       // write the game's state after every frame
+    std::string startScreen;             // open this screen at once (developer screens)
+    std::vector<std::string> demo;       // play this script's input in the window
     bool fullscreen = false;
-    long long maxFrames = -1;  // quit after this many frames (smoke tests)
-    std::string frameLog;      // write one line per presented frame here
-    std::string edge;          // the symbol drawn around the stage on screens of another shape
+    long long maxFrames = -1;            // quit after this many frames (smoke tests)
+    std::ostream* frameLog = nullptr;    // write one line per presented frame here
+    std::string edge;                    // the symbol drawn around the stage on screens of another shape
     // Loads what the game plays from (the asset library), while the display
     // starts; false: it could not, and no window opens.
     std::function<bool()> prepare;

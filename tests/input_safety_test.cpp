@@ -169,6 +169,12 @@ TEST(ScriptInput, EachBadLineIsOneClearRefusal) {
         {"dance", "unknown command 'dance'"},
         {std::string("fr\x01\xff" "ames 1"), "unknown command 'fr\\x01\\xFFames'"},
         {std::string(1 << 20, 'a'), "unknown command 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...'"},
+        {std::string((1 << 20) + 1, 'a'), "longer than 1048576 characters"},
+        {"start no_such_screen", "no screen class 'no_such_screen'"},
+        {"swipe 1e308 -1e308", "swipe needs two numbers from -1000000 to 1000000"},
+        {"move +-5 3", "move needs two numbers"},
+        {"frames +-5", "frames needs a whole number"},
+        {"key ++65", "a key code is a whole number"},
     };
     for (const Case& c : cases) {
         std::istringstream in("start\n" + c.line + "\nprint screen\n");
@@ -184,6 +190,16 @@ TEST(ScriptInput, EachBadLineIsOneClearRefusal) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << shown << ": one line";
         EXPECT_EQ(out.str(), "") << shown << ": nothing after the bad line runs";
     }
+}
+
+// What a script may say either way: a plus sign on any number, whole or
+// not, and a byte order mark before the first line (as some editors save).
+TEST(ScriptInput, PlusSignsAndAByteOrderMarkAreRead) {
+    std::istringstream in("\xEF\xBB\xBFstart\nframes +5\nkey +65\nmove +5 +6\nswipe +1 -1\nprint time\nprint pointer\n");
+    std::ostringstream out;
+    ScriptRunner runner(test::gameAssets(), test::gameClasses(), gameHooks(), out);
+    EXPECT_EQ(runner.run(in), 0);
+    EXPECT_EQ(out.str(), "time 200 frame 6\npointer 5 6\n");
 }
 
 TEST(ScriptInput, AFarMoveLeavesTheNextMoveExact) {

@@ -12,6 +12,7 @@
 
 #include "app/register.hpp"
 #include "platform/files.hpp"
+#include "platform/media_check.hpp"
 #include "platform/render.hpp"
 #include "platform/script.hpp"
 #include "platform/sdl_app.hpp"
@@ -220,7 +221,10 @@ int main(int argc, char** argv) {
     auto loadLibrary = [&] {
         lib.load(root);
         gk::checkClasses(lib, reg, lib);
-        if (check) gk::checkPicturesDraw(lib);
+        if (check) {
+            gk::checkPicturesDraw(lib);
+            gk::checkFontsAndSounds(lib);
+        }
         if (lib.problems().empty()) return true;
         for (auto& p : lib.problems()) std::cerr << p.line() << "\n";
         std::cerr << "gesture-kitchen: the asset library has " << lib.problems().size()

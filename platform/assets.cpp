@@ -38,21 +38,74 @@ namespace {
 
 // What a font or sound file's first bytes say it is: an empty or garbage
 // file is refused here rather than leaving the game without text or sound.
+// A WAV's header is read through: one the mixer cannot play (or that would
+// crash it: no channels) is refused before anything plays it.
 std::string badFileKind(const std::string& path, bool font) {
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
     if (!rw) return "is missing or unreadable";
     unsigned char b[12] = {};
     const size_t got = SDL_RWread(rw, b, 1, sizeof b);
-    SDL_RWclose(rw);
     auto is = [&](size_t at, const char* magic) { return std::memcmp(b + at, magic, std::strlen(magic)) == 0; };
+    std::string bad;
     if (font) {
         const bool ok = got >= 4 && ((b[0] == 0 && b[1] == 1 && b[2] == 0 && b[3] == 0) || is(0, "OTTO") ||
                                      is(0, "true") || is(0, "ttcf"));
-        return ok ? "" : "is not a TrueType or OpenType font";
+        if (!ok) bad = "is not a TrueType or OpenType font";
+    } else if (got >= 12 && is(0, "RIFF") && is(8, "WAVE")) {
+        SDL_RWseek(rw, 0, RW_SEEK_SET);
+        bad = wavProblem(rw);
+    } else if (got < 4 || !is(0, "OggS")) {
+        bad = "is not a WAV or Ogg Vorbis sound";
     }
-    const bool ok = (got >= 12 && is(0, "RIFF") && is(8, "WAVE")) || (got >= 4 && is(0, "OggS"));
-    return ok ? "" : "is not a WAV or Ogg Vorbis sound";
+    SDL_RWclose(rw);
+    return bad;
 }
+
+}  // namespace
+
+std::string wavProblem(SDL_RWops* rw) {
+    const Sint64 size = SDL_RWsize(rw);
+    unsigned char head[12];
+    if (size < 12 || SDL_RWread(rw, head, 1, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+        return "is not a WAV or Ogg Vorbis sound";
+    auto le = [](const unsigned char* p, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
+        return v;
+    };
+    bool haveFormat = false;
+    Sint64 at = 12;
+    for (int chunks = 0; chunks < 1000 && at + 8 <= size; ++chunks) {
+        unsigned char c[8];
+        if (SDL_RWseek(rw, at, RW_SEEK_SET) != at || SDL_RWread(rw, c, 1, 8) != 8) break;
+        const Sint64 length = le(c + 4, 4), body = at + 8;
+        if (std::memcmp(c, "fmt ", 4) == 0) {
+            unsigned char f[16];
+            if (length < 16 || body + 16 > size || SDL_RWread(rw, f, 1, 16) != 16)
+                return "is a WAV with a broken format chunk";
+            const uint32_t tag = le(f, 2), channels = le(f + 2, 2), rate = le(f + 4, 4), bits = le(f + 14, 2);
+            if (channels < 1 || channels > 8) return "is a WAV with " + std::to_string(channels) + " channels";
+            if (rate < 1000 || rate > 384000) return "is a WAV at " + std::to_string(rate) + " samples a second";
+            // PCM, IEEE float or the extensible header (whose real format follows it).
+            if ((tag != 1 && tag != 3 && tag != 0xFFFE) || bits < 8 || bits > 64 || bits % 8)
+                return "is a WAV in a format the mixer cannot play (format " + std::to_string(tag) + ", " +
+                       std::to_string(bits) + " bits)";
+            haveFormat = true;
+        } else if (std::memcmp(c, "data", 4) == 0) {
+            if (!haveFormat) return "is a WAV with its sound before its format";
+            if (length == 0) return "is a WAV that holds no sound";
+            if (body + length > size)
+                return "is a WAV cut short: it says " + std::to_string(length) + " bytes of sound and holds " +
+                       std::to_string(size - body);
+            return "";
+        }
+        at = body + length + (length & 1);
+    }
+    return haveFormat ? "is a WAV that holds no sound" : "is a WAV with no format chunk";
+}
+
+namespace {
 
 std::optional<Color> parseColor(const std::string& s) {
     if (s.size() != 7 && s.size() != 9) return std::nullopt;

@@ -10,6 +10,8 @@
 
 #include "display.hpp"
 
+struct SDL_RWops;
+
 namespace gk {
 
 // The library's bounds: a longer timeline or a larger picture is a listed
@@ -78,6 +80,7 @@ public:
     std::optional<std::string> fontPath(const std::string& name) const;
     std::optional<std::string> soundPath(const std::string& name) const;
     const std::map<std::string, std::string>& sounds() const { return sounds_; }
+    const std::map<std::string, std::string>& fonts() const { return fonts_; }
     const SvgInfo* svg(const std::string& path) const;
     std::string fullPath(const std::string& rel) const { return root_ + "/" + rel; }
     // A picture's SVG or a font's file as read at load, where the library keeps
@@ -109,6 +112,10 @@ private:
     std::map<std::string, std::string, std::less<>> kept_;
     std::vector<Problem> problems_;
 };
+
+// What keeps a WAV file's header from playing ("" when it plays): a broken
+// or missing format, no channels, a sound cut short. Reads from the start of `rw`.
+std::string wavProblem(SDL_RWops* rw);
 
 // Parses the root <svg> element's size and scans for what the rasteriser
 // cannot draw. Returns an error text, or empty when the picture is usable.

@@ -11,6 +11,7 @@
 
 #include <array>
 
+#include "platform/media_check.hpp"
 #include "platform/render.hpp"
 #include "platform/script.hpp"
 #include "platform/stage.hpp"
@@ -668,6 +669,23 @@ TEST(AssetCheck, EachBrokenInputGivesOneClearLine) {
 // Finding the symbols that contain themselves takes time in proportion to
 // the library: a dense web of symbols that each hold the next two (billions
 // of paths) and a chain of 20,000 finish at once, and only a real cycle is named.
+namespace {
+// A WAV file's bytes: its format, the bytes of sound its header says and those it holds.
+std::string wavFile(int channels, int rate, int bits, uint32_t says, uint32_t holds, int tag = 1) {
+    auto le = [](uint32_t v, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const int frame = channels * bits / 8;
+    std::string fmt = le(static_cast<uint32_t>(tag), 2) + le(static_cast<uint32_t>(channels), 2) +
+                      le(static_cast<uint32_t>(rate), 4) + le(static_cast<uint32_t>(rate * frame), 4) +
+                      le(static_cast<uint32_t>(frame), 2) + le(static_cast<uint32_t>(bits), 2);
+    std::string body = "WAVEfmt " + le(16, 4) + fmt + "data" + le(says, 4) + std::string(holds, '\0');
+    return "RIFF" + le(static_cast<uint32_t>(body.size()), 4) + body;
+}
+}  // namespace
+
 TEST(AssetCheck, FontsAndSoundsMustBeWhatTheySayTheyAre) {
     struct Case {
         const char* tag;
@@ -680,7 +698,18 @@ TEST(AssetCheck, FontsAndSoundsMustBeWhatTheySayTheyAre) {
         {"ttf", std::string("\0\1\0\0rest", 8), true, ""},
         {"emptywav", "", false, "is not a WAV or Ogg Vorbis sound"},
         {"garbagewav", "RIFF....AVI LIST", false, "is not a WAV or Ogg Vorbis sound"},
-        {"wav", "RIFF....WAVEfmt ", false, ""},
+        {"wav", wavFile(1, 22050, 16, 2000, 2000), false, ""},
+        {"wavstereofloat", wavFile(2, 44100, 32, 800, 800, 3), false, ""},
+        // A WAV whose header the mixer cannot play, or that would stop the game (no channels).
+        {"wavheaderonly", "RIFF....WAVEfmt ", false, "is a WAV with no format chunk"},
+        {"wavshortformat", wavFile(1, 22050, 16, 2000, 2000).substr(0, 30), false, "is a WAV with a broken format chunk"},
+        {"wavnochannels", wavFile(0, 22050, 16, 2000, 2000), false, "is a WAV with 0 channels"},
+        {"wavnorate", wavFile(1, 0, 16, 2000, 2000), false, "is a WAV at 0 samples a second"},
+        {"wav12bits", wavFile(1, 22050, 12, 2000, 2000), false, "is a WAV in a format the mixer cannot play"},
+        {"wavcompressed", wavFile(1, 22050, 16, 2000, 2000, 2), false, "is a WAV in a format the mixer cannot play"},
+        {"wavcut", wavFile(1, 22050, 16, 44100, 16), false, "is a WAV cut short: it says 44100 bytes of sound and holds 16"},
+        {"wavsilent", wavFile(1, 22050, 16, 0, 0), false, "is a WAV that holds no sound"},
+        {"wavnodata", wavFile(1, 22050, 16, 2000, 2000).substr(0, 36), false, "is a WAV that holds no sound"},
         {"ogg", "OggS....", false, ""},
     };
     for (auto& c : cases) {
@@ -697,6 +726,51 @@ TEST(AssetCheck, FontsAndSoundsMustBeWhatTheySayTheyAre) {
         ASSERT_EQ(lib.problems().size(), 1u) << c.tag;
         EXPECT_NE(lib.problems()[0].line().find(std::string("file 'art/file' ") + c.expect), std::string::npos)
             << lib.problems()[0].line();
+    }
+}
+
+// The check opens each font and decodes each sound once, as the game will:
+// a file whose first bytes are right but whose rest is cut or broken is one
+// line of the check, not a blank label or a silent screen later.
+TEST(AssetCheck, TheCheckOpensEveryFontAndDecodesEverySound) {
+    auto game = [](const std::string& rel) {
+        std::ifstream in(std::string(GK_GAME_ASSETS) + "/" + rel, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string font = game("fonts/Loma.ttf"), track = game("sounds/title.ogg"), effect = game("sounds/chop.wav");
+    ASSERT_GT(font.size(), 60000u);
+    ASSERT_GT(track.size(), 10000u);
+    struct Case {
+        const char* what;
+        bool isFont;
+        std::string bytes;
+        const char* expect;  // "" for a file that passes
+    } cases[] = {
+        {"the game's font", true, font, ""},
+        {"a font cut to 2000 bytes", true, font.substr(0, 2000), "cannot be opened"},
+        {"a font cut to 50000 bytes (it opens)", true, font.substr(0, 50000), "draws nothing for U+"},
+        {"the game's track", false, track, ""},
+        {"the game's effect", false, effect, ""},
+        {"an Ogg cut to 3000 bytes", false, track.substr(0, 3000), "cannot be decoded"},
+        {"Ogg pages with no sound in them", false, std::string("OggS") + std::string(4000, '\0'), "cannot be decoded"},
+    };
+    for (auto& c : cases) {
+        TempLibrary t("media");
+        t.write("art/file", c.bytes);
+        t.write("library.json", c.isFont ? R"({ "fonts": {"main": "art/file"}, "sounds": {} })"
+                                         : R"({ "fonts": {}, "sounds": {"chop_sound": "art/file"} })");
+        AssetLibrary lib;
+        EXPECT_TRUE(lib.load(t.dir.string())) << c.what << ": the first bytes pass";
+        checkFontsAndSounds(lib);
+        if (!*c.expect) {
+            EXPECT_TRUE(lib.problems().empty()) << c.what << ": " << lib.problems()[0].line();
+            continue;
+        }
+        ASSERT_EQ(lib.problems().size(), 1u) << c.what;
+        EXPECT_NE(lib.problems()[0].line().find(std::string("file 'art/file' ") + c.expect), std::string::npos)
+            << c.what << ": " << lib.problems()[0].line();
     }
 }
 

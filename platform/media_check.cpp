@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -59,14 +60,27 @@ bool opened = false;
 
 std::string fontProblem(const std::string& bytes, const std::string& chars) {
     if (!TTF_WasInit() && TTF_Init() != 0) return std::string("cannot start the font library: ") + TTF_GetError();
+    // At 32 px no character of a font a label can use is many times that size.
+    constexpr int kSize = 32, kMost = 16 * kSize;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, 32) : nullptr;
+    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, kSize) : nullptr;
     if (!f) return std::string("cannot be opened: ") + TTF_GetError();
     std::string bad;
+    if (TTF_FontHeight(f) <= 0 || TTF_FontHeight(f) > kMost)
+        bad = "has lines " + std::to_string(TTF_FontHeight(f)) + " px high at " + std::to_string(kSize) + " px";
     for (char32_t c : codePoints(chars)) {
+        if (!bad.empty()) break;
         if (isBlank(c) || c < 32) continue;
-        if (c > 0xFFFF || !TTF_GlyphIsProvided32(f, c)) {
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (c > 0xFFFF || !TTF_GlyphIsProvided32(f, c) ||
+            TTF_GlyphMetrics32(f, c, &minx, &maxx, &miny, &maxy, &advance) != 0) {
             bad = "has no character " + hexOf(c);
+            break;
+        }
+        if (maxx - minx > kMost || maxy - miny > kMost || std::abs(advance) > kMost || std::abs(minx) > kMost ||
+            std::abs(maxy) > kMost) {
+            bad = "draws " + hexOf(c) + " " + std::to_string(maxx - minx) + " by " + std::to_string(maxy - miny) +
+                  " px at " + std::to_string(kSize) + " px";
             break;
         }
         SDL_Surface* s = TTF_RenderGlyph32_Blended(f, c, SDL_Color{0, 0, 0, 255});

@@ -741,6 +741,20 @@ TEST(AssetCheck, TheCheckOpensEveryFontAndDecodesEverySound) {
     };
     const std::string font = game("fonts/Loma.ttf"), track = game("sounds/title.ogg"), effect = game("sounds/chop.wav");
     ASSERT_GT(font.size(), 60000u);
+    // The font with 16 units to its em: each character many screens high (the
+    // fuzzer's font that took gigabytes to draw).
+    std::string huge = font;
+    auto be = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(huge[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    for (uint32_t i = 0, tables = be(4, 2); i < tables; ++i)
+        if (huge.compare(12 + 16 * i, 4, "head") == 0) {
+            const size_t unitsPerEm = be(12 + 16 * i + 8, 4) + 18;
+            huge[unitsPerEm] = 0;
+            huge[unitsPerEm + 1] = 16;
+        }
     ASSERT_GT(track.size(), 10000u);
     struct Case {
         const char* what;
@@ -751,6 +765,7 @@ TEST(AssetCheck, TheCheckOpensEveryFontAndDecodesEverySound) {
         {"the game's font", true, font, ""},
         {"a font cut to 2000 bytes", true, font.substr(0, 2000), "cannot be opened"},
         {"a font cut to 50000 bytes (it opens)", true, font.substr(0, 50000), "draws nothing for U+"},
+        {"a font whose characters are huge", true, huge, "has lines 6510 px high at 32 px"},
         {"the game's track", false, track, ""},
         {"the game's effect", false, effect, ""},
         {"an Ogg cut to 3000 bytes", false, track.substr(0, 3000), "cannot be decoded"},

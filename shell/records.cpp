@@ -233,7 +233,7 @@ std::string writeRecords(const RecordsData& data) {
         for (auto& [key, r] : p.dishes)
             dishes[key] = {{"best", r.best}, {"grade", r.stars}, {"plays", r.plays}, {"left", r.left}};
         json one = {{"name", p.name}, {"dishes", dishes}};
-        if (p.fun.plays > 0)
+        if (!(p.fun == FunRecord{}))  // whatever was read is written back, a plate or not
             one["fun"] = {{"looks", p.fun.looks}, {"quality", p.fun.quality}, {"speed", p.fun.speed}, {"plays", p.fun.plays}};
         ps.push_back(std::move(one));
     }

@@ -35,6 +35,19 @@ TEST(RecordsFile, WritesWhatItReadsBack) {
     EXPECT_EQ(*back, sample());
 }
 
+// Whatever a file holds that reads, the game writes back as it read it (the
+// fuzzer's file: fun-stuff scores with no plate counted, lost on the next save).
+TEST(RecordsFile, WhatItReadsItWritesBack) {
+    const std::string text = R"({"current": "Guest", "profiles": [{"dishes": {}, "name": "Ann",
+        "fun": {"looks": 4.1, "plays": 0, "quality": 5.0, "speed": 5.0}}], "version": 1})";
+    std::string why;
+    auto read = parseRecords(text, why);
+    ASSERT_TRUE(read) << why;
+    auto back = parseRecords(writeRecords(*read), why);
+    ASSERT_TRUE(back) << why;
+    EXPECT_EQ(*back, *read);
+}
+
 TEST(RecordsFile, SavedRecordsLoadInTheNextGame) {
     TempFolder dir;
     Records a(dir.path());

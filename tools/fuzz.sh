@@ -5,6 +5,7 @@
 #   fuzz_script  the headless runner over the whole game, the soak's rules after every line
 #   fuzz_font    a font as the asset check opens it, every character drawn
 #   fuzz_sound   a sound as the asset check opens it, decoded whole
+#   fuzz_records the records file as the game reads it, and what it writes read back
 #   tools/fuzz.sh HARNESS|all SECONDS [JOBS]
 # Each corpus starts from the game's own files (pictures, clips, scripts,
 # fonts, sounds). A crash is written to build/fuzz/crashes/; turn it into a
@@ -13,7 +14,7 @@
 # the build's parallel jobs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-all=(fuzz_assets fuzz_svg fuzz_script fuzz_font fuzz_sound)
+all=(fuzz_assets fuzz_svg fuzz_script fuzz_font fuzz_sound fuzz_records)
 usage="usage: tools/fuzz.sh ${all[*]// /|}|all SECONDS [JOBS]"
 harness="${1:?$usage}"
 seconds="${2:?$usage}"
@@ -52,7 +53,7 @@ fi
   cmake --preset fuzz -DGK_FUZZ_SDL_IMAGE_SRC="$image_src" >/dev/null
   # The harnesses that load the game's library need its sounds too (the synthesiser renders them once).
   extra=()
-  case "$harness" in fuzz_script|fuzz_sound) extra=(gk-sounds) ;; esac
+  case "$harness" in fuzz_script|fuzz_sound) extra=(gk-sounds) ;; fuzz_records) extra=(gk-sounds gesture-kitchen) ;; esac
   cmake --build --preset fuzz -j"${GK_JOBS:-$(nproc)}" --target "$harness" gk-assets "${extra[@]}" >/dev/null
 ) 9>build/fuzz/.build.lock
 corpus="build/fuzz/corpus/$harness"
@@ -70,6 +71,13 @@ case "$harness" in
   fuzz_sound) for f in build/fuzz/assets/sounds/*.wav; do cp "$f" "$corpus/seed_$(basename "$f")"; done
               # A track's head: its headers and its first pages of sound.
               for f in build/fuzz/assets/sounds/*.ogg; do head -c 16384 "$f" > "$corpus/seed_$(basename "$f")"; done ;;
+  fuzz_records) # The records the game writes as its demos play.
+                for d in game_takrai game_matoom funstuff_random; do
+                  rm -rf "build/fuzz/records-$d" && mkdir -p "build/fuzz/records-$d"
+                  ASAN_OPTIONS=detect_leaks=0 build/fuzz/gesture-kitchen --headless --script "assets/demos/$d.script" \
+                    --assets build/fuzz/assets --profile-dir "build/fuzz/records-$d" >/dev/null
+                  cp "build/fuzz/records-$d/records.json" "$corpus/seed_$d.json"
+                done ;;
 esac
 # Each worker writes its log (fuzz-N.log) into the harness's own folder.
 rm -rf "build/fuzz/run/$harness"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/script.hpp"
-#include "shell/register.hpp"
+#include "app/register.hpp"
 #include "tools/soak/rules.hpp"
 
 namespace {

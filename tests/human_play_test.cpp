@@ -1,8 +1,10 @@
-// The timed steps played by human hands: a player who acts on what they saw
-// a quarter of a second ago, a little off each time, finishes every heat
-// step of every dish with every cook, and scores in the versus boiling.
+// The game played by human hands: a player who acts on what they saw a
+// quarter of a second ago, a little off each time, finishes every heat step
+// of every dish with every cook, scores in the versus boiling, and cooks
+// every dish by touch alone; and the faults such a player met stay mended.
 #include "dish_play.hpp"
 #include "harness.hpp"
+#include "human_cook.hpp"
 #include "human_hands.hpp"
 
 using namespace gk;
@@ -241,4 +243,23 @@ TEST(HumanPlay, AStrokeAlongThePourArrowFinishesThePour) {
             g.run("move " + formatNumber(arrow.x + arrow.w - (arrow.w - 4) * i / 10) + " " + formatNumber(y) + "\nframes 1\n");
         EXPECT_NE(g.screen()->currentFrame(), p.frame) << "the pour is not finished";
     }
+}
+
+// ---------------------------------------------------------------- whole dishes
+
+// Every dish from its first frame to its result, by touch alone, for each
+// cook, played by human hands: it must end won, within its clock.
+TEST(HumanPlay, EveryDishByTouchForEveryCook) {
+    const char* dishes[] = {"game_matoom", "game_takrai", "game_baitoey", "game_somtum", "game_tomyum",
+                            "game_masman", "game_mamuang", "game_sarim",  "game_kanomtom"};
+    for (const char* d : dishes)
+        for (int cook = 1; cook <= 3; ++cook) {
+            const std::string where = std::string(d) + " cook " + std::to_string(cook);
+            Game g(static_cast<uint64_t>(cook));
+            g.run("set root charSelect " + std::to_string(cook) + "\nstart " + d + "\nframes 1\n");
+            test::HumanCook player(static_cast<uint32_t>(cook) * 7);
+            const int frames = player.play(g, 200 * kFrameRate);
+            EXPECT_GT(frames, 0) << where << ": stuck on " << g.ask("print screen");
+            EXPECT_EQ(g.ask("print child charWin visible"), "charWin.visible true") << where << " in " << frames << " frames";
+        }
 }

@@ -9,6 +9,11 @@
 // meanwhile the nearest raster of the same picture is drawn, or a coarse one
 // made at once, so a screen never shows a hole and a picture is blurred only
 // until its workers finish, a few frames.
+//
+// picture_cache.cpp holds the cache itself (finding, keeping, letting go),
+// picture_packs.cpp the packed rasters kept for pictures let go of,
+// picture_workers.cpp the background workers, picture_uploads.cpp the
+// uploads of their rasters; rasterise.hpp draws the pictures.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,44 +30,12 @@
 
 #include "assets.hpp"
 #include "raster_pack.hpp"
+#include "rasterise.hpp"
 
 #include <SDL_render.h>
 #include <SDL_surface.h>
 
 namespace gk {
-
-// A picture to rasterise at a pixel size.
-struct RasterJob {
-    std::string path;
-    int pw = 0, ph = 0;
-    SDL_Surface* surface = nullptr;  // the result
-    std::shared_ptr<const PackedRaster> packed;  // when set, unpacked instead of drawn from its SVG
-    bool packTried = false;  // the raster was offered for packing (where it packed small, only the pack is left)
-    size_t held = 0;         // its bytes in the cache's count of rasters in flight
-    bool fill = false;       // stretched to fill its raster (a stand-in, drawn stretched)
-    Uint32 format = 0;       // the pixel format to leave it in (0: as drawn)
-};
-// Rasterises one picture's SVG at a pixel size (nullptr when it cannot be drawn).
-SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph);
-// The same stretched to fill pw×ph exactly: a full-bleed picture then has no
-// part-covered edge, and stays opaque (copied unblended) at any size.
-SDL_Surface* rasteriseFilled(const AssetLibrary& lib, const std::string& path, int pw, int ph);
-// The name of a part of a picture (x, y, w, h in its own pixels), which
-// rasterisePicture() draws stretched to fill the size asked for.
-std::string pictureRegion(const std::string& path, double x, double y, double w, double h);
-// Draws a picture a band of rows at a time (each about `bandBytes`), packing
-// each band as it is made, so a big picture never stands whole in memory. The
-// pack is of the raster rasterisePicture() makes, in `format`; an empty one
-// (w == 0) when the picture cannot be drawn in bands.
-PackedRaster packPictureInBands(const AssetLibrary& lib, const std::string& path, int pw, int ph, Uint32 format,
-                                size_t bandBytes);
-// Makes one job's raster: from its pack when it has one, else from its SVG.
-void makeRaster(const AssetLibrary& lib, RasterJob& job);
-// Rasterises jobs on worker threads, biggest first (SDL_image's SVG loader keeps no shared state).
-void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs);
-
-// Whether a picture's texture has no transparent pixel (drawn unblended when not faded).
-bool isOpaque(SDL_Texture* t);
 
 class PictureCache {
 public:

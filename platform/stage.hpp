@@ -15,6 +15,7 @@
 
 #include "assets.hpp"
 #include "display.hpp"
+#include "field_text.hpp"
 
 namespace gk {
 
@@ -279,6 +280,8 @@ public:
     const std::vector<std::string>& warnings() const { return warnings_; }
 
 private:
+    // Inside `what` and not inside `except`.
+    static bool within(const DisplayObject* o, const DisplayObject* what, const DisplayObject* except);
     void visitPlayheads(DisplayObject* obj);
     void fireTimers();
     void dispatchFrames();
@@ -385,12 +388,5 @@ private:
     std::mt19937_64 rng_;
     std::vector<std::string> warnings_;
 };
-
-// Formats a number in its shortest exact form ("1", "0.30000000000000004").
-std::string formatNumber(double v);
-// Reads a whole string as a number, in the C locale's form (no spaces, no leading '+').
-bool parseNumber(std::string_view s, double& out);
-std::string formatField(const FieldRef& f);
-bool setField(const FieldRef& f, const std::string& value);
 
 }  // namespace gk

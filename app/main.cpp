@@ -14,10 +14,10 @@
 #include "platform/files.hpp"
 #include "platform/media_check.hpp"
 #include "platform/render.hpp"
-#include "platform/script.hpp"
-#include "platform/sdl_app.hpp"
+#include "platform/headless/script.hpp"
+#include "platform/sdl/sdl_app.hpp"
 #ifdef __EMSCRIPTEN__
-#include "platform/web.hpp"
+#include "platform/web/web.hpp"
 #endif
 #include "shell/game_root.hpp"
 

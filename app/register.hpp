@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/script.hpp"
+#include "platform/game_hooks.hpp"
 
 namespace gk {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/early_memory.hpp"
+#include "platform/sdl/early_memory.hpp"
 
 namespace gk::test {
 namespace {

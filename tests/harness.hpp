@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/register.hpp"
-#include "platform/script.hpp"
+#include "platform/headless/script.hpp"
 #include "shell/game_root.hpp"
 
 namespace gk::test {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "harness.hpp"
-#include "platform/sdl_app.hpp"
+#include "platform/sdl/sdl_app.hpp"
 
 namespace gk::test {
 namespace {

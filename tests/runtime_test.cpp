@@ -13,7 +13,7 @@
 
 #include "platform/media_check.hpp"
 #include "platform/render.hpp"
-#include "platform/script.hpp"
+#include "platform/headless/script.hpp"
 #include "platform/stage.hpp"
 
 using namespace gk;

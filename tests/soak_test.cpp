@@ -2,7 +2,7 @@
 // after every event (tools/soak/rules.hpp). A fault prints the run as a
 // script that replays it.
 #include "harness.hpp"
-#include "platform/monkey.hpp"
+#include "platform/headless/monkey.hpp"
 #include "tools/soak/rules.hpp"
 
 using namespace gk;

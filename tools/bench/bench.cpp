@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "app/register.hpp"
-#include "platform/script.hpp"
+#include "platform/headless/script.hpp"
 #include "shell/front_screens.hpp"
 
 // Last: Xlib's macros (None, Bool, Status...) reach no header of the game.

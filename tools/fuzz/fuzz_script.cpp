@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/script.hpp"
+#include "platform/headless/script.hpp"
 #include "app/register.hpp"
 #include "tools/soak/rules.hpp"
 

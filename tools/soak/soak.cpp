@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/register.hpp"
-#include "platform/monkey.hpp"
+#include "platform/headless/monkey.hpp"
 #include "tools/soak/rules.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "script.hpp"
+#include "headless/script.hpp"
 
 struct Mix_Chunk;
 

@@ -23,7 +23,7 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
-#include "web.hpp"
+#include "web/web.hpp"
 #endif
 
 namespace gk {

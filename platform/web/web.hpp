@@ -3,7 +3,7 @@
 // windowed game's frame step, and a few functions let the page talk to the game.
 #include <memory>
 
-#include "sdl_app.hpp"
+#include "sdl/sdl_app.hpp"
 
 namespace gk {
 

@@ -350,237 +350,280 @@ void AssetLibrary::loadClipFile(const std::string& rel) {
     parseClips(rel, *text);
 }
 
-void AssetLibrary::parseClips(const std::string& rel, const std::string& text) {
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const std::exception& e) {
-        addProblem(rel, "file", std::string("not valid JSON: ") + e.what());
-        return;
+// Reads one clip file's symbols into the library, a step for each part of a
+// symbol. Every fault is one problem line naming the file and the item; a
+// symbol or item with a fault that leaves it unusable is left out.
+class ClipFileReader {
+public:
+    ClipFileReader(AssetLibrary& lib, const std::string& rel) : lib_(lib), rel_(rel) {}
+
+    void read(const std::string& text) {
+        json j;
+        try {
+            j = json::parse(text);
+        } catch (const std::exception& e) {
+            problem("file", std::string("not valid JSON: ") + e.what());
+            return;
+        }
+        if (!j.is_object() || !j.contains("symbols") || !j["symbols"].is_array()) {
+            problem("file", "must hold { \"symbols\": [ ... ] }");
+            return;
+        }
+        int index = 0;
+        for (auto& js : j["symbols"]) symbol(js, ++index);
     }
-    if (!j.is_object() || !j.contains("symbols") || !j["symbols"].is_array()) {
-        addProblem(rel, "file", "must hold { \"symbols\": [ ... ] }");
-        return;
+
+private:
+    void problem(const std::string& at, const std::string& what) { lib_.addProblem(rel_, at, what); }
+
+    double num(const json& o, const char* key, double def, const std::string& at) {
+        if (!o.contains(key)) return def;
+        if (!o[key].is_number()) {
+            problem(at, std::string("\"") + key + "\" must be a number");
+            return def;
+        }
+        return o[key].get<double>();
     }
-    int index = 0;
-    for (auto& js : j["symbols"]) {
-        ++index;
+
+    // Frame numbers are whole numbers within the timeline; anything else is
+    // one problem line, never a cast or a huge allocation.
+    int whole(const json& o, const char* key, int def, int lo, int hi, const std::string& at, const std::string& range) {
+        double d = num(o, key, def, at);
+        if (d != std::floor(d) || d < lo || d > hi) {
+            problem(at, std::string("\"") + key + "\" " + formatNumber(d) + " is outside " + range);
+            return std::clamp(def, lo, hi);
+        }
+        return static_cast<int>(d);
+    }
+
+    Props props(const json& o, Props p, const std::string& at) {
+        p.x = num(o, "x", p.x, at);
+        p.y = num(o, "y", p.y, at);
+        p.sx = num(o, "scaleX", p.sx, at);
+        p.sy = num(o, "scaleY", p.sy, at);
+        if (o.contains("scale")) p.sx = p.sy = num(o, "scale", 1, at);
+        p.rot = num(o, "rotation", p.rot, at);
+        p.alpha = num(o, "alpha", p.alpha, at);
+        return p;
+    }
+
+    void symbol(const json& js, int index) {
         if (!js.is_object() || !js.contains("name") || !js["name"].is_string()) {
-            addProblem(rel, "symbol #" + std::to_string(index), "needs a \"name\"");
-            continue;
+            problem("symbol #" + std::to_string(index), "needs a \"name\"");
+            return;
         }
         Symbol s;
         s.name = js["name"].get<std::string>();
-        s.file = rel;
+        s.file = rel_;
         const std::string where = "symbol '" + s.name + "'";
         try {
-            if (symbols_.count(s.name)) {
-                addProblem(rel, where, "defined twice (also in " + symbols_[s.name].file + ")");
-                continue;
+            if (lib_.symbols_.count(s.name)) {
+                problem(where, "defined twice (also in " + lib_.symbols_[s.name].file + ")");
+                return;
             }
-            auto num = [&](const json& o, const char* key, double def, const std::string& at) {
-                if (!o.contains(key)) return def;
-                if (!o[key].is_number()) {
-                    addProblem(rel, at, std::string("\"") + key + "\" must be a number");
-                    return def;
-                }
-                return o[key].get<double>();
-            };
-            // Frame numbers are whole numbers within the timeline; anything
-            // else is one problem line, never a cast or a huge allocation.
-            auto whole = [&](const json& o, const char* key, int def, int lo, int hi, const std::string& at,
-                             const std::string& range) {
-                double d = num(o, key, def, at);
-                if (d != std::floor(d) || d < lo || d > hi) {
-                    addProblem(rel, at, std::string("\"") + key + "\" " + formatNumber(d) + " is outside " + range);
-                    return std::clamp(def, lo, hi);
-                }
-                return static_cast<int>(d);
-            };
             s.frames = whole(js, "frames", 1, 1, kMaxTimeline, where,
                              "1.." + std::to_string(kMaxTimeline) + " (a symbol needs at least one frame)");
             s.placeholder = js.value("placeholder", false);
             if (js.contains("keyHint")) {
                 if (js["keyHint"].is_boolean()) s.keyHint = js["keyHint"].get<bool>();
-                else addProblem(rel, where, "\"keyHint\" must be true or false");
+                else problem(where, "\"keyHint\" must be true or false");
             }
-            if (js.contains("labels")) {
-                if (!js["labels"].is_object())
-                    addProblem(rel, where, "\"labels\" must be an object");
-                else
-                    for (auto& [l, f] : js["labels"].items()) {
-                        if (!f.is_number_integer() || f.get<double>() < 1 || f.get<double>() > s.frames) {
-                            addProblem(rel, where + " label \"" + l + "\"",
-                                       "frame outside 1.." + std::to_string(s.frames));
-                            continue;
-                        }
-                        s.labels[l] = f.get<int>();
-                    }
-            }
-            if (js.contains("layers") && !js["layers"].is_array()) addProblem(rel, where, "\"layers\" must be a list");
-            int layerNo = 0;
-            for (auto& layer : js.value("layers", json::array())) {
-                ++layerNo;
-                std::string lname = layer.is_object() ? layer.value("name", "#" + std::to_string(layerNo))
-                                                      : "#" + std::to_string(layerNo);
-                if (!layer.is_object() || !layer.contains("items") || !layer["items"].is_array()) {
-                    addProblem(rel, where + " layer '" + lname + "'", "needs a list of \"items\"");
-                    continue;
-                }
-                int itemNo = 0;
-                for (auto& ji : layer["items"]) {
-                    ++itemNo;
-                    Item it;
-                    it.name = ji.is_object() ? ji.value("name", "") : "";
-                    std::string at = where + " layer '" + lname + "' item " + std::to_string(itemNo) +
-                                     (it.name.empty() ? "" : " '" + it.name + "'");
-                    if (!ji.is_object()) {
-                        addProblem(rel, at, "must be an object");
-                        continue;
-                    }
-                    int kinds = 0;
-                    for (const char* k : {"symbol", "picture", "text", "rect", "hit"}) kinds += ji.contains(k);
-                    if (kinds != 1) {
-                        addProblem(rel, at, "must have exactly one of symbol, picture, text, rect, hit");
-                        continue;
-                    }
-                    const double from = num(ji, "from", 1, at), to = num(ji, "to", s.frames, at);
-                    if (from != std::floor(from) || to != std::floor(to) || from < 1 || to > s.frames || from > to) {
-                        addProblem(rel, at,
-                                   "frame range " + formatNumber(from) + ".." + formatNumber(to) +
-                                       " is outside the timeline 1.." + std::to_string(s.frames));
-                        it.from = 1;
-                        it.to = s.frames;
-                    } else {
-                        it.from = static_cast<int>(from);
-                        it.to = static_cast<int>(to);
-                    }
-                    auto readProps = [&](const json& o, Props p, const std::string& pat) {
-                        p.x = num(o, "x", p.x, pat);
-                        p.y = num(o, "y", p.y, pat);
-                        p.sx = num(o, "scaleX", p.sx, pat);
-                        p.sy = num(o, "scaleY", p.sy, pat);
-                        if (o.contains("scale")) p.sx = p.sy = num(o, "scale", 1, pat);
-                        p.rot = num(o, "rotation", p.rot, pat);
-                        p.alpha = num(o, "alpha", p.alpha, pat);
-                        return p;
-                    };
-                    it.base = readProps(ji, Props{}, at);
-                    if (ji.contains("symbol")) {
-                        it.kind = ItemKind::Symbol;
-                        it.ref = ji["symbol"].is_string() ? ji["symbol"].get<std::string>() : "";
-                        if (it.ref.empty()) addProblem(rel, at, "\"symbol\" must name a symbol");
-                    } else if (ji.contains("picture")) {
-                        it.kind = ItemKind::Picture;
-                        it.ref = ji["picture"].is_string() ? ji["picture"].get<std::string>() : "";
-                        if (it.ref.empty())
-                            addProblem(rel, at, "\"picture\" must name an SVG file");
-                        else {
-                            loadSvg(rel, at, it.ref);
-                            it.w = svgs_[it.ref].w;
-                            it.h = svgs_[it.ref].h;
-                        }
-                    } else {
-                        const char* key = ji.contains("text") ? "text" : ji.contains("rect") ? "rect" : "hit";
-                        const json& o = ji[key];
-                        if (!o.is_object()) {
-                            addProblem(rel, at, std::string("\"") + key + "\" must be an object");
-                            continue;
-                        }
-                        it.kind = ji.contains("text")   ? ItemKind::Text
-                                  : ji.contains("rect") ? ItemKind::Rect
-                                                        : ItemKind::Hit;
-                        it.w = num(o, "width", 0, at);
-                        it.h = num(o, "height", 0, at);
-                        if (it.w <= 0 || it.h <= 0) addProblem(rel, at, "needs a positive width and height");
-                        it.radius = num(o, "radius", 0, at);
-                        if (it.kind == ItemKind::Text) {
-                            it.font = o.value("font", "main");
-                            it.size = num(o, "size", 24, at);
-                            it.value =
-                                o.contains("value") && o["value"].is_string() ? o["value"].get<std::string>() : "";
-                            std::string a = o.value("align", "left");
-                            it.align = a == "center" ? Align::Center : a == "right" ? Align::Right : Align::Left;
-                            if (a != "left" && a != "center" && a != "right")
-                                addProblem(rel, at, "align must be left, center or right");
-                            if (!fonts_.count(it.font)) addProblem(rel, at, "unknown font '" + it.font + "'");
-                        }
-                        std::string c = o.value(it.kind == ItemKind::Text ? "color" : "fill", "#000000");
-                        if (auto col = parseColor(c))
-                            it.color = *col;
-                        else if (it.kind != ItemKind::Hit)
-                            addProblem(rel, at, "colour '" + c + "' is not #RRGGBB");
-                    }
-                    // Keyframes.
-                    if (ji.contains("keys")) {
-                        if (!ji["keys"].is_array()) {
-                            addProblem(rel, at, "\"keys\" must be a list");
-                        } else {
-                            struct Key {
-                                int frame;
-                                Props p;
-                                bool tween;
-                            };
-                            std::vector<Key> keys{{it.from, it.base, ji.value("tween", false)}};
-                            std::vector<json> sorted(ji["keys"].begin(), ji["keys"].end());
-                            auto keyFrame = [](const json& k) {
-                                const json* f = k.is_object() && k.contains("frame") ? &k["frame"] : nullptr;
-                                return f && f->is_number() ? f->get<double>() : 0.0;
-                            };
-                            std::stable_sort(sorted.begin(), sorted.end(), [&](const json& a, const json& b) {
-                                return keyFrame(a) < keyFrame(b);
-                            });
-                            for (auto& k : sorted) {
-                                const double kf = keyFrame(k);
-                                if (kf != std::floor(kf) || kf < it.from || kf > it.to) {
-                                    addProblem(rel, at,
-                                               "key at frame " + formatNumber(kf) + " is outside the item's frames " +
-                                                   std::to_string(it.from) + ".." + std::to_string(it.to));
-                                    continue;
-                                }
-                                const int f = static_cast<int>(kf);
-                                Props p = readProps(k, keys.back().p, at + " key " + std::to_string(f));
-                                bool tw = k.value("tween", false);
-                                if (f == keys.back().frame)
-                                    keys.back() = {f, p, tw || keys.back().tween};
-                                else
-                                    keys.push_back({f, p, tw});
-                            }
-                            it.track.resize(static_cast<size_t>(it.to - it.from + 1));
-                            size_t k = 0;
-                            for (int f = it.from; f <= it.to; ++f) {
-                                while (k + 1 < keys.size() && keys[k + 1].frame <= f) ++k;
-                                Props p = keys[k].p;
-                                if (keys[k].tween && k + 1 < keys.size()) {
-                                    const Props& q = keys[k + 1].p;
-                                    double t = double(f - keys[k].frame) / (keys[k + 1].frame - keys[k].frame);
-                                    p = {lerp(p.x, q.x, t),   lerp(p.y, q.y, t),     lerp(p.sx, q.sx, t),
-                                         lerp(p.sy, q.sy, t), lerp(p.rot, q.rot, t), lerp(p.alpha, q.alpha, t)};
-                                }
-                                it.track[static_cast<size_t>(f - it.from)] = p;
-                            }
-                        }
-                    }
-                    s.items.push_back(std::move(it));
-                }
-            }
-            // Two children of one name on a frame they share.
-            for (size_t a = 0; a < s.items.size(); ++a)
-                for (size_t b = a + 1; b < s.items.size(); ++b) {
-                    const Item &A = s.items[a], &B = s.items[b];
-                    if (A.name.empty() || A.name != B.name) continue;
-                    if (A.from <= B.to && B.from <= A.to)
-                        addProblem(
-                            rel, where,
-                            "two children named '" + A.name + "' on frame " + std::to_string(std::max(A.from, B.from)));
-                }
-            symbols_[s.name] = std::move(s);
+            labels(js, s, where);
+            layers(js, s, where);
+            sameNames(s, where);
+            lib_.symbols_[s.name] = std::move(s);
         } catch (const json::exception& e) {
             // A value of the wrong kind somewhere in the symbol.
-            addProblem(rel, where, std::string("malformed: ") + e.what());
+            problem(where, std::string("malformed: ") + e.what());
         }
     }
-}
+
+    void labels(const json& js, Symbol& s, const std::string& where) {
+        if (!js.contains("labels")) return;
+        if (!js["labels"].is_object()) {
+            problem(where, "\"labels\" must be an object");
+            return;
+        }
+        for (auto& [l, f] : js["labels"].items()) {
+            if (!f.is_number_integer() || f.get<double>() < 1 || f.get<double>() > s.frames) {
+                problem(where + " label \"" + l + "\"", "frame outside 1.." + std::to_string(s.frames));
+                continue;
+            }
+            s.labels[l] = f.get<int>();
+        }
+    }
+
+    void layers(const json& js, Symbol& s, const std::string& where) {
+        if (js.contains("layers") && !js["layers"].is_array()) problem(where, "\"layers\" must be a list");
+        int layerNo = 0;
+        for (auto& layer : js.value("layers", json::array())) {
+            ++layerNo;
+            std::string lname = layer.is_object() ? layer.value("name", "#" + std::to_string(layerNo))
+                                                  : "#" + std::to_string(layerNo);
+            if (!layer.is_object() || !layer.contains("items") || !layer["items"].is_array()) {
+                problem(where + " layer '" + lname + "'", "needs a list of \"items\"");
+                continue;
+            }
+            int itemNo = 0;
+            for (auto& ji : layer["items"]) {
+                ++itemNo;
+                const std::string name = ji.is_object() ? ji.value("name", "") : "";
+                const std::string at = where + " layer '" + lname + "' item " + std::to_string(itemNo) +
+                                       (name.empty() ? "" : " '" + name + "'");
+                if (auto it = item(ji, name, s.frames, at)) s.items.push_back(std::move(*it));
+            }
+        }
+    }
+
+    // One item of a layer: its kind and what it shows, its frames, its
+    // properties and its keyframes (nullopt: left out).
+    std::optional<Item> item(const json& ji, const std::string& name, int frames, const std::string& at) {
+        Item it;
+        it.name = name;
+        if (!ji.is_object()) {
+            problem(at, "must be an object");
+            return std::nullopt;
+        }
+        int kinds = 0;
+        for (const char* k : {"symbol", "picture", "text", "rect", "hit"}) kinds += ji.contains(k);
+        if (kinds != 1) {
+            problem(at, "must have exactly one of symbol, picture, text, rect, hit");
+            return std::nullopt;
+        }
+        const double from = num(ji, "from", 1, at), to = num(ji, "to", frames, at);
+        if (from != std::floor(from) || to != std::floor(to) || from < 1 || to > frames || from > to) {
+            problem(at, "frame range " + formatNumber(from) + ".." + formatNumber(to) + " is outside the timeline 1.." +
+                            std::to_string(frames));
+            it.from = 1;
+            it.to = frames;
+        } else {
+            it.from = static_cast<int>(from);
+            it.to = static_cast<int>(to);
+        }
+        it.base = props(ji, Props{}, at);
+        if (!content(ji, it, at)) return std::nullopt;
+        if (ji.contains("keys")) keys(ji, it, at);
+        return it;
+    }
+
+    // What an item shows: a symbol, a picture, or a text, rectangle or hit
+    // area with its box (false: left out).
+    bool content(const json& ji, Item& it, const std::string& at) {
+        if (ji.contains("symbol")) {
+            it.kind = ItemKind::Symbol;
+            it.ref = ji["symbol"].is_string() ? ji["symbol"].get<std::string>() : "";
+            if (it.ref.empty()) problem(at, "\"symbol\" must name a symbol");
+            return true;
+        }
+        if (ji.contains("picture")) {
+            it.kind = ItemKind::Picture;
+            it.ref = ji["picture"].is_string() ? ji["picture"].get<std::string>() : "";
+            if (it.ref.empty())
+                problem(at, "\"picture\" must name an SVG file");
+            else {
+                lib_.loadSvg(rel_, at, it.ref);
+                it.w = lib_.svgs_[it.ref].w;
+                it.h = lib_.svgs_[it.ref].h;
+            }
+            return true;
+        }
+        const char* key = ji.contains("text") ? "text" : ji.contains("rect") ? "rect" : "hit";
+        const json& o = ji[key];
+        if (!o.is_object()) {
+            problem(at, std::string("\"") + key + "\" must be an object");
+            return false;
+        }
+        it.kind = ji.contains("text")   ? ItemKind::Text
+                  : ji.contains("rect") ? ItemKind::Rect
+                                        : ItemKind::Hit;
+        it.w = num(o, "width", 0, at);
+        it.h = num(o, "height", 0, at);
+        if (it.w <= 0 || it.h <= 0) problem(at, "needs a positive width and height");
+        it.radius = num(o, "radius", 0, at);
+        if (it.kind == ItemKind::Text) {
+            it.font = o.value("font", "main");
+            it.size = num(o, "size", 24, at);
+            it.value = o.contains("value") && o["value"].is_string() ? o["value"].get<std::string>() : "";
+            std::string a = o.value("align", "left");
+            it.align = a == "center" ? Align::Center : a == "right" ? Align::Right : Align::Left;
+            if (a != "left" && a != "center" && a != "right") problem(at, "align must be left, center or right");
+            if (!lib_.fonts_.count(it.font)) problem(at, "unknown font '" + it.font + "'");
+        }
+        std::string c = o.value(it.kind == ItemKind::Text ? "color" : "fill", "#000000");
+        if (auto col = parseColor(c))
+            it.color = *col;
+        else if (it.kind != ItemKind::Hit)
+            problem(at, "colour '" + c + "' is not #RRGGBB");
+        return true;
+    }
+
+    // The item's keyframes, sorted by frame, into its track of properties
+    // for each of its frames (tweened between keys that ask for it).
+    void keys(const json& ji, Item& it, const std::string& at) {
+        if (!ji["keys"].is_array()) {
+            problem(at, "\"keys\" must be a list");
+            return;
+        }
+        struct Key {
+            int frame;
+            Props p;
+            bool tween;
+        };
+        std::vector<Key> keys{{it.from, it.base, ji.value("tween", false)}};
+        std::vector<json> sorted(ji["keys"].begin(), ji["keys"].end());
+        auto keyFrame = [](const json& k) {
+            const json* f = k.is_object() && k.contains("frame") ? &k["frame"] : nullptr;
+            return f && f->is_number() ? f->get<double>() : 0.0;
+        };
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](const json& a, const json& b) { return keyFrame(a) < keyFrame(b); });
+        for (auto& k : sorted) {
+            const double kf = keyFrame(k);
+            if (kf != std::floor(kf) || kf < it.from || kf > it.to) {
+                problem(at, "key at frame " + formatNumber(kf) + " is outside the item's frames " +
+                                std::to_string(it.from) + ".." + std::to_string(it.to));
+                continue;
+            }
+            const int f = static_cast<int>(kf);
+            Props p = props(k, keys.back().p, at + " key " + std::to_string(f));
+            bool tw = k.value("tween", false);
+            if (f == keys.back().frame)
+                keys.back() = {f, p, tw || keys.back().tween};
+            else
+                keys.push_back({f, p, tw});
+        }
+        it.track.resize(static_cast<size_t>(it.to - it.from + 1));
+        size_t k = 0;
+        for (int f = it.from; f <= it.to; ++f) {
+            while (k + 1 < keys.size() && keys[k + 1].frame <= f) ++k;
+            Props p = keys[k].p;
+            if (keys[k].tween && k + 1 < keys.size()) {
+                const Props& q = keys[k + 1].p;
+                double t = double(f - keys[k].frame) / (keys[k + 1].frame - keys[k].frame);
+                p = {lerp(p.x, q.x, t),   lerp(p.y, q.y, t),     lerp(p.sx, q.sx, t),
+                     lerp(p.sy, q.sy, t), lerp(p.rot, q.rot, t), lerp(p.alpha, q.alpha, t)};
+            }
+            it.track[static_cast<size_t>(f - it.from)] = p;
+        }
+    }
+
+    // Two children of one name on a frame they share.
+    void sameNames(const Symbol& s, const std::string& where) {
+        for (size_t a = 0; a < s.items.size(); ++a)
+            for (size_t b = a + 1; b < s.items.size(); ++b) {
+                const Item &A = s.items[a], &B = s.items[b];
+                if (A.name.empty() || A.name != B.name) continue;
+                if (A.from <= B.to && B.from <= A.to)
+                    problem(where, "two children named '" + A.name + "' on frame " +
+                                       std::to_string(std::max(A.from, B.from)));
+            }
+    }
+
+    AssetLibrary& lib_;
+    const std::string& rel_;
+};
+
+void AssetLibrary::parseClips(const std::string& rel, const std::string& text) { ClipFileReader(*this, rel).read(text); }
 
 void AssetLibrary::checkReferences() {
     for (auto& [name, s] : symbols_)

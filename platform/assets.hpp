@@ -65,6 +65,8 @@ struct Problem {
 // package's assets). nullopt when it cannot be opened or read.
 std::optional<std::string> readFile(const std::string& path);
 
+class ClipFileReader;
+
 class AssetLibrary {
 public:
     // Loads every file under `root`. Problems are collected, never thrown.
@@ -97,6 +99,7 @@ public:
     void addSymbol(Symbol s) { symbols_[s.name] = std::move(s); }
 
 private:
+    friend class ClipFileReader;  // reads a clip file's symbols into the library
     void loadLibraryFile();
     void loadClipFile(const std::string& rel);
     void parseLibrary(const std::string& text);

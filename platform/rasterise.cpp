@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <thread>
 
 #include "svg_root.hpp"
@@ -35,44 +37,105 @@ SDL_Surface* inFormat(SDL_Surface* s, Uint32 format) {
 
 bool isOpaque(SDL_Texture* t) { return t && SDL_GetTextureUserData(t) != nullptr; }
 
+namespace {
+// How a picture is cut into bands of rows: the size it is drawn at (as the
+// SVG loader works it out) and the rows of each band.
+struct Bands {
+    std::string svg;
+    SvgRoot root;
+    float scale = 1;
+    int pw = 0, width = 0, height = 0, rows = 0;
+    double unitsPerPixel = 0;  // view box units per output row
+    int count() const { return (height + rows - 1) / rows; }
+};
+
+std::optional<Bands> bandsOf(const AssetLibrary& lib, const std::string& path, int pw, int ph, size_t bandBytes) {
+    auto file = svgOf(lib, path);
+    if (!file) return std::nullopt;
+    Bands b;
+    b.svg = std::move(file->first);
+    b.root = file->second;
+    b.pw = std::clamp(pw, 1, 4096);
+    ph = std::clamp(ph, 1, 4096);
+    b.scale = std::min(static_cast<float>(b.pw) / static_cast<float>(b.root.w),
+                       static_cast<float>(ph) / static_cast<float>(b.root.h));
+    b.width = static_cast<int>(std::ceil(static_cast<float>(b.root.w) * b.scale));
+    b.height = static_cast<int>(std::ceil(static_cast<float>(b.root.h) * b.scale));
+    if (b.width <= 0 || b.height <= 0) return std::nullopt;
+    b.rows = std::max(16, static_cast<int>(bandBytes / (static_cast<size_t>(b.width) * 4)));
+    b.unitsPerPixel = b.root.vh / b.root.h / b.scale;
+    return b;
+}
+
+// Band i, as drawn (nullptr when it cannot be drawn, or is not the band asked for).
+SDL_Surface* drawBand(const Bands& b, int i) {
+    const int top = i * b.rows, rows = std::min(b.rows, b.height - top);
+    char head[256];
+    std::snprintf(head, sizeof head, "<svg width=\"%.9g\" height=\"%.9g\" viewBox=\"%.9g %.9g %.9g %.9g\"", b.root.w,
+                  rows / static_cast<double>(b.scale), b.root.vx, b.root.vy + top * b.unitsPerPixel, b.root.vw,
+                  rows * b.unitsPerPixel);
+    // The root tag with its size and view box moved to the band, its other attributes kept.
+    const std::string band = withRoot(b.svg, b.root, head);
+    SDL_RWops* rw = SDL_RWFromConstMem(band.data(), static_cast<int>(band.size()));
+    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, b.pw, rows) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    markOpaque(s);
+    if (s && (s->h < rows || s->w != b.width)) {
+        SDL_FreeSurface(s);
+        s = nullptr;
+    }
+    return s;
+}
+}  // namespace
+
 PackedRaster packPictureInBands(const AssetLibrary& lib, const std::string& path, int pw, int ph, Uint32 format,
                                 size_t bandBytes) {
-    const auto file = svgOf(lib, path);
-    if (!file) return {};
-    const auto& [svg, root] = *file;
-    // The scale and size the whole picture is drawn at (as the SVG loader works them out).
-    pw = std::clamp(pw, 1, 4096);
-    ph = std::clamp(ph, 1, 4096);
-    const float scale = std::min(static_cast<float>(pw) / static_cast<float>(root.w),
-                                 static_cast<float>(ph) / static_cast<float>(root.h));
-    const int width = static_cast<int>(std::ceil(static_cast<float>(root.w) * scale));
-    const int height = static_cast<int>(std::ceil(static_cast<float>(root.h) * scale));
-    if (width <= 0 || height <= 0) return {};
-    const int bandRows = std::max(16, static_cast<int>(bandBytes / (static_cast<size_t>(width) * 4)));
-    const double unitsPerPixel = root.vh / root.h / scale;  // view box units per output row
+    const auto b = bandsOf(lib, path, pw, ph, bandBytes);
+    if (!b) return {};
     RasterPacker packer;
-    for (int top = 0; top < height; top += bandRows) {
-        const int rows = std::min(bandRows, height - top);
-        char head[256];
-        std::snprintf(head, sizeof head, "<svg width=\"%.9g\" height=\"%.9g\" viewBox=\"%.9g %.9g %.9g %.9g\"", root.w,
-                      rows / static_cast<double>(scale), root.vx, root.vy + top * unitsPerPixel, root.vw,
-                      rows * unitsPerPixel);
-        // The root tag with its size and view box moved to the band, its other attributes kept.
-        const std::string band = withRoot(svg, root, head);
-        SDL_RWops* rw = SDL_RWFromConstMem(band.data(), static_cast<int>(band.size()));
-        SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, pw, rows) : nullptr;
-        if (rw) SDL_RWclose(rw);
-        markOpaque(s);
-        if (s && (s->h < rows || s->w != width)) {
-            SDL_FreeSurface(s);  // not the band asked for
-            s = nullptr;
-        }
-        s = inFormat(s, format);
-        const bool added = s && packer.add(s, rows);
+    for (int i = 0; i < b->count(); ++i) {
+        SDL_Surface* s = inFormat(drawBand(*b, i), format);
+        const bool added = s && packer.add(s, std::min(b->rows, b->height - i * b->rows));
         SDL_FreeSurface(s);
         if (!added) return {};
     }
     return packer.finish();
+}
+
+SDL_Surface* drawPictureInBands(const AssetLibrary& lib, const std::string& path, int pw, int ph, unsigned threads) {
+    const auto b = bandsOf(lib, path, pw, ph, kBandBytes);
+    if (!b) return nullptr;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, b->width, b->height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!out) return nullptr;
+    std::atomic<int> next{0};
+    std::atomic<bool> whole{true}, opaque{true};
+    auto work = [&] {
+        for (int i = next++; i < b->count() && whole; i = next++) {
+            SDL_Surface* s = inFormat(drawBand(*b, i), SDL_PIXELFORMAT_RGBA32);
+            if (!s) {
+                whole = false;
+                break;
+            }
+            const int top = i * b->rows, rows = std::min(b->rows, b->height - top);
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(static_cast<Uint8*>(out->pixels) + static_cast<size_t>(top + y) * out->pitch,
+                            static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
+                            static_cast<size_t>(b->width) * 4);
+            if (s->userdata != s) opaque = false;
+            SDL_FreeSurface(s);
+        }
+    };
+    threads = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(b->count()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    if (!whole) {
+        SDL_FreeSurface(out);
+        return nullptr;
+    }
+    if (opaque) out->userdata = out;
+    return out;
 }
 
 namespace {
@@ -117,7 +180,7 @@ std::string pictureRegion(const std::string& path, double x, double y, double w,
     return path + at;
 }
 
-SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph) {
+SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph, unsigned threads) {
     if (const auto hash = path.find('#'); hash != std::string::npos) {
         // A part of a picture (pictureRegion()).
         double region[4];
@@ -128,10 +191,8 @@ SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, 
     }
     // A big one is drawn in bands, as the background workers draw it, so a
     // picture looks the same whichever way it was made.
-    if (banded(pw, ph)) {
-        const PackedRaster packed = packPictureInBands(lib, path, pw, ph, SDL_PIXELFORMAT_RGBA32, kBandBytes);
-        if (SDL_Surface* s = packed.w > 0 ? unpackRaster(packed) : nullptr) return s;
-    }
+    if (banded(pw, ph))
+        if (SDL_Surface* s = drawPictureInBands(lib, path, pw, ph, threads)) return s;
     const std::string* kept = lib.keptFile(path);
     SDL_RWops* rw = kept ? SDL_RWFromConstMem(kept->data(), static_cast<int>(kept->size()))
                          : SDL_RWFromFile(lib.fullPath(path).c_str(), "rb");
@@ -142,9 +203,10 @@ SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, 
     return surf;
 }
 
-void makeRaster(const AssetLibrary& lib, RasterJob& j) {
+void makeRaster(const AssetLibrary& lib, RasterJob& j, unsigned threads) {
     j.surface = j.packed ? unpackRaster(*j.packed) : nullptr;
-    if (!j.surface) j.surface = j.fill ? rasteriseFilled(lib, j.path, j.pw, j.ph) : rasterisePicture(lib, j.path, j.pw, j.ph);
+    if (!j.surface)
+        j.surface = j.fill ? rasteriseFilled(lib, j.path, j.pw, j.ph) : rasterisePicture(lib, j.path, j.pw, j.ph, threads);
     if (j.format) j.surface = inFormat(j.surface, j.format);
 }
 
@@ -154,11 +216,23 @@ void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
         if (!j.surface) order.push_back(&j);
     std::sort(order.begin(), order.end(),
               [](auto* a, auto* b) { return bytesOf(a->pw, a->ph) > bytesOf(b->pw, b->ph); });
-    if (!kThreads || order.size() <= 1) {
+    if (!kThreads) {
         for (auto* j : order) makeRaster(lib, *j);
         return;
     }
     unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    // A picture drawn in bands (a full-screen background) is drawn by every
+    // worker at once, a band each, before the rest: alone on one worker, the
+    // first screen's kitchen took about 180 ms at 2560x1440.
+    while (!order.empty() && !order.front()->packed && !order.front()->fill &&
+           order.front()->path.find('#') == std::string::npos && banded(order.front()->pw, order.front()->ph)) {
+        makeRaster(lib, *order.front(), workers);
+        order.erase(order.begin());
+    }
+    if (order.size() <= 1) {
+        for (auto* j : order) makeRaster(lib, *j);
+        return;
+    }
     workers = std::min<unsigned>(workers, static_cast<unsigned>(order.size()));
     std::atomic<size_t> next{0};
     auto work = [&] {

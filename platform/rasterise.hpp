@@ -26,8 +26,9 @@ struct RasterJob {
     bool fill = false;       // stretched to fill its raster (a stand-in, drawn stretched)
     Uint32 format = 0;       // the pixel format to leave it in (0: as drawn)
 };
-// Rasterises one picture's SVG at a pixel size (nullptr when it cannot be drawn).
-SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph);
+// Rasterises one picture's SVG at a pixel size (nullptr when it cannot be drawn);
+// a big one is drawn in bands, on up to `threads` threads at once.
+SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph, unsigned threads = 1);
 // The same stretched to fill pw×ph exactly: a full-bleed picture then has no
 // part-covered edge, and stays opaque (copied unblended) at any size.
 SDL_Surface* rasteriseFilled(const AssetLibrary& lib, const std::string& path, int pw, int ph);
@@ -40,8 +41,13 @@ std::string pictureRegion(const std::string& path, double x, double y, double w,
 // (w == 0) when the picture cannot be drawn in bands.
 PackedRaster packPictureInBands(const AssetLibrary& lib, const std::string& path, int pw, int ph, Uint32 format,
                                 size_t bandBytes);
-// Makes one job's raster: from its pack when it has one, else from its SVG.
-void makeRaster(const AssetLibrary& lib, RasterJob& job);
+// The raster rasterisePicture() makes of a big picture: its bands (the same
+// as packPictureInBands() cuts) drawn on up to `threads` threads at once,
+// each into its rows of the one raster (nullptr when it cannot be drawn so).
+SDL_Surface* drawPictureInBands(const AssetLibrary& lib, const std::string& path, int pw, int ph, unsigned threads);
+// Makes one job's raster: from its pack when it has one, else from its SVG
+// (a big one on up to `threads` threads).
+void makeRaster(const AssetLibrary& lib, RasterJob& job, unsigned threads = 1);
 // Rasterises jobs on worker threads, biggest first (SDL_image's SVG loader keeps no shared state).
 void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs);
 

@@ -367,11 +367,29 @@ TEST(PackedRaster, APictureDrawnInBandsIsThePictureDrawnWhole) {
         }
         EXPECT_LE(differing, static_cast<size_t>(p.w) * p.h * 4 / 1000) << "bytes that differ";
         EXPECT_LE(worst, 32);
+        // The same bands drawn at once on several threads, each into its rows of
+        // one raster (the first screen's way), are the pack's raster exactly
+        // (bands of kBandBytes are the ones a picture drawn whole is cut into).
+        if (c.band == kBandBytes && whole->format->format == SDL_PIXELFORMAT_RGBA32)
+            for (unsigned threads : {1u, 4u}) {
+                SDL_Surface* at = drawPictureInBands(*c.lib, c.path, c.pw, c.ph, threads);
+                ASSERT_NE(at, nullptr) << threads << " threads";
+                ASSERT_EQ(at->w, p.w);
+                ASSERT_EQ(at->h, p.h);
+                bool same = at->format->format == back->format->format && (at->userdata == at) == (back->userdata == back);
+                for (int y = 0; same && y < p.h; ++y)
+                    same = std::memcmp(static_cast<const uint8_t*>(at->pixels) + static_cast<size_t>(y) * at->pitch,
+                                       static_cast<const uint8_t*>(back->pixels) + static_cast<size_t>(y) * back->pitch,
+                                       static_cast<size_t>(p.w) * 4) == 0;
+                EXPECT_TRUE(same) << threads << " threads: not the pack's raster";
+                SDL_FreeSurface(at);
+            }
         SDL_FreeSurface(back);
         SDL_FreeSurface(whole);
     }
     EXPECT_EQ(packPictureInBands(fixture, "art/band_fitted.svg", 1000, 700, SDL_PIXELFORMAT_RGBA32, 200u << 10).w, 0);
     EXPECT_EQ(packPictureInBands(fixture, "art/missing.svg", 1000, 700, SDL_PIXELFORMAT_RGBA32, 200u << 10).w, 0);
+    EXPECT_EQ(drawPictureInBands(fixture, "art/band_fitted.svg", 1000, 700, 4), nullptr);
     SDL_Surface* fitted = rasterisePicture(fixture, "art/band_fitted.svg", 1000, 700);
     EXPECT_NE(fitted, nullptr) << "drawn whole";
     SDL_FreeSurface(fitted);

@@ -85,6 +85,9 @@ public:
     void idle(std::chrono::steady_clock::time_point deadline);
     // Waits until the background has made every raster asked for, and takes them.
     void finishBackground();
+    // Waits until the workers have made every raster they may before more are
+    // uploaded, and takes nothing (tests drive the uploads frame by frame).
+    void settleWorkers();
     // Whether a background raster is still being made.
     bool busy();
     void clear();

@@ -152,6 +152,11 @@ bool PictureCache::busy() {
     return !todo_.empty() || running_ > 0 || !done_.empty() || !uploads_.empty();
 }
 
+void PictureCache::settleWorkers() {
+    std::unique_lock lock(mu_);
+    idle_.wait(lock, [this] { return running_ == 0 && (todo_.empty() || !done_.empty() || !uploads_.empty()); });
+}
+
 void PictureCache::finishBackground() {
     for (;;) {
         {

@@ -583,10 +583,12 @@ TEST(PictureCache, UploadsBetweenFramesEndSharp) {
         cache.setIdleWork(true);
         c.draw(g.stage());
         const int first = cache.rasterised();
-        for (int i = 0; i < 40 && (cache.busy() || i < 2); ++i) {
+        // The frames are driven, not timed: before each, the workers finish what
+        // they can, so each frame has uploads waiting until none are left.
+        for (int i = 0; i < 1000 && (cache.busy() || i < 2); ++i) {
             cache.finishPacking();
+            cache.settleWorkers();
             if (idleComes) c.renderer->idle(std::chrono::steady_clock::now() + std::chrono::microseconds(waitUs));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             c.draw(g.stage());
         }
         EXPECT_FALSE(cache.busy()) << name;

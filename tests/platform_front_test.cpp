@@ -70,6 +70,11 @@ TEST(MusicFiles, MixerStartsEachTrackAtItsTaggedLoop) {
     {
         MixerSound mixer(gameAssets());
         ASSERT_TRUE(mixer.open());
+        // The device the mixer opened (devices opened by id count from 2).
+        SDL_AudioDeviceID device = 0;
+        for (SDL_AudioDeviceID id = 2; id < 64 && !device; ++id)
+            if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) device = id;
+        ASSERT_NE(device, 0u) << "no playing audio device";
         int tracks = 0;
         std::string lastTrack;
         for (auto& [name, file] : gameAssets().sounds()) {
@@ -86,18 +91,14 @@ TEST(MusicFiles, MixerStartsEachTrackAtItsTaggedLoop) {
                 << file;
             Mix_FreeMusic(m);
 
-            // The (dummy) device plays on in real time: the position is the loop start plus
-            // what has played since. Started at 0 it would read no more than that time.
-            auto t0 = std::chrono::steady_clock::now();
+            // With the (dummy) device held still nothing plays on, so the position read
+            // is where the track was started, whatever the machine's speed.
+            SDL_PauseAudioDevice(device, 1);
             mixer.play(name, 999, "bg");
             mixer.settle();  // the track is opened on the music thread
-            double at = Mix_GetMusicPosition(nullptr);
-            double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             EXPECT_TRUE(Mix_PlayingMusic()) << file;
-            if (since < 0.1) {
-                EXPECT_GE(at, 4096.0 / 22050 - 0.01) << file << " does not start at its loop";
-                EXPECT_LE(at, 4096.0 / 22050 + since + 0.1) << file;
-            }
+            EXPECT_NEAR(Mix_GetMusicPosition(nullptr), 4096.0 / 22050, 0.001) << file << " does not start at its loop";
+            SDL_PauseAudioDevice(device, 0);
         }
         EXPECT_GE(tracks, 5);
 

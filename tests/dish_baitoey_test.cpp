@@ -12,9 +12,8 @@ namespace {
 // One stroke down across the three guide lines at the knife.
 const char* kSwipe = "move 568 280\nframes 1\nmove 568 500\nframes 1\n";
 
-std::string startAs(int cook) {
-    return "start game_baitoey\nset root charSelect " + std::to_string(cook) + "\nframes 1\nprint sounds\n";
-}
+// The dish opened for a cook, with the sounds of its opening read.
+std::string startAs(int cook) { return test::startDish("game_baitoey", cook) + "print sounds\n"; }
 // Frame 1 done at once: three full counts on the control.
 const char* kSliced = "set child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n";
 // The heat step held in its band with S alone.
@@ -98,11 +97,6 @@ TEST(BaitoeySounds, BoilInFramesTwoToFourPourAtTheClose) {
         << "the closing frame pours and stops the clock";
     g.run("frames 60\n");
     EXPECT_EQ(g.run("print screen\nprint child charWin frame\n"), "screen game_baitoey 8\ncharWin.frame 1\n");
-}
-
-TEST(BaitoeyChain, TheDemoPlaysTheDishByGesturesToItsResult) {
-    Game g;
-    gk::test::expectDemoWins(g, "game_baitoey", 8);
 }
 
 TEST(BaitoeyChain, KeysWhereKeysStandInForGesturesAndTheBackControl) {

@@ -64,6 +64,34 @@ TEST(DishClock, FirstTickComes800MsAfterTheStartAndShowsTheClockStart) {
     EXPECT_EQ(g.run("print field timee\nprint child timer text\n"), "field.timee 118\ntimer.text 1   59\n");
 }
 
+// Every dish's bundled demo plays it by gestures to a won result: the
+// result frame, the cook's picture, the grade, nothing of the dish left
+// running, and the score on the screen as the dish computed it.
+TEST(EveryDish, TheDemoPlaysItByGesturesToAWonResult) {
+    struct Case {
+        const char* dish;
+        int resultFrame;
+        int grade;  // the grade picture's frame for the demo's time left
+    };
+    const Case cases[] = {
+        {"game_takrai", 7, 1}, {"game_matoom", 9, 1}, {"game_masman", 13, 1},  {"game_mamuang", 8, 1},
+        {"game_baitoey", 8, 2}, {"game_somtum", 12, 1}, {"game_tomyum", 12, 1}, {"game_sarim", 14, 1},
+        {"game_kanomtom", 17, 2},
+    };
+    for (const Case& c : cases) {
+        Game g;
+        g.run(test::demo(c.dish));
+        EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child charWin frame\nprint child charLose "
+                        "visible\nprint child grademt frame\nprint handlers\n"),
+                  "screen " + std::string(c.dish) + " " + std::to_string(c.resultFrame) +
+                      "\ncharWin.visible true\ncharWin.frame 1\ncharLose.visible false\ngrademt.frame " +
+                      std::to_string(c.grade) + "\nhandlers frame=0 timers=0 keys=0\n")
+            << c.dish;
+        const std::string score = g.ask("print field timepercent");
+        EXPECT_EQ(g.ask("print child score text"), "score.text " + score.substr(score.find(' ') + 1)) << c.dish;
+    }
+}
+
 TEST(DishTimeUp, ComesOnTick121AndEndsTheDishAsLost) {
     Game g;
     g.run("start game_takrai\nset root charSelect 2\nwait 96000\n");

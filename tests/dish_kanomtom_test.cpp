@@ -28,9 +28,8 @@ bool until(Game& g, int n, int limit = 400) {
     for (int i = 0; i < limit && screen(g) != want; ++i) g.run("frames 1\n");
     return screen(g) == want;
 }
-std::string startAs(int cook) {
-    return "set root charSelect " + std::to_string(cook) + "\nstart game_kanomtom\nmove 20 700\nframes 1\n";
-}
+// The dish opened for a cook, the pointer away from every step.
+std::string startAs(int cook) { return test::startDish("game_kanomtom", cook, "move 20 700\n"); }
 
 // Key alternations each stirring step needs, per cook: 0.1 for bases 7 and 10, 0.25 for 15.
 constexpr int kFirst[] = {30, 70, 100}, kSecond[] = {50, 100, 150}, kThird[] = {28, 60, 88};
@@ -260,12 +259,6 @@ TEST(KanomtomTimeUp, EachKindOfStepEndsLostWithNothingLeft) {
                   "screen game_kanomtom 17\nhandlers frame=0 timers=0 keys=0\ncharLose.frame 1\nscore.text 0\n")
             << "time-up on frame " << f;
     }
-}
-
-TEST(KanomtomChain, TheDemoPlaysTheDishByGesturesToItsResult) {
-    Game g;
-    gk::test::expectDemoWins(g, "game_kanomtom", 17);
-    EXPECT_EQ(g.ask("print child grademt frame"), "grademt.frame 2");
 }
 
 TEST(KanomtomDrops, DraggedAlongTheirHintsEachItemReachesItsTarget) {

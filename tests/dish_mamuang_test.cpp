@@ -17,13 +17,10 @@ namespace {
 constexpr int kW = 87, kX = 88, kE = 69, kR = 82, kQ = 81, kP = 80;
 std::string key(int code) { return "key " + std::to_string(code) + "\n"; }
 
-std::string startAs(int cook) {
-    return "set root charSelect " + std::to_string(cook) + "\nstart game_mamuang\nframes 1\n";
-}
 // Salt (111 frames) and sugar (145) by keys, the pour by the pointer, the
 // cream (55 frames): on to the first slicing step.
 std::string toSlicing(int cook) {
-    return startAs(cook) + key(kE) + "frames 112\n" + key(kQ) + "frames 146\n" +
+    return test::startDish("game_mamuang", cook) + key(kE) + "frames 112\n" + key(kQ) + "frames 146\n" +
            "move 1000 300\nframes 1\nmove 300 300\nframes 1\nframes 56\n";
 }
 // One stroke down over the three lines of a slicing control at x.
@@ -138,7 +135,7 @@ TEST(MamuangSlicing, SecondStepSwipesForEachCook) {
 
 TEST(MamuangSalt, TheDecoyDraggedOntoThePotIsParkedAndTheSaltStillCounts) {
     Game g;
-    g.run(startAs(1));
+    g.run(test::startDish("game_mamuang", 1));
     const std::string pic = g.ask("print child ingre_wrong frame");
     EXPECT_TRUE(pic >= "ingre_wrong.frame 12" && pic <= "ingre_wrong.frame 16") << pic;
     g.run(dragOnto("ingre_wrong", "krati"));
@@ -156,7 +153,7 @@ TEST(MamuangSalt, TheDecoyPictureIsDrawnAnewFrom12To16EachTimeTheDishStarts) {
     std::set<int> seen;
     for (uint64_t seed = 1; seed <= 30; ++seed) {
         Game g(seed);
-        g.run(startAs(1));
+        g.run(test::startDish("game_mamuang", 1));
         const int pic = g.screen()->childClip("ingre_wrong")->currentFrame();
         EXPECT_TRUE(pic >= 12 && pic <= 16) << pic;
         seen.insert(pic);
@@ -166,7 +163,7 @@ TEST(MamuangSalt, TheDecoyPictureIsDrawnAnewFrom12To16EachTimeTheDishStarts) {
 
 TEST(MamuangSalt, EIsTheSaltAndRTheWrongDrop) {
     Game g;
-    g.run(startAs(1) + key(kR));
+    g.run(test::startDish("game_mamuang", 1) + key(kR));
     EXPECT_EQ(g.run("print screen\nprint child ingre_wrong visible\nprint child bb visible\nprint child wrongg playing\n"),
               "screen game_mamuang 1\ningre_wrong.visible false\nbb.visible false\nwrongg.playing true\n");
     g.run(key(kE));
@@ -176,7 +173,7 @@ TEST(MamuangSalt, EIsTheSaltAndRTheWrongDrop) {
 
 TEST(MamuangPour, ZonesOfThePour) {
     const std::string keys = key(kE) + "frames 112\n" + key(kQ) + "frames 146\n";
-    const std::string toPour = startAs(1) + keys;
+    const std::string toPour = test::startDish("game_mamuang", 1) + keys;
     {
         Game g;
         g.run(toPour + "move 1000 300\nframes 1\n");
@@ -192,7 +189,7 @@ TEST(MamuangPour, ZonesOfThePour) {
         // A pointer the last step left in the last zone pours nothing, and the
         // clip, which has no resting frames, waits upright; a move pours.
         Game g;
-        g.run(startAs(1) + "move 300 300\n" + keys);
+        g.run(test::startDish("game_mamuang", 1) + "move 300 300\n" + keys);
         ASSERT_EQ(g.ask("print screen"), "screen game_mamuang 3");
         EXPECT_FALSE(untilFrame(g, 4, 40));
         EXPECT_EQ(g.run("print child pour_kratiii frame\nprint child pour_kratiii playing\n"),
@@ -204,7 +201,7 @@ TEST(MamuangPour, ZonesOfThePour) {
 
 TEST(MamuangCream, TheCreamPlaysFromItsFrame2AndMovesTheDishOnAtItsFrame55) {
     Game g;
-    g.run(startAs(1) + key(kE) + "frames 112\n" + key(kQ) + "frames 146\nmove 1000 300\nframes 1\nmove 300 300\nframes 1\n");
+    g.run(test::startDish("game_mamuang", 1) + key(kE) + "frames 112\n" + key(kQ) + "frames 146\nmove 1000 300\nframes 1\nmove 300 300\nframes 1\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_mamuang 4");
     EXPECT_EQ(g.run("print child kk frame\nprint child kk playing\n"), "kk.frame 2\nkk.playing true\n");
     g.run("frames 52\n");
@@ -219,7 +216,7 @@ TEST(MamuangTimeUp, NnLeavesNothingOfTheStepItFinds) {
     const std::string kRunOut = "set field timee 0\nwait 800\nframes 25\n";
     for (int frame : {1, 2, 3, 5, 6}) {
         Game g;
-        std::string to = startAs(3);
+        std::string to = test::startDish("game_mamuang", 3);
         if (frame >= 2) to += key(kE) + "frames 112\n";
         if (frame >= 3) to += key(kQ) + "frames 146\nmove 1000 300\nframes 1\n";
         if (frame >= 5) to += "move 300 300\nframes 1\nframes 56\n";
@@ -287,11 +284,6 @@ TEST(MamuangChain, ByKeysAloneFromDishChoiceForEachCook) {
         g.run("moveto btback\nclick\nframes 1\n");
         EXPECT_EQ(g.ask("print screen"), "screen choose_menu_forone 1");
     }
-}
-
-TEST(MamuangChain, TheDemoPlaysTheDishByGesturesToItsResult) {
-    Game g;
-    gk::test::expectDemoWins(g, "game_mamuang", 8);
 }
 
 // Random play to the end of the clock never strands the dish.

@@ -16,16 +16,13 @@ bool heatByItsHints(Game& g, bool byKey) { return gk::test::heatByHints(g, byKey
 constexpr int kA = 65, kD = 68, kE = 69, kR = 82, kQ = 81;
 std::string key(int code) { return "key " + std::to_string(code) + "\n"; }
 
-std::string startAs(int cook) {
-    return "set root charSelect " + std::to_string(cook) + "\nstart game_masman\nframes 1\n";
-}
 // The opening animation runs 91 frames.
 const char* kOpening = "frames 92\n";
 // A starter animation runs to its action frame (the longest, the sugar's, is 145).
 const char* kStarter = "frames 146\n";
 
 // The dish up to frame 4 (the heat step) by keys; and on to a later frame.
-std::string toHeat(int cook) { return startAs(cook) + kOpening + key(kE) + kStarter + key(kR) + kStarter; }
+std::string toHeat(int cook) { return test::startDish("game_masman", cook) + kOpening + key(kE) + kStarter + key(kR) + kStarter; }
 std::string afterHeat() {
     // ... frame 9's animation runs 127 frames; 90 of them are left here.
     return "frames 1\n" + key(kQ) + kStarter + key(kE) + kStarter + key(kE) + kStarter + key(kE) + kStarter;
@@ -133,7 +130,7 @@ TEST(MasmanDrops, EBringsTheIngredientAndRDoesTheWrongDropExceptForTheCurryPaste
         {8, "lemon", "ingre_wrong4", kE, kR, "bb5", "aa5", "m7", "lemonmc", 3, 5},
     };
     Game g;
-    g.run(startAs(1) + kOpening);
+    g.run(test::startDish("game_masman", 1) + kOpening);
     for (const Case& c : cases) {
         if (c.frame == 6) {
             ASSERT_TRUE(heatByItsHints(g, true));
@@ -168,7 +165,7 @@ TEST(MasmanDrops, EBringsTheIngredientAndRDoesTheWrongDropExceptForTheCurryPaste
 
 TEST(MasmanDrops, DraggingTheDecoyIsAWrongDropAndTheIngredientStillCounts) {
     Game g;
-    g.run(startAs(1) + kOpening);
+    g.run(test::startDish("game_masman", 1) + kOpening);
     const std::string pic = g.ask("print child ingre_wrongm frame");
     EXPECT_TRUE(pic >= "ingre_wrongm.frame 1" && pic <= "ingre_wrongm.frame 4") << pic;
     g.run(dragOnto("ingre_wrongm", "krati"));
@@ -186,7 +183,7 @@ TEST(MasmanTimeUp, NnLeavesNothingOfTheStepItFinds) {
     const char* kRunOut = "set field timee 0\nwait 800\nframes 25\n";
     for (int frame : {2, 4, 10, 11}) {
         Game g;
-        if (frame == 2) g.run(startAs(2) + kOpening);
+        if (frame == 2) g.run(test::startDish("game_masman", 2) + kOpening);
         else if (frame == 4) g.run(toHeat(2) + "moveto t.mctouch\ndown\nframes 200\n");
         else {
             if (frame == 11) toStirring(g, 2);
@@ -212,7 +209,7 @@ TEST(MasmanTimeUp, NnLeavesNothingOfTheStepItFinds) {
 TEST(MasmanChain, ByGesturesForEachCook) {
     for (int cook : {1, 2, 3}) {
         Game g;
-        g.run(startAs(cook) + kOpening);
+        g.run(test::startDish("game_masman", cook) + kOpening);
         g.run(dragOnto("chick", "krati") + kStarter);
         g.run(dragOnto("namprik", "krati") + kStarter);
         ASSERT_EQ(g.ask("print screen"), "screen game_masman 4") << cook;
@@ -253,11 +250,6 @@ TEST(MasmanChain, ByKeysAloneFromDishChoiceForEachCook) {
         EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen choose_menu_forone 1\nhandlers frame=1 timers=1 keys=0\n")
             << "back on dish choice, only its own handlers run";
     }
-}
-
-TEST(MasmanChain, TheDemoPlaysTheDishByGesturesToItsResult) {
-    Game g;
-    gk::test::expectDemoWins(g, "game_masman", 13);
 }
 
 // Random play to the end of the clock never strands the dish.

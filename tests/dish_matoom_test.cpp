@@ -26,9 +26,6 @@ std::string alternations(int n) {
     for (int i = 0; i < n; ++i) out += (i % 2 == 0) ? "key 68\n" : "key 65\n";
     return out;
 }
-std::string startAs(int cook) {
-    return "start game_matoom\nset root charSelect " + std::to_string(cook) + "\nframes 1\n";
-}
 std::string pos(Game& g, const char* piece) {
     return g.run(std::string("print child ") + piece + " x\nprint child " + piece + " y\n");
 }
@@ -39,7 +36,7 @@ TEST(MatoomStirring, CirclesWithTheLadleForEachCook) {
     const std::pair<int, int> cases[] = {{1, 3}, {2, 6}, {3, 9}};
     for (auto [cook, circles] : cases) {
         Game g;
-        g.run(startAs(cook) + repeat(kCircle, circles - 1) + kMiddle);
+        g.run(test::startDish("game_matoom", cook) + repeat(kCircle, circles - 1) + kMiddle);
         EXPECT_EQ(g.run("print screen\nprint child stirr chround\n"),
                   "screen game_matoom 1\nstirr.chround " + std::to_string(circles - 1) + "\n")
             << cook;
@@ -58,7 +55,7 @@ TEST(MatoomStirring, KeysAloneForEachCook) {
     const std::pair<int, int> cases[] = {{1, 60}, {2, 120}, {3, 180}};
     for (auto [cook, needed] : cases) {
         Game g;
-        g.run(startAs(cook) + "move 20 700\nframes 1\n" + alternations(needed - 1));
+        g.run(test::startDish("game_matoom", cook) + "move 20 700\nframes 1\n" + alternations(needed - 1));
         EXPECT_EQ(g.ask("print screen"), "screen game_matoom 1") << cook;
         g.run(needed % 2 == 0 ? "key 65\n" : "key 68\n");
         EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_matoom 2\nhandlers frame=0 timers=2 keys=0\n")
@@ -72,7 +69,7 @@ TEST(MatoomStirring, KeysAloneForEachCook) {
 
 TEST(MatoomStirring, TheKeyboardStirHidesTheLadleWhichStillCounts) {
     Game g;
-    g.run(startAs(1) + kMiddle + "key 65\nkey 68\nframes 1\n");
+    g.run(test::startDish("game_matoom", 1) + kMiddle + "key 65\nkey 68\nframes 1\n");
     EXPECT_EQ(g.run("print child talil visible\nprint child tl_keybroad playing\n"),
               "talil.visible false\ntl_keybroad.playing true\n");
     g.run(kCircle);
@@ -86,7 +83,7 @@ TEST(MatoomStirring, TheKeyboardStirHidesTheLadleWhichStillCounts) {
 
 TEST(MatoomStirring, TheFirstPieceUnderTheLadleInThePanFollowsIt) {
     Game g;
-    g.run(startAs(1) + "move 20 700\nframes 1\n");
+    g.run(test::startDish("game_matoom", 1) + "move 20 700\nframes 1\n");
     // chin2 lies on chin1; chin4 lies outside the pan.
     g.screen()->child("matoom_chin2")->x = 430;
     g.screen()->child("matoom_chin2")->y = 260;
@@ -145,22 +142,9 @@ TEST(MatoomStirring, TheHintGoes2000MsAfterTheStartWhateverThePlayerDoes) {
         << "its timer stopped itself";
 }
 
-TEST(MatoomChain, TheDemoPlaysTheDishByGesturesToItsResult) {
-    std::ifstream in(GK_GAME_ASSETS "/demos/game_matoom.script");
-    ASSERT_TRUE(in) << "the demo script is bundled with the assets";
-    std::stringstream demo;
-    demo << in.rdbuf();
-    Game g;
-    g.run(demo.str());
-    EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child grademt frame\nprint handlers\n"),
-              "screen game_matoom 9\ncharWin.visible true\ngrademt.frame 1\nhandlers frame=0 timers=0 keys=0\n");
-    const std::string score = g.ask("print field timepercent");
-    EXPECT_EQ(g.ask("print child score text"), "score.text " + score.substr(score.find(' ') + 1));
-}
-
 TEST(MatoomChain, KeysOnlyWhereKeysStandInForGestures) {
     Game g;
-    g.run(startAs(2) + "move 20 700\nframes 1\n" + alternations(120));
+    g.run(test::startDish("game_matoom", 2) + "move 20 700\nframes 1\n" + alternations(120));
     ASSERT_EQ(g.ask("print screen"), "screen game_matoom 2");
     g.run("frames 160\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_matoom 4");

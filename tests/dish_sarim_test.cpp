@@ -23,9 +23,10 @@ int required(int base, double factor) { return static_cast<int>(base * factor); 
 
 // The dish with a cook, the jug poured by one stroke into the last zone
 // and the pointer then put aside.
+// The dish opened for a cook and its jug poured (the pointer tips it over and
+// then goes away from every step).
 std::string startAs(int cook) {
-    return "set root charSelect " + std::to_string(cook) +
-           "\nstart game_sarim\nmove 950 300\nframes 1\nmove 550 300\nframes 1\nmove 20 700\nframes 1\n";
+    return test::startDish("game_sarim", cook, "move 950 300\n") + "move 550 300\nframes 1\nmove 20 700\nframes 1\n";
 }
 // From the poured jug to the first stirring step (frame 5), Q for the flour.
 const char* kToFirstStir = "frames 10\nframes 70\nkey 81\nframes 100\n";
@@ -282,12 +283,6 @@ TEST(SarimTimeUp, EachKindOfStepEndsLostWithNothingLeft) {
                       "\nscore.text 0\n")
             << step;
     }
-}
-
-TEST(SarimChain, TheDemoPlaysTheDishByGesturesToItsResult) {
-    Game g;
-    gk::test::expectDemoWins(g, "game_sarim", 14);
-    EXPECT_EQ(g.ask("print child grademt frame"), "grademt.frame 1");
 }
 
 TEST(SarimPour, PTipsTheJugOneStageAPressAndThePourHintLeadsIntoTheLastZone) {

@@ -17,9 +17,6 @@ const char* kBack = "move 470 407\nframes 1\n";
 const char* kSlice = "move 568 280\nframes 1\nmove 568 500\nframes 1\n";
 const char* kPound = "move 590 200\nframes 1\nmove 590 420\nframes 1\n";
 
-std::string startAs(int cook) {
-    return "start game_somtum\nset root charSelect " + std::to_string(cook) + "\nframes 1\n";
-}
 // The cutting step of this frame done at once: its control's counter well
 // past the count, and a key press, after which the step checks its count.
 std::string cut(const char* control, const char* counter) {
@@ -47,7 +44,7 @@ TEST(SomtumShredding, SwipesForEachCookThenTheBeans) {
     const std::tuple<int, int, int, int> cases[] = {{1, 20, 9, 9}, {2, 30, 13, 8}, {3, 10, 4, 8}};  // cook, shreds, slices, last bean stage
     for (auto [cook, shreds, slices, beans] : cases) {
         Game g;
-        g.run(startAs(cook) + repeat(std::string(kShred) + kBack, shreds - 1) + "move 470 407\nframes 1\nmove 660 407\n");
+        g.run(test::startDish("game_somtum", cook) + repeat(std::string(kShred) + kBack, shreds - 1) + "move 470 407\nframes 1\nmove 660 407\n");
         EXPECT_EQ(g.run("print child papaya frame\nprint child m1 visible\nprint child slide2 chround2\n"),
                   "papaya.frame 20\nm1.visible false\nslide2.chround2 " + std::to_string(shreds) + "\n")
             << cook;
@@ -66,7 +63,7 @@ TEST(SomtumShredding, AnyKeyPutsTheShredderAwayAndOnlyAAndDCountThen) {
     const std::pair<int, int> cases[] = {{1, 100}, {2, 150}, {3, 50}};  // cook, alternations
     for (auto [cook, needed] : cases) {
         Game g;
-        g.run(startAs(cook) + "key 90\nframes 5\n");  // not a key of the step: the shredder goes all the same
+        g.run(test::startDish("game_somtum", cook) + "key 90\nframes 5\n");  // not a key of the step: the shredder goes all the same
         EXPECT_EQ(g.run("print child knife1 visible\nprint child m1 visible\nprint field tmpkey\n"),
                   "knife1.visible false\nm1.visible true\nfield.tmpkey 0\n")
             << cook;
@@ -86,7 +83,7 @@ TEST(SomtumPounding, EachAlternationCountsAsOneStroke) {
     for (auto [cook, strokes] : cases) {
         for (int frame : {5, 10}) {
             Game g;
-            g.run(startAs(cook) + upTo(frame));
+            g.run(test::startDish("game_somtum", cook) + upTo(frame));
             ASSERT_EQ(g.ask("print screen"), "screen game_somtum " + std::to_string(frame));
             const std::string control = frame == 5 ? "slide3" : "slide4";
             const std::string counter = frame == 5 ? "chround3" : "chround4";
@@ -107,7 +104,7 @@ TEST(SomtumPounding, EachAlternationCountsAsOneStroke) {
 TEST(SomtumDrops, TheKeysOfEachDropAndTheWrongOne) {
     for (auto [frame, key] : kDropKeys) {
         Game g;
-        g.run(startAs(1) + upTo(frame));
+        g.run(test::startDish("game_somtum", 1) + upTo(frame));
         ASSERT_EQ(g.ask("print screen"), "screen game_somtum " + std::to_string(frame));
         const std::string n = frame == 3 ? "" : std::to_string(frame == 4 ? 2 : frame - 3);
         const std::string decoy = frame == 9 ? "ingre_wrong61" : "ingre_wrong" + n;
@@ -137,7 +134,7 @@ TEST(SomtumDrops, TheKeysOfEachDropAndTheWrongOne) {
 
 TEST(SomtumDrops, ADraggedDecoyIsAWrongDropAndTheChilliStillGoesIn) {
     Game g;
-    g.run(startAs(1) + upTo(3));
+    g.run(test::startDish("game_somtum", 1) + upTo(3));
     g.run("moveto ingre_wrong\ndown\nmove 900 440\nframes 1\nmove 640 400\nframes 1\nup\nframes 1\n");
     EXPECT_EQ(g.run("print screen\nprint child ingre_wrong visible\nprint child wrongg playing\nprint child aa visible\n"),
               "screen game_somtum 3\ningre_wrong.visible false\nwrongg.playing true\naa.visible false\n");
@@ -149,7 +146,7 @@ TEST(SomtumDrops, ADraggedDecoyIsAWrongDropAndTheChilliStillGoesIn) {
 TEST(SomtumTimeUp, InACuttingStepAndInADropStepNothingIsLeft) {
     for (int frame : {1, 5, 3, 9}) {
         Game g;
-        g.run(startAs(2) + upTo(frame) + (frame == 3 || frame == 9 ? std::string("moveto ") + (frame == 3 ? "prik" : "lemon") + "\ndown\nmove 700 300\nframes 1\n" : ""));
+        g.run(test::startDish("game_somtum", 2) + upTo(frame) + (frame == 3 || frame == 9 ? std::string("moveto ") + (frame == 3 ? "prik" : "lemon") + "\ndown\nmove 700 300\nframes 1\n" : ""));
         ASSERT_EQ(g.ask("print screen"), "screen game_somtum " + std::to_string(frame));
         g.run("wait 146000\n");
         EXPECT_EQ(g.run("print screen\nprint handlers\nprint root win\nprint child score text\nprint child grademt frame\n"),
@@ -161,14 +158,9 @@ TEST(SomtumTimeUp, InACuttingStepAndInADropStepNothingIsLeft) {
     }
 }
 
-TEST(SomtumChain, TheDemoPlaysTheSaladByGesturesToItsResult) {
-    Game g;
-    gk::test::expectDemoWins(g, "game_somtum", 12);
-}
-
 TEST(SomtumChain, KeysAloneForCook3) {
     Game g;
-    g.run(startAs(3) + alternate(kKeyA, kKeyD, 51) + alternate(kKeyW, kKeyX, 41));
+    g.run(test::startDish("game_somtum", 3) + alternate(kKeyA, kKeyD, 51) + alternate(kKeyW, kKeyX, 41));
     ASSERT_EQ(g.ask("print screen"), "screen game_somtum 3");
     g.run("key 82\nframes 50\nkey 82\nframes 80\n" + alternate(kKeyW, kKeyX, 5) +
           "key 69\nframes 70\nkey 82\nframes 56\nkey 82\nframes 106\nkey 69\nframes 92\n" + alternate(kKeyW, kKeyX, 5));

@@ -1,7 +1,5 @@
 // The lemongrass drink, `game_takrai`: three rounds of slicing, the heat,
 // the sugar and the pour, by gestures and by keys, for each cook.
-#include <fstream>
-#include <sstream>
 
 #include "harness.hpp"
 
@@ -25,9 +23,6 @@ std::string alternations(int n, bool arm = true) {
     return out;
 }
 
-std::string startAs(int cook) {
-    return "start game_takrai\nset root charSelect " + std::to_string(cook) + "\nframes 1\n";
-}
 
 }  // namespace
 
@@ -35,7 +30,7 @@ TEST(TakraiSlicing, ThreeRoundsOfSwipesForEachCook) {
     const std::pair<int, int> cases[] = {{1, 12}, {2, 18}, {3, 6}};  // cook, swipes per round
     for (auto [cook, perRound] : cases) {
         Game g;
-        g.run(startAs(cook));
+        g.run(test::startDish("game_takrai", cook));
         for (int round = 0; round < 3; ++round) {
             g.run(repeat(kSwipe, perRound - 1));
             EXPECT_EQ(g.ask("print field num"), "field.num " + std::to_string(round)) << cook;
@@ -51,7 +46,7 @@ TEST(TakraiSlicing, ThreeRoundsOfSwipesForEachCook) {
 
 TEST(TakraiSlicing, ProgressAndHintFollowTheSwipes) {
     Game g;
-    g.run(startAs(2));
+    g.run(test::startDish("game_takrai", 2));
     EXPECT_EQ(g.ask("print child m1 visible"), "m1.visible true");
     g.run(kSwipe);
     EXPECT_EQ(g.run("print field ss\nprint child tt frame\nprint child m1 visible\nprint child slide chround\n"),
@@ -71,7 +66,7 @@ TEST(TakraiSlicing, ProgressAndHintFollowTheSwipes) {
 
 TEST(TakraiSlicing, KeysAloneNeed360AlternationsForCook1) {
     Game g;
-    g.run(startAs(1));
+    g.run(test::startDish("game_takrai", 1));
     g.run(alternations(119));
     EXPECT_EQ(g.run("print field num\nprint child tt frame\nprint child m1 visible\n"),
               "field.num 0\ntt.frame 11\nm1.visible false\n");
@@ -91,7 +86,7 @@ TEST(TakraiSlicing, KeysAloneNeed360AlternationsForCook1) {
 
 TEST(TakraiSlicing, ASwipeAfterKeysCanOvershootTheLastStage) {
     Game g;
-    g.run(startAs(3));
+    g.run(test::startDish("game_takrai", 3));
     g.run(alternations(56));  // 5.6 of the 6 cook 3 needs
     EXPECT_EQ(g.ask("print child tt frame"), "tt.frame 11");
     g.run(kSwipe);
@@ -172,25 +167,9 @@ TEST(TakraiPour, TheLastZoneFinishesAtOnceAndABoundChangesNothing) {
     EXPECT_EQ(g.ask("print screen"), "screen game_takrai 7") << "the finishing animation leads to the result";
 }
 
-// The bundled demo plays the whole dish by gestures: swipes, the held heat
-// control, the sugar dragged into the pot and the pour.
-TEST(TakraiChain, TheDemoPlaysTheDishByGesturesToItsResult) {
-    std::ifstream in(GK_GAME_ASSETS "/demos/game_takrai.script");
-    ASSERT_TRUE(in) << "the demo script is bundled with the assets";
-    std::stringstream demo;
-    demo << in.rdbuf();
-    Game g;
-    g.run(demo.str());
-    EXPECT_EQ(g.run("print screen\nprint child charWin frame\nprint child charWin visible\nprint handlers\n"),
-              "screen game_takrai 7\ncharWin.frame 1\ncharWin.visible true\nhandlers frame=0 timers=0 keys=0\n");
-    const std::string score = g.ask("print field timepercent");
-    EXPECT_EQ(g.ask("print child score text"), "score.text " + score.substr(score.find(' ') + 1));
-    EXPECT_EQ(g.ask("print child grademt frame"), "grademt.frame 1") << score;
-}
-
 TEST(TakraiChain, KeysOnlyWhereKeysStandInForGestures) {
     Game g;
-    g.run(startAs(3));
+    g.run(test::startDish("game_takrai", 3));
     g.run(alternations(183));  // three rounds of 61 for cook 3
     ASSERT_EQ(g.ask("print screen"), "screen game_takrai 2");
     g.run("frames 100\n");
@@ -211,7 +190,7 @@ TEST(TakraiChain, KeysOnlyWhereKeysStandInForGestures) {
 // advances the dish from inside the picture's own goto.
 TEST(TakraiSlicing, ProgressPastItsStagesAdvancesTheDishSafely) {
     Game g;
-    g.run(startAs(3) + repeat("move 568 280\nmove 568 500\n", 15));
+    g.run(test::startDish("game_takrai", 3) + repeat("move 568 280\nmove 568 500\n", 15));
     EXPECT_EQ(g.run("print field ss\nprint screen\nprint handlers\n"),
               "field.ss 30\nscreen game_takrai 2\nhandlers frame=0 timers=1 keys=0\n");
 }

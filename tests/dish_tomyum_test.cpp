@@ -14,9 +14,6 @@ namespace {
 
 const char* kSwipe = "move 616 280\nframes 1\nmove 616 500\nframes 1\n";
 
-std::string startAs(int cook) {
-    return "start game_tomyum\nset root charSelect " + std::to_string(cook) + "\nframes 1\n";
-}
 
 struct Drop {
     int frame;
@@ -44,7 +41,7 @@ TEST(TomyumSlicing, OnePassToTheGoalForEachCook) {
     const std::pair<int, int> cases[] = {{1, 6}, {2, 9}, {3, 3}};
     for (auto [cook, swipes] : cases) {
         Game g;
-        g.run(startAs(cook) + repeat(kSwipe, swipes - 1) + "move 616 280\nframes 1\nmove 616 500\n");
+        g.run(test::startDish("game_tomyum", cook) + repeat(kSwipe, swipes - 1) + "move 616 280\nframes 1\nmove 616 500\n");
         EXPECT_EQ(g.run("print child hed frame\nprint child m1 visible\n"), "hed.frame 6\nm1.visible false\n") << cook;
         g.run("frames 1\n");
         EXPECT_EQ(g.ask("print screen"), "screen game_tomyum 2") << cook;
@@ -55,21 +52,21 @@ TEST(TomyumSlicing, KeysAloneAndTenAlternationsThenASwipe) {
     const std::pair<int, int> cases[] = {{1, 120}, {2, 180}, {3, 60}};
     for (auto [cook, needed] : cases) {
         Game g;
-        g.run(startAs(cook) + alternate(kKeyW, kKeyX, needed - 1) + "key 88\nkey 88\n");
+        g.run(test::startDish("game_tomyum", cook) + alternate(kKeyW, kKeyX, needed - 1) + "key 88\nkey 88\n");
         EXPECT_EQ(g.ask("print screen"), "screen game_tomyum 1") << cook << ": pressing X again counts nothing";
         g.run("key 87\n");
         EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_tomyum 2\nhandlers frame=1 timers=1 keys=1\n")
             << cook << ": the slicing's handlers are gone, the first drop's are in";
     }
     Game g;
-    g.run(startAs(1) + alternate(kKeyW, kKeyX, 10) + kSwipe);
+    g.run(test::startDish("game_tomyum", 1) + alternate(kKeyW, kKeyX, 10) + kSwipe);
     EXPECT_EQ(g.run("print child slide chround\nprint child hed frame\nprint screen\n"), "slide.chround 1.5\nhed.frame 1\nscreen game_tomyum 1\n");
 }
 
 TEST(TomyumDrops, TheKeysOfEachDropAndTheWrongOne) {
     for (const Drop& d : kDrops) {
         Game g;
-        g.run(startAs(1) + upTo(d.frame));
+        g.run(test::startDish("game_tomyum", 1) + upTo(d.frame));
         ASSERT_EQ(g.ask("print screen"), "screen game_tomyum " + std::to_string(d.frame));
         const std::string n = d.frame == 2 ? "" : std::to_string(d.frame - 1);
         const std::string decoyLabel = (d.key == kKeyR ? "aa" : "bb") + n;
@@ -96,7 +93,7 @@ TEST(TomyumDrops, TheKeysOfEachDropAndTheWrongOne) {
 
 TEST(TomyumDrops, TheShrimpCountsOnlyWhileItsAnimationRests) {
     Game g;
-    g.run(startAs(1) + upTo(4));
+    g.run(test::startDish("game_tomyum", 1) + upTo(4));
     // The shrimp's animation already past its first frame: the shrimp in the pot does nothing.
     g.screen()->childClip("shrimpmc")->gotoAndStop(3);
     g.run("moveto shrimp\ndown\nmove 800 400\nframes 1\nmove 660 320\nframes 2\n");
@@ -113,7 +110,7 @@ TEST(TomyumDrops, TheShrimpCountsOnlyWhileItsAnimationRests) {
 TEST(TomyumDrops, TheLastLeavesTakeQOrADragAndTheCloseShowsTheCursor) {
     for (bool byKey : {true, false}) {
         Game g;
-        g.run(startAs(1) + upTo(10));
+        g.run(test::startDish("game_tomyum", 1) + upTo(10));
         ASSERT_EQ(g.ask("print screen"), "screen game_tomyum 10");
         g.run("key 69\nkey 82\n");
         EXPECT_EQ(g.ask("print child magrood visible"), "magrood.visible true") << "E and R do nothing here";
@@ -133,7 +130,7 @@ TEST(TomyumDrops, TheLastLeavesTakeQOrADragAndTheCloseShowsTheCursor) {
 TEST(TomyumTimeUp, InTheSlicingAndInADropNothingIsLeft) {
     for (int frame : {1, 4, 10}) {
         Game g;
-        g.run(startAs(3) + upTo(frame));
+        g.run(test::startDish("game_tomyum", 3) + upTo(frame));
         ASSERT_EQ(g.ask("print screen"), "screen game_tomyum " + std::to_string(frame));
         if (frame == 1) g.run(kSwipe);
         g.run("wait 146000\n");
@@ -143,12 +140,6 @@ TEST(TomyumTimeUp, InTheSlicingAndInADropNothingIsLeft) {
         g.run("moveto btback\nclick\nframes 2\n");
         EXPECT_EQ(g.run("print screen\nprint root win\n"), "screen choose_menu_forone 1\nroot.win 1\n");
     }
-}
-
-TEST(TomyumChain, TheDemoPlaysTheSoupByGesturesToItsResult) {
-    Game g;
-    gk::test::expectDemoWins(g, "game_tomyum", 12);
-    EXPECT_EQ(g.ask("print child grademt frame"), "grademt.frame 1") << g.ask("print field timepercent");
 }
 
 TEST(TomyumChain, OpenedFromTheDishChoiceAndPlayedByKeysForCook2) {

@@ -33,6 +33,12 @@ inline const ClassRegistry& gameClasses() {
     return reg;
 }
 
+// Opens a dish for a cook (chosen before the dish opens, as the cook choice
+// does) and runs its first frame, with `first` (input lines) played before it.
+inline std::string startDish(const std::string& dish, int cook = 1, const std::string& first = "") {
+    return "set root charSelect " + std::to_string(cook) + "\nstart " + dish + "\n" + first + "frames 1\n";
+}
+
 // The bundled demo script of a screen ("" when it is missing).
 inline std::string bundledDemo(const std::string& screen) {
     std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + screen + ".script");
@@ -113,19 +119,6 @@ inline std::string circleAround(double cx, double cy, double radius, double star
 
 // The bundled demo script of a screen (assets/demos/NAME.script).
 inline std::string demo(const std::string& name) { return bundledDemo(name); }
-
-// Plays a dish's bundled demo and checks the dish won: its result frame,
-// the cook's picture for a dish not lost, nothing of the dish left running,
-// and the score on the screen as the dish computed it.
-inline void expectDemoWins(Game& g, const std::string& dish, int resultFrame) {
-    g.run(demo(dish));
-    EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child charLose visible\nprint handlers\n"),
-              "screen " + dish + " " + std::to_string(resultFrame) +
-                  "\ncharWin.visible true\ncharLose.visible false\nhandlers frame=0 timers=0 keys=0\n")
-        << dish;
-    const std::string score = g.ask("print field timepercent");
-    EXPECT_EQ(g.ask("print child score text"), "score.text " + score.substr(score.find(' ') + 1)) << dish;
-}
 
 // Plays the heat step in front of it as a player who reads only its hint:
 // holds the touch area while the hint says hold (frame 1), lets go while it

@@ -103,6 +103,7 @@ class Phone(Page):
         super().__init__(b)
         self.name, self.width, self.height, self.scale = name, width, height, scale
         self.fingers, self.ids, self.next_id = {}, {}, 0
+        self.last_up_ms = None  # the game clock when the last finger lifted
         # Where the stage is drawn on the page: fitted whole and centred.
         self.fit = min(width / STAGE_W, height / STAGE_H)
         self.off = ((width - STAGE_W * self.fit) / 2, (height - STAGE_H * self.fit) / 2)
@@ -120,6 +121,9 @@ class Phone(Page):
 
     def frame(self):
         return int(self.command("print time").split()[-1])
+
+    def game_ms(self):
+        return float(self.command("print time").split()[1])
 
     def centre(self, path, wait=20):
         """A child's centre in stage coordinates."""
@@ -151,6 +155,13 @@ class Phone(Page):
     def wait_input(self):
         """Until the screen takes input (a new screen first waits out its guard)."""
         end = time.time() + 30
+        # A tap as soon as the last one lifted is the second half of a double tap, which
+        # the game lets fall on nothing; a person's next tap comes later. Waiting out the
+        # gap on the game clock also lets a screen just opened run its first frame, which
+        # starts its guard, before the guard is read.
+        if self.last_up_ms is not None:
+            while self.game_ms() < self.last_up_ms + 300 + 34:
+                check(time.time() < end, "the game clock stands still")
         while self.command("print root cangovar") != "root.cangovar 1":
             check(time.time() < end, "the screen never took input")
 
@@ -196,6 +207,7 @@ class Phone(Page):
         del self.fingers[finger]
         self._touch("touchEnd")
         self.seen(len(self.fingers))
+        self.last_up_ms = self.game_ms()
 
     def drag(self, finger, path):
         self.down(finger, *path[0])
@@ -310,11 +322,13 @@ def taps(p, player2_scores):
 
     # Versus boiling: each player's flame takes their finger.
     go(p, "btvs", lambda s: s == "screen vsMode 1", "the versus button")
+    p.wait_input()
     p.tap_at("btnext1")
     check(p.command("print child iconvs frame") == "iconvs.frame 3", "%s: the contest is not boiling" % p.name)
     p.command("set field numvar 1")
     go(p, "btstart", lambda s: s == "screen vsMode 54", "the boiling contest")
     for oven, area, tt in (("oven", "mctouch", "tt"), ("oven2", "mctouch2", "tt2")):
+        p.wait_input()
         p.press_at("%s.%s" % (oven, area))
         check(p.command("print child %s %s" % (oven, tt)) == "%s.%s 1" % (oven, tt),
               "%s: %s's flame is not held under a finger on it" % (p.name, oven))

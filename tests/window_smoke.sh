@@ -9,7 +9,15 @@ demo="$2"
 command -v xvfb-run >/dev/null || { echo "xvfb-run not installed; skipping"; exit 77; }
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
-SDL_AUDIODRIVER=dummy xvfb-run -a "$bin" --demo "$demo" --record "$out/session.script" --trace "$out/live.trace" \
+# The sanitizer build checks for leaks here too (the display libraries' own in
+# tools/lsan-window.supp); the GL driver stays loaded to the end so that what
+# it keeps is still its own, not memory of a library gone.
+game=("$bin")
+if ldd "$bin" | grep -q libasan; then
+  dri="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1 || true)"
+  [ -n "$dri" ] && game=(env LD_PRELOAD="$dri" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" "$bin")
+fi
+SDL_AUDIODRIVER=dummy xvfb-run -a "${game[@]}" --demo "$demo" --record "$out/session.script" --trace "$out/live.trace" \
   --seed 5 --frames 90
 grep -q '^seed 5$' "$out/session.script"
 grep -q '^moveto btmain$' "$out/session.script"
@@ -21,7 +29,7 @@ cmp "$out/live.trace" "$out/replay.trace"
 echo "front screens: $(wc -l < "$out/live.trace") frames traced alike"
 
 # A dish, recorded live from its demo, replays to an identical trace.
-SDL_AUDIODRIVER=dummy xvfb-run -a "$bin" --demo game_takrai --record "$out/dish.script" --trace "$out/dish_live.trace" \
+SDL_AUDIODRIVER=dummy xvfb-run -a "${game[@]}" --demo game_takrai --record "$out/dish.script" --trace "$out/dish_live.trace" \
   --seed 9 --frames 240
 "$bin" --headless --script "$out/dish.script" --trace "$out/dish_replay.trace" >/dev/null
 grep -q 'screen game_takrai' "$out/dish_live.trace"

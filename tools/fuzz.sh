@@ -95,5 +95,5 @@ for f in fuzz.log fuzz-*.log; do
   total=$((total + ${n:-0}))
 done
 cov="$(cat fuzz.log fuzz-*.log 2>/dev/null | grep -o 'cov: [0-9]*' | tail -n 1 | grep -o '[0-9]*$' || true)"
-crashes="$(find "$root/build/fuzz/crashes" -type f -name "*" -newer "$root/build/fuzz/.build.lock" | wc -l)"
-echo "$harness: $total executions in ${seconds} s x $jobs workers, ${cov:-?} edges covered, $crashes new crash files in build/fuzz/crashes"
+crashes="$(cat fuzz.log fuzz-*.log 2>/dev/null | grep -c 'Test unit written to' || true)"
+echo "$harness: $total executions in ${seconds} s x $jobs workers, ${cov:-?} edges covered, $crashes crash files written to build/fuzz/crashes"

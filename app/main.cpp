@@ -67,8 +67,8 @@ std::string playerDataFolder() {
     return dir;
 #endif
 }
-// A demo is a short script: one longer than this is no demo.
-constexpr size_t kMaxDemoLines = 1000000;
+// A demo is a short script, read whole: one longer than this is no demo.
+constexpr size_t kMaxDemoBytes = 64u << 20;
 
 bool toNumber(const std::string& s, long long& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
         }
         std::string err;
         auto in = gk::InputFile::open(demo, err);
-        if (in && !gk::readLines(*in, gk::kMaxScriptLine, kMaxDemoLines, demoLines, err)) err = "demo " + demo + ": " + err;
+        if (in && !gk::readLines(*in, gk::kMaxScriptLine, kMaxDemoBytes, demoLines, err)) err = "demo " + demo + ": " + err;
         if (in && err.empty()) err = in->error();
         if (!err.empty()) {
             std::cerr << "gesture-kitchen: " << err << "\n";

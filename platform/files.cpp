@@ -64,9 +64,10 @@ LineRead readLine(std::streambuf& in, size_t maxLine, std::string& line) {
     }
 }
 
-bool readLines(std::streambuf& in, size_t maxLine, size_t maxLines, std::vector<std::string>& lines,
+bool readLines(std::streambuf& in, size_t maxLine, size_t maxBytes, std::vector<std::string>& lines,
                std::string& error) {
     std::string line;
+    size_t bytes = 0;
     for (;;) {
         switch (readLine(in, maxLine, line)) {
             case LineRead::End: return true;
@@ -75,8 +76,9 @@ bool readLines(std::streambuf& in, size_t maxLine, size_t maxLines, std::vector<
                         " characters";
                 return false;
             case LineRead::Line:
-                if (lines.size() >= maxLines) {
-                    error = "more than " + std::to_string(maxLines) + " lines";
+                bytes += line.size() + 1;
+                if (bytes > maxBytes) {
+                    error = "longer than " + std::to_string(maxBytes) + " bytes";
                     return false;
                 }
                 lines.push_back(line);

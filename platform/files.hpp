@@ -39,8 +39,8 @@ enum class LineRead { Line, End, TooLong };
 LineRead readLine(std::streambuf& in, size_t maxLine, std::string& line);
 
 // Reads the lines of a whole script (a demo), none longer than `maxLine`
-// characters and no more than `maxLines` of them: false with `error` otherwise.
-bool readLines(std::streambuf& in, size_t maxLine, size_t maxLines, std::vector<std::string>& lines,
+// characters and no more than `maxBytes` in all: false with `error` otherwise.
+bool readLines(std::streambuf& in, size_t maxLine, size_t maxBytes, std::vector<std::string>& lines,
                std::string& error);
 
 // A file the game writes. It is written beside its target under the name

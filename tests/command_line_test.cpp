@@ -181,6 +181,8 @@ TEST(CommandLine, InputThatCannotBeReadIsAnError) {
         {"a folder as standard input", {"--headless", "--script", "-"}, t.path("folder"), "cannot read standard input"},
         {"a folder as the demo", {"--demo", t.path("folder"), "--frames", "3"}, "/dev/null", "is a folder"},
         {"an endless demo", {"--demo", "/dev/zero", "--frames", "3"}, "/dev/null", "is longer than 1048576"},
+        {"a demo of 65 MiB of blank lines", {"--demo", t.write("big.script", std::string(65u << 20, '\n')), "--frames", "3"},
+         "/dev/null", "longer than 67108864 bytes"},
     };
     for (const Case& c : cases) expectOneLine(t.run(c.args, c.input), 2, c.says, c.what);
 }

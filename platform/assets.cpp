@@ -74,15 +74,20 @@ std::string wavProblem(SDL_RWops* rw) {
         for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
         return v;
     };
+    // The file holds what its header says it does (the mixer reads past a shorter one).
+    const Sint64 riffEnd = 8 + static_cast<Sint64>(le(head + 4, 4));
+    if (riffEnd > size)
+        return "is a WAV cut short: its header says " + std::to_string(riffEnd) + " bytes and the file holds " +
+               std::to_string(size);
     bool haveFormat = false;
     Sint64 at = 12;
-    for (int chunks = 0; chunks < 1000 && at + 8 <= size; ++chunks) {
+    for (int chunks = 0; chunks < 1000 && at + 8 <= riffEnd; ++chunks) {
         unsigned char c[8];
         if (SDL_RWseek(rw, at, RW_SEEK_SET) != at || SDL_RWread(rw, c, 1, 8) != 8) break;
         const Sint64 length = le(c + 4, 4), body = at + 8;
         if (std::memcmp(c, "fmt ", 4) == 0) {
             unsigned char f[16];
-            if (length < 16 || body + 16 > size || SDL_RWread(rw, f, 1, 16) != 16)
+            if (length < 16 || body + 16 > riffEnd || SDL_RWread(rw, f, 1, 16) != 16)
                 return "is a WAV with a broken format chunk";
             const uint32_t tag = le(f, 2), channels = le(f + 2, 2), rate = le(f + 4, 4), bits = le(f + 14, 2);
             if (channels < 1 || channels > 8) return "is a WAV with " + std::to_string(channels) + " channels";
@@ -95,9 +100,9 @@ std::string wavProblem(SDL_RWops* rw) {
         } else if (std::memcmp(c, "data", 4) == 0) {
             if (!haveFormat) return "is a WAV with its sound before its format";
             if (length == 0) return "is a WAV that holds no sound";
-            if (body + length > size)
+            if (body + length > riffEnd)
                 return "is a WAV cut short: it says " + std::to_string(length) + " bytes of sound and holds " +
-                       std::to_string(size - body);
+                       std::to_string(riffEnd - body);
             return "";
         }
         at = body + length + (length & 1);

@@ -670,19 +670,20 @@ TEST(AssetCheck, EachBrokenInputGivesOneClearLine) {
 // the library: a dense web of symbols that each hold the next two (billions
 // of paths) and a chain of 20,000 finish at once, and only a real cycle is named.
 namespace {
+std::string le(uint32_t v, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+}
+// A RIFF file around `body` ("WAVE" and its chunks), its size as it says.
+std::string riff(const std::string& body) { return "RIFF" + le(static_cast<uint32_t>(body.size()), 4) + body; }
 // A WAV file's bytes: its format, the bytes of sound its header says and those it holds.
 std::string wavFile(int channels, int rate, int bits, uint32_t says, uint32_t holds, int tag = 1) {
-    auto le = [](uint32_t v, int n) {
-        std::string out;
-        for (int i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-        return out;
-    };
     const int frame = channels * bits / 8;
     std::string fmt = le(static_cast<uint32_t>(tag), 2) + le(static_cast<uint32_t>(channels), 2) +
                       le(static_cast<uint32_t>(rate), 4) + le(static_cast<uint32_t>(rate * frame), 4) +
                       le(static_cast<uint32_t>(frame), 2) + le(static_cast<uint32_t>(bits), 2);
-    std::string body = "WAVEfmt " + le(16, 4) + fmt + "data" + le(says, 4) + std::string(holds, '\0');
-    return "RIFF" + le(static_cast<uint32_t>(body.size()), 4) + body;
+    return riff("WAVEfmt " + le(16, 4) + fmt + "data" + le(says, 4) + std::string(holds, '\0'));
 }
 }  // namespace
 
@@ -701,15 +702,24 @@ TEST(AssetCheck, FontsAndSoundsMustBeWhatTheySayTheyAre) {
         {"wav", wavFile(1, 22050, 16, 2000, 2000), false, ""},
         {"wavstereofloat", wavFile(2, 44100, 32, 800, 800, 3), false, ""},
         // A WAV whose header the mixer cannot play, or that would stop the game (no channels).
-        {"wavheaderonly", "RIFF....WAVEfmt ", false, "is a WAV with no format chunk"},
-        {"wavshortformat", wavFile(1, 22050, 16, 2000, 2000).substr(0, 30), false, "is a WAV with a broken format chunk"},
+        {"wavheaderonly", riff("WAVE"), false, "is a WAV with no format chunk"},
+        {"wavshortformat", riff("WAVEfmt " + le(8, 4) + std::string(8, '\1')), false, "is a WAV with a broken format chunk"},
+        {"wavriffcut", "RIFF....WAVEfmt ", false, "is a WAV cut short: its header says 774778422 bytes and the file holds 16"},
         {"wavnochannels", wavFile(0, 22050, 16, 2000, 2000), false, "is a WAV with 0 channels"},
         {"wavnorate", wavFile(1, 0, 16, 2000, 2000), false, "is a WAV at 0 samples a second"},
         {"wav12bits", wavFile(1, 22050, 12, 2000, 2000), false, "is a WAV in a format the mixer cannot play"},
         {"wavcompressed", wavFile(1, 22050, 16, 2000, 2000, 2), false, "is a WAV in a format the mixer cannot play"},
         {"wavcut", wavFile(1, 22050, 16, 44100, 16), false, "is a WAV cut short: it says 44100 bytes of sound and holds 16"},
         {"wavsilent", wavFile(1, 22050, 16, 0, 0), false, "is a WAV that holds no sound"},
-        {"wavnodata", wavFile(1, 22050, 16, 2000, 2000).substr(0, 36), false, "is a WAV that holds no sound"},
+        // Bytes after the end the header gives are no part of the sound.
+        {"wavtrailing", wavFile(1, 22050, 16, 8, 8) + "WAVEfmt \x10", false, ""},
+        // The fuzzer's file: a header that says more than the file holds, which the mixer read past.
+        {"wavriffsays", [] {
+             std::string w = wavFile(1, 22050, 16, 8, 8);
+             w[5] = 8;  // the RIFF size: 2048 more than it is
+             return w;
+         }(), false, "is a WAV cut short: its header says"},
+        {"wavnodata", riff(wavFile(1, 22050, 16, 2000, 2000).substr(8, 28)), false, "is a WAV that holds no sound"},
         {"ogg", "OggS....", false, ""},
     };
     for (auto& c : cases) {

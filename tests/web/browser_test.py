@@ -218,9 +218,9 @@ class Phone(Page):
         self.reached(*path[-1])
         self.up(finger)
 
-    def press_at(self, path):
+    def press_at(self, path, wait=20):
         """Puts a finger on the drawn centre of a child; checks where the game read it."""
-        sx, sy = self.centre(path)
+        sx, sy = self.centre(path, wait)
         self.down(1, sx, sy)
         line = [t for t in self.touches() if t.startswith("touch ")][-1].split()
         gx, gy = float(line[2]), float(line[3])
@@ -277,7 +277,12 @@ def hold_in_band(p, area, marker, band, done, timeout=40):
         except Failure:
             continue  # the step just ended: done() says so
         if want and not holding:
-            p.press_at(area)
+            try:
+                p.press_at(area, wait=0)
+            except Failure:
+                if done():
+                    break  # the step ended between reading the marker and the press
+                raise
         elif holding and not want:
             p.up(1)
         holding = want

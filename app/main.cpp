@@ -219,6 +219,10 @@ int main(int argc, char** argv) {
     }
 
     auto loadLibrary = [&] {
+#ifdef __EMSCRIPTEN__
+        // The page downloads the sounds after the first frame (tools/web/build.sh packs them apart).
+        lib.setSoundsLater(true);
+#endif
         lib.load(root);
         gk::checkClasses(lib, reg, lib);
         if (check) {

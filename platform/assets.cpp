@@ -36,13 +36,15 @@ std::optional<std::string> readFile(const std::string& path) {
 
 namespace {
 
+constexpr const char* kMissing = "is missing or unreadable";
+
 // What a font or sound file's first bytes say it is: an empty or garbage
 // file is refused here rather than leaving the game without text or sound.
 // A WAV's header is read through: one the mixer cannot play (or that would
 // crash it: no channels) is refused before anything plays it.
 std::string badFileKind(const std::string& path, bool font) {
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) return "is missing or unreadable";
+    if (!rw) return kMissing;
     unsigned char b[12] = {};
     const size_t got = SDL_RWread(rw, b, 1, sizeof b);
     auto is = [&](size_t at, const char* magic) { return std::memcmp(b + at, magic, std::strlen(magic)) == 0; };
@@ -308,11 +310,15 @@ void AssetLibrary::parseLibrary(const std::string& text) {
                 addProblem(file, std::string(section) + " '" + name + "'", "path must stay inside the asset folder");
                 continue;
             }
-            if (auto bad = badFileKind(fullPath(rel), std::string(section) == "fonts"); !bad.empty())
+            const bool font = std::string(section) == "fonts";
+            // A sound still to come is checked by checkSounds() when it has.
+            const std::string bad = badFileKind(fullPath(rel), font);
+            const bool toCome = !font && soundsLater_ && bad == kMissing;
+            if (!bad.empty() && !toCome)
                 addProblem(file, std::string(section) + " '" + name + "'", "file '" + rel + "' " + bad);
-            else if (kFilesOnMainThread && std::string(section) == "fonts")
+            else if (kFilesOnMainThread && font)
                 if (auto bytes = readFile(fullPath(rel))) kept_[rel] = std::move(*bytes);
-            (std::string(section) == "fonts" ? fonts_ : sounds_)[name] = rel;
+            (font ? fonts_ : sounds_)[name] = rel;
         }
     }
 }
@@ -334,6 +340,14 @@ void AssetLibrary::loadSvg(const std::string& file, const std::string& item, con
         kept_[rel] = std::move(*text);
     }
     svgs_[rel] = info;
+}
+
+std::vector<Problem> AssetLibrary::checkSounds() const {
+    std::vector<Problem> out;
+    for (auto& [name, rel] : sounds_)
+        if (auto bad = badFileKind(fullPath(rel), false); !bad.empty())
+            out.push_back({"library.json", "sounds '" + name + "'", "file '" + rel + "' " + bad});
+    return out;
 }
 
 const std::string* AssetLibrary::keptFile(const std::string& rel) const {

@@ -91,6 +91,14 @@ public:
     // The same by the font's name.
     const std::string* keptFont(const std::string& name) const;
 
+    // Sound files may arrive after the library loads (the browser downloads them
+    // after the first frame): a missing one is then no problem, and the sounds
+    // are checked by checkSounds() once they are there.
+    void setSoundsLater(bool later) { soundsLater_ = later; }
+    bool soundsLater() const { return soundsLater_; }
+    // What is wrong with the library's sound files (each missing or broken one).
+    std::vector<Problem> checkSounds() const;
+
     // Loads a library from texts in memory: library.json's and the clip
     // files' (name, text); pictures are looked for nowhere. For fuzzing.
     void loadTexts(const std::string& library, const std::vector<std::pair<std::string, std::string>>& clips);
@@ -114,6 +122,7 @@ private:
     std::map<std::string, SvgInfo> svgs_;
     std::map<std::string, std::string, std::less<>> kept_;
     std::vector<Problem> problems_;
+    bool soundsLater_ = false;
 };
 
 // What keeps a WAV file's header from playing ("" when it plays): a broken

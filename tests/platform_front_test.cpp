@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "harness.hpp"
 #include "platform/sdl/sdl_app.hpp"
@@ -141,6 +143,73 @@ TEST(MusicFiles, AnEffectKeepsOnlyItsConvertedSound) {
     Mix_FreeChunk(kept);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+
+// The browser downloads the sounds after the first frame: a library told so
+// starts without them, the track a screen asks for meanwhile starts once they
+// are there (unless it was stopped), and a broken one that arrives is named.
+TEST(MusicFiles, SoundsThatArriveLaterStartTheTrackAskedFor) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("gk_late_sounds_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(gameAssets().root(), dir / "assets", fs::copy_options::recursive);
+    fs::rename(dir / "assets" / "sounds", dir / "sounds");
+    {
+        AssetLibrary strict;
+        strict.load((dir / "assets").string());
+        EXPECT_FALSE(strict.problems().empty()) << "missing sounds are a problem when none are to come";
+    }
+    AssetLibrary lib;
+    lib.setSoundsLater(true);
+    lib.load((dir / "assets").string());
+    for (auto& p : lib.problems()) ADD_FAILURE() << p.line();
+    EXPECT_FALSE(lib.checkSounds().empty()) << "the sounds are not there yet";
+    std::string track;
+    for (auto& [name, file] : lib.sounds())
+        if (file.size() > 4 && file.substr(file.size() - 4) == ".ogg") track = name;
+    ASSERT_FALSE(track.empty());
+    const std::string effect = "boil_sound";  // the longest effect: it still plays when looked at
+    ASSERT_TRUE(lib.soundPath(effect));
+
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    {
+        MixerSound mixer(lib);
+        ASSERT_TRUE(mixer.open());
+        mixer.play(effect, 1, "ef");  // silent for now, and not taken for a broken file
+        mixer.play(track, 999, "bg");
+        mixer.settle();
+        EXPECT_FALSE(Mix_PlayingMusic());
+        EXPECT_EQ(Mix_Playing(-1), 0);
+        fs::rename(dir / "sounds", dir / "assets" / "sounds");
+        mixer.soundsArrived();
+        mixer.settle();
+        EXPECT_TRUE(Mix_PlayingMusic()) << "the track asked for did not start when the sounds came";
+        mixer.play(effect, 1, "ef");
+        EXPECT_EQ(Mix_Playing(-1), 1) << "an effect asked for before the sounds came stays silent";
+        EXPECT_TRUE(lib.checkSounds().empty());
+        Mix_HaltChannel(-1);
+    }
+    {
+        // A track stopped while it waited stays silent when the sounds come.
+        fs::rename(dir / "assets" / "sounds", dir / "sounds");
+        MixerSound mixer(lib);
+        ASSERT_TRUE(mixer.open());
+        mixer.stop(mixer.play(track, 999, "bg"));
+        fs::rename(dir / "sounds", dir / "assets" / "sounds");
+        mixer.soundsArrived();
+        mixer.settle();
+        EXPECT_FALSE(Mix_PlayingMusic()) << "a stopped track started when the sounds came";
+    }
+    // A broken file among those that came is named.
+    std::ofstream(dir / "assets" / lib.sounds().at(effect), std::ios::trunc) << "not a sound";
+    auto problems = lib.checkSounds();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].line().find(lib.sounds().at(effect)), std::string::npos) << problems[0].line();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    fs::remove_all(dir);
 }
 
 // The device's reading turned into the way a ball on the screen would roll, whichever

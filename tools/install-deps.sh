@@ -8,11 +8,12 @@ packages=(
   nlohmann-json3-dev libgtest-dev googletest libbenchmark-dev
   fonts-tlwg-loma-ttf libvorbis-dev
 )
-# --web: the browser build (emscripten; Python runs its packager and the local server).
+# --web: the browser build (emscripten; Python runs its packager and the local server;
+# zopfli writes smaller gzip files).
 # --test: everything the tests use, the browser build and a headless browser included.
 case "${1:-}" in
-  --web) packages+=(emscripten python3) ;;
-  --test) packages+=(xvfb xauth openbox emscripten python3 chromium) ;;
+  --web) packages+=(emscripten python3 zopfli) ;;
+  --test) packages+=(xvfb xauth openbox emscripten python3 zopfli chromium) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

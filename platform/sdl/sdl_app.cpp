@@ -373,6 +373,10 @@ void WindowedGame::sensorReading(double ax, double ay, int screenAngle) {
     if (d_->stage && std::isfinite(ax) && std::isfinite(ay)) d_->sensorTilt(tiltFromAccelerometer(ax, ay, screenAngle));
 }
 
+void WindowedGame::soundsArrived() {
+    if (d_->sound) d_->sound->soundsArrived();
+}
+
 std::string WindowedGame::command(const std::string& line) {
     Impl& d = *d_;
     if (d.code) return "error: the game is not running";

@@ -69,6 +69,8 @@ public:
     // A reading of a motion sensor outside SDL (a browser's device motion), as for
     // tiltFromAccelerometer. From the first reading on, the arrow keys no longer tilt.
     void sensorReading(double ax, double ay, int screenAngle);
+    // The sound files that came after the start are all there (MixerSound::soundsArrived).
+    void soundsArrived();
 private:
     Step frameStep();
     struct Impl;
@@ -89,6 +91,10 @@ public:
     void pause(bool paused) override;
     void volume(const std::string& role, double level) override;
     bool open() const { return open_; }
+    // The library's sound files have all arrived (setSoundsLater): the track
+    // asked for while its file was still to come starts now, and the files'
+    // problems are reported.
+    void soundsArrived();
     // Waits until the music thread has carried out everything asked of it (tests).
     void settle();
 
@@ -106,6 +112,14 @@ private:
     std::map<std::string, void*> chunks_;
     std::map<int, Playing> handles_;
     int musicHandle_ = 0;
+    // Before the sounds arrive: the track asked for (its handle 0 when none waits).
+    bool arrived_ = false;
+    struct Waiting {
+        int handle = 0;
+        std::string name;
+        int times = 1;
+    } waiting_;
+    bool toCome(const std::string& path) const;
     int next_ = 1;
 
     // The background track is opened and started on a thread of its own:

@@ -66,7 +66,13 @@ int MixerSound::play(const std::string& name, int times, const std::string& role
     if (!open_) return handle;
     if (role == "bg") {
         if (auto path = lib_.soundPath(name)) {
-            order({MusicOrder::Play, *path, name, std::max(1, times)});
+            waiting_ = {};
+            if (toCome(*path)) {
+                order({MusicOrder::Halt, {}, {}, 1});
+                waiting_ = {handle, name, times};
+            } else {
+                order({MusicOrder::Play, *path, name, std::max(1, times)});
+            }
             musicHandle_ = handle;
         } else {
             order({MusicOrder::Halt, {}, {}, 1});
@@ -78,6 +84,7 @@ int MixerSound::play(const std::string& name, int times, const std::string& role
     if (it == chunks_.end()) {
         Mix_Chunk* c = nullptr;
         if (auto path = lib_.soundPath(name)) {
+            if (toCome(*path)) return handle;  // silent, and tried again once it has come
             c = loadEffect(*path);
             if (!c) std::cerr << "gesture-kitchen: sound '" << name << "' cannot be played: " << Mix_GetError() << "\n";
         } else {
@@ -99,7 +106,24 @@ int MixerSound::play(const std::string& name, int times, const std::string& role
     return handle;
 }
 
+bool MixerSound::toCome(const std::string& path) const {
+    if (arrived_ || !lib_.soundsLater()) return false;
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (rw) SDL_RWclose(rw);
+    return !rw;
+}
+
+void MixerSound::soundsArrived() {
+    if (arrived_) return;
+    arrived_ = true;
+    for (auto& p : lib_.checkSounds()) std::cerr << p.line() << "\n";
+    if (!open_ || !waiting_.handle || waiting_.handle != musicHandle_) return;
+    if (auto path = lib_.soundPath(waiting_.name)) order({MusicOrder::Play, *path, waiting_.name, std::max(1, waiting_.times)});
+    waiting_ = {};
+}
+
 void MixerSound::stop(int handle) {
+    if (handle == waiting_.handle) waiting_ = {};
     if (open_ && handle == musicHandle_) {
         order({MusicOrder::Halt, {}, {}, 1});
         musicHandle_ = 0;

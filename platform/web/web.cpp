@@ -83,6 +83,11 @@ EMSCRIPTEN_KEEPALIVE void gk_device_motion(double ax, double ay, int screenAngle
     if (gk::live) gk::live->sensorReading(ax, ay, screenAngle);
 }
 
+// The page has unpacked the sounds, which it downloads after the first frame.
+EMSCRIPTEN_KEEPALIVE void gk_sounds_arrived() {
+    if (gk::live) gk::live->soundsArrived();
+}
+
 // A finger on the canvas (kind 0 down, 1 moved, 2 up or cancelled), at fractions of
 // the canvas's width and height. The page hands fingers on itself: the browser's own
 // events through SDL come in whole CSS pixels, nearly two stage pixels on a phone.

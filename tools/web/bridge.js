@@ -17,6 +17,18 @@ var Module = {
   onFirstFrame: function () {
     window.firstFrameAt = performance.now();
     document.getElementById('loading').className = 'cover done';
+    // The sounds come after the first frame: no sound plays before the first tap
+    // anyway, and they are half the download. The game is told when they are there.
+    var sounds = document.createElement('script');
+    sounds.src = 'sounds.js';
+    document.body.appendChild(sounds);
+    window.soundsAsked = true;
+  },
+  monitorRunDependencies: function (left) {
+    if (left === 0 && window.soundsAsked && !window.soundsAt) {
+      window.soundsAt = performance.now();
+      Module.ccall('gk_sounds_arrived', null, [], []);
+    }
   },
   onQuit: function () {
     window.quitAt = performance.now();

@@ -35,10 +35,14 @@ rm -rf "$site"
 mkdir -p "$site"
 cp "$out/game.js" "$out/game.wasm" "$out-mt"/game-mt.{js,wasm,worker.js} \
   "$root"/tools/web/{index.html,bridge.js,turn-device.svg} "$site/"
-# The asset folder as one download, unpacked into the game's file system at /assets.
+# The asset folder as two downloads, unpacked into the game's file system at /assets:
+# the sounds (half the bytes) come after the first frame (bridge.js).
 python3 /usr/share/emscripten/tools/file_packager.py "$site/assets.data" \
-  --preload "$out/assets-packed@/assets" --js-output="$site/assets.js" >/dev/null
-for f in "$site"/*; do gzip -9 -k -n "$f"; done
+  --preload "$out/assets-packed@/assets" --exclude '*/sounds/*' --js-output="$site/assets.js" >/dev/null
+python3 /usr/share/emscripten/tools/file_packager.py "$site/sounds.data" \
+  --preload "$out/assets-packed/sounds@/assets/sounds" --js-output="$site/sounds.js" >/dev/null
+# zopfli's gzip files are 4% smaller than gzip -9's (54 KB of the threaded wasm).
+for f in "$site"/*; do zopfli --i5 "$f"; done
 
 # What a page downloads: one of the two builds.
 for build in game game-mt; do

@@ -215,8 +215,8 @@ def load_visit(site_url, profile, size):
             first = page.eval("window.firstFrameAt")
             paint = page.eval("(performance.getEntriesByType('paint').find(e => e.name === 'first-contentful-paint')"
                               " || {startTime: 0}).startTime")
-            # what the first paint showed: the loading picture is the first thing on the page
-            time.sleep(1.0)  # the rest of the page's requests settle (the page has loaded by now)
+            # everything the visit downloads: the sounds come after the first frame
+            page.until("!!window.soundsAt", "the sounds (%s)" % visit, 180)
             sent = sum(e["params"].get("encodedDataLength", 0) for e in browser.events
                        if e.get("method") == "Network.loadingFinished")
             res[visit] = {"first": first, "paint": paint, "sent": sent}

@@ -7,6 +7,7 @@
 #   fuzz_sound   a sound as the asset check opens it, decoded whole
 #   fuzz_records the records file as the game reads it, and what it writes read back
 #   tools/fuzz.sh HARNESS|all SECONDS [JOBS]
+#   GK_FUZZ_CPU=1 tools/fuzz.sh HARNESS SECONDS   SECONDS of processor time, not of the clock
 # Each corpus starts from the game's own files (pictures, clips, scripts,
 # fonts, sounds). A crash is written to build/fuzz/crashes/; turn it into a
 # row of the regression table of what it broke (tests/runtime_test.cpp for
@@ -84,9 +85,27 @@ rm -rf "build/fuzz/run/$harness"
 mkdir -p "build/fuzz/run/$harness"
 cd "build/fuzz/run/$harness"
 export GK_FUZZ_ASSETS="$root/build/fuzz/assets"
-ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tools/fuzz/lsan.supp" \
-  "$root/build/fuzz/tools/fuzz/$harness" "$root/$corpus" -max_total_time="$seconds" -max_len=262144 \
-  -jobs="$jobs" -workers="$jobs" -artifact_prefix="$root/build/fuzz/crashes/" -print_final_stats=1 2> fuzz.log || true
+export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tools/fuzz/lsan.supp"
+args=("$root/$corpus" -max_len=262144 -artifact_prefix="$root/build/fuzz/crashes/" -print_final_stats=1)
+if [ -n "${GK_FUZZ_CPU:-}" ] && [ "$jobs" = 1 ]; then
+  # SECONDS of the harness's own processor time, however busy the machine:
+  # it is stopped (and prints its figures) once it has had them.
+  "$root/build/fuzz/tools/fuzz/$harness" "${args[@]}" 2> fuzz.log &
+  pid=$!
+  tick="$(getconf CLK_TCK)"
+  while kill -0 "$pid" 2>/dev/null; do
+    used="$(awk -v t="$tick" '{print int(($14 + $15) / t)}' "/proc/$pid/stat" 2>/dev/null || echo 0)"
+    if [ "${used:-0}" -ge "$seconds" ]; then kill -INT "$pid"; break; fi
+    sleep 5
+  done
+  wait "$pid" || true
+  echo "processor time: $used s" >> fuzz.log
+elif [ "$jobs" = 1 ]; then
+  "$root/build/fuzz/tools/fuzz/$harness" "${args[@]}" -max_total_time="$seconds" 2> fuzz.log || true
+else
+  "$root/build/fuzz/tools/fuzz/$harness" "${args[@]}" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" \
+    2> fuzz.log || true
+fi
 # The executions, coverage and crashes, all workers together.
 total=0
 for f in fuzz.log fuzz-*.log; do
@@ -96,4 +115,5 @@ for f in fuzz.log fuzz-*.log; do
 done
 cov="$(cat fuzz.log fuzz-*.log 2>/dev/null | grep -o 'cov: [0-9]*' | tail -n 1 | grep -o '[0-9]*$' || true)"
 crashes="$(cat fuzz.log fuzz-*.log 2>/dev/null | grep -c 'Test unit written to' || true)"
-echo "$harness: $total executions in ${seconds} s x $jobs workers, ${cov:-?} edges covered, $crashes crash files written to build/fuzz/crashes"
+cpu="$(grep -o 'processor time: [0-9]* s' fuzz.log | grep -o '[0-9]*' || true)"
+echo "$harness: $total executions in ${seconds} s x $jobs workers${cpu:+ ($cpu s of processor time)}, ${cov:-?} edges covered, $crashes crash files written to build/fuzz/crashes"

@@ -129,20 +129,20 @@ void HeatControl::update() {
     DisplayObject* marker = child(member.marker);
     DisplayObject* band = child(member.band);
     if (!marker || !band) return;
-    double& x = marker->x;
-    if (tt == 1) x += kHeatSpeed;
-    else if (tt == 2) x -= kHeatSpeed;
-    else if (tt == 3 && member.versus) x = kHeatLow;
+    double& mx = marker->x;
+    if (tt == 1) mx += kHeatSpeed;
+    else if (tt == 2) mx -= kHeatSpeed;
+    else if (tt == 3 && member.versus) mx = kHeatLow;
     if (!member.versus)
         if (GameState* root = GameState::get()) band->setWidth(root->heatBand());
-    if (x <= kHeatLow) x = kHeatLow;
-    if (x >= kHeatHigh) {
-        x = kHeatHigh;
+    if (mx <= kHeatLow) mx = kHeatLow;
+    if (mx >= kHeatHigh) {
+        mx = kHeatHigh;
     } else if (!member.versus) {
         // The key moves the marker after the lower bound: a let-go S key
         // leaves a marker at the bottom 8 px below it.
-        if (keybroad == 1) x += kHeatSpeed;
-        else if (keybroad == 2) x -= kHeatSpeed;
+        if (keybroad == 1) mx += kHeatSpeed;
+        else if (keybroad == 2) mx -= kHeatSpeed;
     }
     const bool inside = marker->hitTestObject(*band);
     int& running = member.versus ? hit : ontime;

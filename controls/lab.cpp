@@ -97,8 +97,8 @@ std::string ControlsLab::heatWords(HeatControl& h) const {
 }
 
 void ControlsLab::show() {
-    auto text = [this](const char* name, const std::string& s) {
-        if (auto* t = as<TextField>(child(name))) t->text = s;
+    auto text = [this](const char* id, const std::string& s) {
+        if (auto* t = as<TextField>(child(id))) t->text = s;
     };
     GameState* root = GameState::get();
     const int cook = root ? root->charSelect : 1;

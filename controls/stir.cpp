@@ -43,8 +43,8 @@ void StirControl::setup() {
     counter = 0;
     circled = false;
     lightGuides(*this, {kStirLines.begin(), kStirLines.end()}, 0);
-    for (const char* name : kStirLines)
-        if (!child(name)) stage().warn("'" + className() + "' has no guide line '" + name + "'");
+    for (const char* line : kStirLines)
+        if (!child(line)) stage().warn("'" + className() + "' has no guide line '" + line + "'");
     if (member.ladle) return;
     // The pointer member counts circles from its first frame on, before its start.
     for (size_t i = 0; i < 4; ++i) {

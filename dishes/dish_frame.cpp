@@ -202,8 +202,8 @@ DishScreen::DishScreen(const DishInfo& i) : info(i), step_(std::make_unique<Regi
 
 GameState& DishScreen::game() const { return *GameState::get(); }
 
-void DishScreen::show(const char* name, bool on) const {
-    if (DisplayObject* o = name ? child(name) : nullptr) o->visible = on;
+void DishScreen::show(const char* id, bool on) const {
+    if (DisplayObject* o = id ? child(id) : nullptr) o->visible = on;
 }
 
 const Step* DishScreen::stepAt(int frame) const {
@@ -362,14 +362,14 @@ void DishScreen::newBest() {
 // Beside the back control: the same dish again, and the next one on the dish choice.
 void DishScreen::resultButtons() {
     show("btpause", false);
-    auto place = [this](const char* symbol, const char* name, double x, const std::string& to) {
+    auto place = [this](const char* symbol, const char* id, double at, const std::string& to) {
         auto bt = stage().create(symbol);
         if (!bt) return;
-        bt->name = name;
-        bt->x = x;
+        bt->name = id;
+        bt->x = at;
         bt->y = kResultButtonsY;
         addChild(bt);
-        step_->on(bt.get(), Ev::Release, std::string(name) + "fn", [this, to](const Event&) { leaveTo(to); });
+        step_->on(bt.get(), Ev::Release, std::string(id) + "fn", [this, to](const Event&) { leaveTo(to); });
         game().button(bt.get());
     };
     place("dish_bt_retry", "btretry", kRetryX, info.cls);

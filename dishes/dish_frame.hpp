@@ -140,9 +140,9 @@ public:
     int num = 0;
     int paused = 0;  // 1 while the pause card stands over the dish
     // Extra numeric fields of a dish (tilt samples); none until set.
-    std::optional<double>& extra(const std::string& name) { return extras_[name]; }
+    std::optional<double>& extra(const std::string& key) { return extras_[key]; }
     // Named timer handles (ti, ti2, ti3, the closing wait timer).
-    int& handle(const std::string& name) { return handles_[name]; }
+    int& handle(const std::string& key) { return handles_[key]; }
 
     // What the current step registered, and what lives as long as the screen.
     Registrations& step() { return *step_; }
@@ -152,7 +152,7 @@ public:
     void advance() { nextFrame(); }
     GameState& game() const;
     // A child of the dish, or nullptr.
-    Clip* clip(const char* name) const { return name ? childClip(name) : nullptr; }
+    Clip* clip(const char* id) const { return id ? childClip(id) : nullptr; }
     void show(const char* name, bool on) const;
 
     // --- operations of every dish screen ---

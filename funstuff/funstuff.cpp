@@ -317,12 +317,12 @@ private:
         if (n > 3 || curobj != tmp[n - 1]) qualscore -= kWrongItemCost;
     }
 
-    void acceptArea(double x, double y, int k) {
+    void acceptArea(double ax, double ay, int k) {
         if (k < 1 || k > 3) return;
         const size_t i = static_cast<size_t>(k - 1);
         auto spot = model_[i].lock();
         if (!spot) return;
-        sc[i] = placementScore((x - kPlateShiftX) - spot->x, y - spot->y, area);
+        sc[i] = placementScore((ax - kPlateShiftX) - spot->x, ay - spot->y, area);
     }
 
     // Empties the player's plate, the item in hand included.
@@ -365,8 +365,8 @@ private:
         game().buttons(*this, {"btback2"});
     }
 
-    void setText(const char* name, const std::string& text) {
-        if (auto* t = as<TextField>(child(name))) t->text = text;
+    void setText(const char* id, const std::string& text) {
+        if (auto* t = as<TextField>(child(id))) t->text = text;
     }
 
     void backdo() {

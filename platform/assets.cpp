@@ -164,10 +164,10 @@ std::string inspectSvg(const std::string& text, SvgInfo& out) {
             while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
             if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
             ++i;
-            char* end = nullptr;
-            double v = std::strtod(tag.c_str() + i, &end);
-            if (end == tag.c_str() + i) return std::nullopt;
-            std::string rest(end, std::min<size_t>(3, tag.size() - static_cast<size_t>(end - tag.c_str())));
+            char* stop = nullptr;
+            double v = std::strtod(tag.c_str() + i, &stop);
+            if (stop == tag.c_str() + i) return std::nullopt;
+            std::string rest(stop, std::min<size_t>(3, tag.size() - static_cast<size_t>(stop - tag.c_str())));
             if (rest.empty() || (rest[0] != '"' && rest[0] != '\'' && rest.rfind("px", 0) != 0)) return std::nullopt;
             return v;
         }

@@ -241,18 +241,6 @@ Rect Clip::contentBounds() const {
 
 int Clip::totalFrames() const { return sym_ ? sym_->frames : 1; }
 
-std::string Clip::currentLabel() const {
-    if (!sym_) return {};
-    std::string best;
-    int bestFrame = 0;
-    for (auto& [l, f] : sym_->labels)
-        if (f <= frame_ && f > bestFrame) {
-            best = l;
-            bestFrame = f;
-        }
-    return best;
-}
-
 int Clip::frameOfLabel(const std::string& label) const {
     if (!sym_) return 0;
     auto it = sym_->labels.find(label);

@@ -191,7 +191,8 @@ struct SvgInfo {
 // A picture drawn from an SVG file of the asset library.
 class Picture : public DisplayObject {
 public:
-    Picture(std::string path, double w, double h, SvgInfo svg = {}) : path(std::move(path)), w(w), h(h), svg(svg) {}
+    Picture(std::string file, double width, double height, SvgInfo info = {})
+        : path(std::move(file)), w(width), h(height), svg(info) {}
     Kind kind() const override { return Kind::Picture; }
     Rect contentBounds() const override { return {0, 0, w, h}; }
     std::string path;
@@ -253,7 +254,6 @@ public:
     int currentFrame() const { return frame_; }
     int totalFrames() const;
     bool isPlaying() const { return playing_; }
-    std::string currentLabel() const;
     int frameOfLabel(const std::string& label) const;  // 0 if unknown
 
     void stop() { playing_ = false; }
@@ -263,7 +263,6 @@ public:
     void gotoAndStop(const std::string& label);
     void gotoAndPlay(const std::string& label);
     void nextFrame() { goTo(frame_ + 1, false); }
-    void prevFrame() { goTo(frame_ - 1, false); }
 
     // Code run when the playhead enters a frame.
     void script(int frame, std::function<void()> fn) { scripts_[frame] = std::move(fn); }

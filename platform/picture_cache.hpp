@@ -211,7 +211,9 @@ private:
     std::deque<ToPack> toPack_;
     size_t toPackBytes_ = 0;
     int packing_ = 0;
-    bool trimming_ = false;
+#ifdef __GLIBC__
+    bool trimming_ = false;  // a worker is giving memory back (trimWhenIdle)
+#endif
     std::condition_variable packed_;
 };
 

@@ -49,7 +49,7 @@ SDL_Vertex vert(Vec2 p, Color c, double alpha, float u = 0, float v = 0) {
 }
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), lib_(lib), cache_(r, lib), fonts_(lib) {
+Renderer::Renderer(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), cache_(r, lib), fonts_(lib) {
     cache_.setBudget(pictureBudget(scale_));
     cache_.setPackBudget(packBudget(scale_));
 }

@@ -130,7 +130,6 @@ private:
     void drawRect(const RectShape& r, const Matrix& m, double alpha);
 
     SDL_Renderer* r_;
-    const AssetLibrary& lib_;
     double scale_ = 1;
     double originX_ = 0, originY_ = 0;
     bool keyHints_ = true;

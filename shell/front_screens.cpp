@@ -74,10 +74,10 @@ private:
         if (shown.empty()) return;
         const double w = shown.front()->width(), gap = 64;
         const double total = shown.size() * w + (shown.size() - 1) * gap;
-        double x = (kStageWidth - total) / 2;
+        double left = (kStageWidth - total) / 2;
         for (DisplayObject* b : shown) {
-            b->x = x;
-            x += w + gap;
+            b->x = left;
+            left += w + gap;
         }
     }
     // The first button released removes them all, so one release opens one screen.

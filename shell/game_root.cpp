@@ -100,14 +100,14 @@ Clip* GameRoot::screen() const {
     return dynamic_cast<Clip*>(holder->children().front().get());
 }
 
-void GameRoot::callMC(const std::string& name) {
+void GameRoot::callMC(const std::string& cls) {
     DisplayObject* holder = mc();
     if (!holder) return;
-    lastScreenAsked = name;
+    lastScreenAsked = cls;
     // A screen that is not in the game leaves the player where they are.
-    auto s = canOpen(name) ? stage().create(name) : nullptr;
+    auto s = canOpen(cls) ? stage().create(cls) : nullptr;
     if (!s) {
-        stage().warn("no screen '" + name + "': staying on the current screen");
+        stage().warn("no screen '" + cls + "': staying on the current screen");
         return;
     }
     feel_->screenChanged();
@@ -128,8 +128,8 @@ bool GameRoot::drawsPointer() const {
     return pointerSeen_ && c && c->visible;
 }
 
-bool GameRoot::canOpen(const std::string& name) const {
-    return stage().classes().find(name) || stage().assets().symbol(name);
+bool GameRoot::canOpen(const std::string& cls) const {
+    return stage().classes().find(cls) || stage().assets().symbol(cls);
 }
 
 void GameRoot::charFinish() {
@@ -140,21 +140,21 @@ int GameRoot::randomm(int a, int b) {
     return static_cast<int>(std::floor(stage().random() * (1 + b - a) + a));
 }
 
-void GameRoot::playBG(const std::string& name) {
-    if (name.empty()) return;
+void GameRoot::playBG(const std::string& sound) {
+    if (sound.empty()) return;
     if (soundBG) stage().sound().stop(soundBG);
-    soundBG = stage().sound().play(name, 999, "bg");
+    soundBG = stage().sound().play(sound, 999, "bg");
 }
 
-void GameRoot::playEF(const std::string& name) {
-    if (name.empty()) return;
+void GameRoot::playEF(const std::string& sound) {
+    if (sound.empty()) return;
     if (soundEF) stage().sound().stop(soundEF);
-    soundEF = stage().sound().play(name, 1, "ef");
+    soundEF = stage().sound().play(sound, 1, "ef");
 }
 
-int GameRoot::feedback(const std::string& name, int times) {
-    if (!feedbackOn || name.empty()) return 0;
-    return stage().sound().play("fb_" + name, times, "fb");
+int GameRoot::feedback(const std::string& sound, int times) {
+    if (!feedbackOn || sound.empty()) return 0;
+    return stage().sound().play("fb_" + sound, times, "fb");
 }
 
 void GameRoot::stopFeedback(int channel) {
@@ -187,8 +187,8 @@ void GameRoot::startGuard(double ms) {
 
 // ---------------------------------------------------------------- records
 
-void GameRoot::switchProfile(const std::string& name) {
-    records_->switchTo(name);
+void GameRoot::switchProfile(const std::string& profile) {
+    records_->switchTo(profile);
     saveRecords();
 }
 

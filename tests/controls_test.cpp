@@ -691,7 +691,7 @@ const HeatCase kHeats[] = {
 };
 
 struct HeatRig : Rig {
-    HeatRig(const HeatCase& m, int cook = 1) : m(m) {
+    HeatRig(const HeatCase& c, int cook = 1) : m(c) {
         run("set root charSelect " + std::to_string(cook));
         open(m.cls);
     }

@@ -128,8 +128,8 @@ private:
         for (size_t i = 0; i < n; ++i)
             if (DisplayObject* c = child(buttons[i].button)) c->off(Ev::Release, buttons[i].handler);
     }
-    void setShown(const char* name, bool shown) {
-        if (DisplayObject* c = child(name)) c->visible = shown;
+    void setShown(const char* id, bool shown) {
+        if (DisplayObject* c = child(id)) c->visible = shown;
     }
     void showTarget() {
         if (auto* t = as<TextField>(child("txt"))) t->text = std::to_string(numvar);
@@ -221,8 +221,8 @@ private:
     void movee(const Player& p, const Event& e) {
         DisplayObject* knife = child(p.knife);
         if (!knife || !e.target) return;
-        const double x = e.target->globalToLocal(e.stage).x;
-        if (p.knifeAbove ? x > p.knifeEdge : x < p.knifeEdge) knife->x = x + p.knifeShift;
+        const double at = e.target->globalToLocal(e.stage).x;
+        if (p.knifeAbove ? at > p.knifeEdge : at < p.knifeEdge) knife->x = at + p.knifeShift;
     }
 
     // A counted key alternation passes over the three guide lines in order,
@@ -231,8 +231,8 @@ private:
         SlideControl* ctl = slideOf(p);
         if (!ctl) return;
         auto keep = shared_from_this();
-        for (const char* name : ctl->member.lines)
-            if (DisplayObject* line = ctl->child(name)) feedTouch(*line, ctl->lineEvent());
+        for (const char* id : ctl->member.lines)
+            if (DisplayObject* line = ctl->child(id)) feedTouch(*line, ctl->lineEvent());
     }
 
     void slidee(const Player& p) {

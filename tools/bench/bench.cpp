@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -79,14 +80,13 @@ double pct(std::vector<double> v, double p) {
 double maxOf(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 double minOf(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
-std::string fmt(const char* f, double a) {
-    char b[96];
-    std::snprintf(b, sizeof b, f, a);
-    return b;
-}
-std::string fmt2(const char* f, double a, double b2) {
+// printf into a string (a figure and its unit, a row of figures).
+__attribute__((format(printf, 1, 2))) std::string fmt(const char* f, ...) {
     char b[128];
-    std::snprintf(b, sizeof b, f, a, b2);
+    va_list args;
+    va_start(args, f);
+    std::vsnprintf(b, sizeof b, f, args);
+    va_end(args);
     return b;
 }
 
@@ -760,13 +760,13 @@ int main(int argc, char** argv) {
     const double moveP50 = pct(moveP50s, 50), moveP99 = pct(moveP99s, 50);
     std::vector<std::string> noise;
     auto passes = [](const std::vector<double>& v) {
-        return fmt2("%.1f, %.1f", v[0], v[1]) + fmt(", %.1f us", v[2]);
+        return fmt("%.1f, %.1f", v[0], v[1]) + fmt(", %.1f us", v[2]);
     };
     noise.push_back("logic per tick p99 over 3 headless passes: " + passes(tickP99s));
     noise.push_back("one pointer move p99 over 3 headless passes: " + passes(moveP99s));
     {
         std::vector<std::pair<double, std::string>> by;
-        for (auto& [screen, v] : hl.movesOn) by.push_back({pct(v, 99), screen + fmt(" (%.0f moves)", v.size())});
+        for (auto& [screen, v] : hl.movesOn) by.push_back({pct(v, 99), screen + fmt(" (%.0f moves)", static_cast<double>(v.size()))});
         std::sort(by.rbegin(), by.rend());
         std::string worst;
         for (size_t i = 0; i < by.size() && i < 4; ++i) worst += (i ? ", " : "") + by[i].second + fmt(" %.1f us", by[i].first);
@@ -883,14 +883,14 @@ int main(int argc, char** argv) {
             }
             double ff = pct(floorFirst, 50), gf = pct(gameFirst, 50);
             noise.push_back(label + ": first frame over " + std::to_string(starts) + " starts, floor " +
-                            fmt2("%.0f..%.0f ms", minOf(floorFirst), maxOf(floorFirst)) + ", game " +
-                            fmt2("%.0f..%.0f ms", minOf(gameFirst), maxOf(gameFirst)));
+                            fmt("%.0f..%.0f ms", minOf(floorFirst), maxOf(floorFirst)) + ", game " +
+                            fmt("%.0f..%.0f ms", minOf(gameFirst), maxOf(gameFirst)));
             const bool def = rend == "default";
             const std::string tag = label + " (" + rendererName + ", window " + gameWindow + ", load " +
-                                    fmt2("%.1f..%.1f", minOf(loads), maxOf(loads)) + ")";
+                                    fmt("%.1f..%.1f", minOf(loads), maxOf(loads)) + ")";
             const size_t firstRow = rows.size();
             row(tag + ": first presented frame, game / floor (median of " + std::to_string(starts) + ")",
-                fmt2("%.0f / %.0f ms", gf, ff), fmt("game - floor <= +50 ms (now %+.0f)", gf - ff), gf - ff <= 50);
+                fmt("%.0f / %.0f ms", gf, ff), fmt("game - floor <= +50 ms (now %+.0f)", gf - ff), gf - ff <= 50);
             row(tag + ": worst frame, first visits", fmt("%.1f ms", maxOf(first)), def ? "<= 50 ms" : "-",
                 maxOf(first) <= 50, def);
             row(tag + ": worst frame, later visits", fmt("%.1f ms", maxOf(later)), def ? "<= 50 ms" : "-",
@@ -898,13 +898,13 @@ int main(int argc, char** argv) {
             const bool swTarget = rend == "software" && w == 1920 && h == 1080;
             const double p99 = pct(later, 99);
             row(tag + ": frame time p50 / p99, later visits (floor's)",
-                fmt2("%.2f / %.2f ms", pct(later, 50), p99) +
-                    fmt2(" (%.2f / %.2f)", pct(floorFrames, 50), pct(floorFrames, 99)),
+                fmt("%.2f / %.2f ms", pct(later, 50), p99) +
+                    fmt(" (%.2f / %.2f)", pct(floorFrames, 50), pct(floorFrames, 99)),
                 def ? "p99 <= 8 ms" : swTarget ? "p99 <= 16.7 ms" : "-", def ? p99 <= 8 : p99 <= 16.7,
                 def || swTarget);
             row(tag + ": the floor with one full-screen picture a frame, p50 / p99",
-                fmt2("%.2f / %.2f ms", pct(pictureFrames, 50), pct(pictureFrames, 99)), "-", true, false);
-            row(tag + ": peak RSS, game / floor", fmt2("%.0f / %.0f MB", gamePeak / 1024.0, floorPeak / 1024.0),
+                fmt("%.2f / %.2f ms", pct(pictureFrames, 50), pct(pictureFrames, 99)), "-", true, false);
+            row(tag + ": peak RSS, game / floor", fmt("%.0f / %.0f MB", gamePeak / 1024.0, floorPeak / 1024.0),
                 fmt("game - floor <= +60 MB (now %+.0f)", (gamePeak - floorPeak) / 1024.0),
                 gamePeak - floorPeak <= 60 * 1024);
             if (!refusals.empty()) {
@@ -917,9 +917,9 @@ int main(int argc, char** argv) {
     }
     if (!hl.dishTicks.empty())
         row("logic per tick in the dishes, p50 / p99 / max (headless)",
-            fmt2("%.1f / %.1f", tickP50, tickP99) + fmt(" / %.1f us", tickMax), "p99 <= 20 us", tickP99 <= 20);
+            fmt("%.1f / %.1f", tickP50, tickP99) + fmt(" / %.1f us", tickMax), "p99 <= 20 us", tickP99 <= 20);
     row("one pointer move, path-sampled, p99 (headless, every screen)",
-        fmt2("%.1f us (p50 %.1f us)", moveP99, moveP50), "<= 50 us", moveP99 <= 50);
+        fmt("%.1f us (p50 %.1f us)", moveP99, moveP50), "<= 50 us", moveP99 <= 50);
 
     size_t wf = 0;
     for (auto& r : rows) wf = std::max(wf, r.figure.size());

@@ -162,6 +162,10 @@ int main(int argc, char** argv) {
     if (profileDirGiven) gk::GameRoot::profileDir = profileDir;
     else if (!headless && !check && demo.empty() && record.empty() && trace.empty() && frameLog.empty() && frames < 0)
         gk::GameRoot::profileDir = playerDataFolder();
+#ifdef __EMSCRIPTEN__
+    // Every save is copied on to the browser's store.
+    gk::Records::afterSave = gk::syncWebFiles;
+#endif
 
     gk::ClassRegistry reg;
     gk::registerGame(reg);

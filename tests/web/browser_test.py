@@ -11,7 +11,8 @@ touch within a stage pixel of that centre and did what the button does. On the 2
 phone player 2 of the boiling contest scores, and the lemongrass drink is played from
 the dish choice to its result by touch. It also checks that two fingers are two touch
 points, that the sound starts on the first tap, that a hidden page stops the game
-clock, and the tilt from keys and from device motion. Every wait is for a condition,
+clock, the tilt from keys and from device motion, and that settings survive loading
+the page anew (the records kept in IndexedDB). Every wait is for a condition,
 with a generous deadline.
 
     tests/web/browser_test.py [SITE]      (default: build/web/site)
@@ -481,6 +482,30 @@ def lemongrass(p, figures):
     figures["lemongrass score"] = score
 
 
+def settings_survive_reload(p, url):
+    """Settings changed on the settings screen are there again when the page is loaded anew
+    (the records' folder is kept in IndexedDB); then they are put back as they were."""
+    def change(buttons, music, left):
+        go(p, "btplay", lambda s: s.startswith("screen menu "), "the play button")
+        go(p, "btsettings", lambda s: s == "screen settings 1", "the settings button")
+        stored = p.eval("window.recordsStored || 0")
+        for b in buttons:
+            p.tap_at(b)
+        check(p.command("print root musicVolume") == "root.musicVolume %d" % music,
+              "%s: the music button did not change the volume" % p.name)
+        p.until("(window.recordsStored || 0) > %d && !Module.gkSync.busy" % stored, "the settings stored in IndexedDB")
+        p.open(url, p.width, p.height, p.scale)
+        p.wait_for(lambda s: s.startswith("screen menu_first "), "the title after a reload")
+        check(p.command("print root musicVolume") == "root.musicVolume %d" % music,
+              "%s: the music volume was lost by a reload" % p.name)
+        check(p.command("print root leftHanded") == "root.leftHanded %s" % left,
+              "%s: the left-handed setting was lost by a reload" % p.name)
+
+    change(("panel.musicminus", "panel.musicminus", "panel.lefthand"), 60, "true")
+    change(("panel.musicplus", "panel.musicplus", "panel.lefthand"), 80, "false")
+    print("  settings kept over a reload", flush=True)
+
+
 def run(url, broken):
     figures = {}
     with browser() as b:
@@ -503,6 +528,7 @@ def run(url, broken):
                 key_hints(p)
                 hidden_page(p)
                 tilt(p)
+                settings_survive_reload(p, url)
                 first = False
             taps(p, player2_scores=name in ("20:9 phone", "4:3 tablet"))
             if name == "20:9 phone":

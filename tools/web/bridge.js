@@ -4,7 +4,8 @@
 // - device motion goes to the game's tilt;
 // - command("print screen") runs one line of the headless runner's vocabulary on the
 //   running game and returns what it printed;
-// - frameFigures() tells what the frame steps cost.
+// - frameFigures() tells what the frame steps cost;
+// - the records' folder is kept in the browser's IndexedDB.
 'use strict';
 var Module = {
   canvas: document.getElementById('canvas'),
@@ -34,15 +35,34 @@ var Module = {
     window.quitAt = performance.now();
     document.getElementById('loading').className = 'cover';
   },
+  // The records' folder lives in the browser's IndexedDB: it is read back before the
+  // game starts, and the game copies it there after every save (onRecordsStored counts).
+  preRun: [function () {
+    if (typeof IDBFS === 'undefined') return;
+    try {
+      FS.mkdir('/records');
+      FS.mount(IDBFS, {}, '/records');
+    } catch (e) {
+      console.warn('records: no folder in the browser store', e);
+      return;
+    }
+    Module.gkRecordsMounted = true;
+    addRunDependency('records');
+    FS.syncfs(true, function (err) {
+      if (err) console.warn('records: the browser store could not be read', err);
+      removeRunDependency('records');
+    });
+  }],
+  onRecordsStored: function (n) { window.recordsStored = n; },
 };
 // A benchmark (tools/web/bench.py) hands the game a command line and its files
 // (the session to play) before it starts, and reads the frame log back with Module.FS.
 if (window.gkBench) {
   Module.arguments = window.gkBench.args || [];
-  Module.preRun = [function () {
+  Module.preRun.push(function () {
     var files = window.gkBench.files || {};
     for (var name in files) Module.FS_createDataFile('/', name, files[name], true, true, true);
-  }];
+  });
 }
 
 function command(line) {

@@ -59,6 +59,27 @@ bool canvasPixelSize(int& w, int& h) {
     return true;
 }
 
+void syncWebFiles() {
+    // One copy to IndexedDB at a time; a save made meanwhile is copied right after it.
+    EM_ASM({
+        if (typeof IDBFS === 'undefined' || !Module.gkRecordsMounted) return;
+        var s = Module.gkSync || (Module.gkSync = {busy : false, again : false, done : 0});
+        var run = function() {
+            s.busy = true;
+            s.again = false;
+            FS.syncfs(false, function(err) {
+                if (err) console.warn('records: not kept in the browser store', err);
+                s.busy = false;
+                if (s.again) return run();
+                s.done++;
+                if (Module.onRecordsStored) Module.onRecordsStored(s.done);
+            });
+        };
+        if (s.busy) s.again = true;
+        else run();
+    });
+}
+
 void runInBrowser(std::unique_ptr<WindowedGame> game) {
     gk_web_helpers();
     live = std::move(game);

@@ -298,7 +298,7 @@ def go(p, button, pred, what):
     try:
         return p.wait_for(pred, "%s: %s" % (p.name, what))
     except Failure:
-        print("DEBUG", [p.command(c) for c in ("print root cangovar", "print touches", "print pointer", "print child btback visible", "print child btback bounds", "print handlers list")])
+        print("DEBUG", p.screen(), [p.eval("command(%s)" % json.dumps(c)) for c in ("print root cangovar", "print touches", "print pointer", "print child btback visible", "print child btback bounds", "print handlers list")])
         raise
 
 
@@ -485,14 +485,20 @@ def lemongrass(p, figures):
 def settings_survive_reload(p, url):
     """Settings changed on the settings screen are there again when the page is loaded anew
     (the records' folder is kept in IndexedDB); then they are put back as they were."""
-    def change(buttons, music, left):
+    def press(button, field, want):
+        """Taps a button until the field it sets reads `want` (a screen takes no tap before it is drawn)."""
+        end = time.time() + 20
+        while p.command("print root %s" % field) != "root.%s %s" % (field, want):
+            check(time.time() < end, "%s: %s did not set %s to %s" % (p.name, button, field, want))
+            p.tap_at(button)
+            p.wait_frames(3)
+
+    def change(steps, music, left):
         go(p, "btplay", lambda s: s.startswith("screen menu "), "the play button")
         go(p, "btsettings", lambda s: s == "screen settings 1", "the settings button")
         stored = p.eval("window.recordsStored || 0")
-        for b in buttons:
-            p.tap_at(b)
-        check(p.command("print root musicVolume") == "root.musicVolume %d" % music,
-              "%s: the music button did not change the volume" % p.name)
+        for button, field, want in steps:
+            press(button, field, want)
         p.until("(window.recordsStored || 0) > %d && !Module.gkSync.busy" % stored, "the settings stored in IndexedDB")
         p.open(url, p.width, p.height, p.scale)
         p.wait_for(lambda s: s.startswith("screen menu_first "), "the title after a reload")
@@ -501,8 +507,10 @@ def settings_survive_reload(p, url):
         check(p.command("print root leftHanded") == "root.leftHanded %s" % left,
               "%s: the left-handed setting was lost by a reload" % p.name)
 
-    change(("panel.musicminus", "panel.musicminus", "panel.lefthand"), 60, "true")
-    change(("panel.musicplus", "panel.musicplus", "panel.lefthand"), 80, "false")
+    change((("panel.musicminus", "musicVolume", 70), ("panel.musicminus", "musicVolume", 60),
+            ("panel.lefthand", "leftHanded", "true")), 60, "true")
+    change((("panel.musicplus", "musicVolume", 70), ("panel.musicplus", "musicVolume", 80),
+            ("panel.lefthand", "leftHanded", "false")), 80, "false")
     print("  settings kept over a reload", flush=True)
 
 

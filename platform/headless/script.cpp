@@ -307,11 +307,16 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
         advanceTo(target_ + std::llround(a * kClockPerMs));
         return true;
     }
+    // Two numbers within the stage's bounds, into a and b (move, swipe).
+    auto coordinates = [&](const char* usage) {
+        if (need(3, usage) && num(w[1], a) && num(w[2], b) && within(a, -kMaxCoord, kMaxCoord) &&
+            within(b, -kMaxCoord, kMaxCoord))
+            return true;
+        if (error.empty()) error = c + " needs two numbers from -1000000 to 1000000";
+        return false;
+    };
     if (c == "move") {
-        if (!need(3, "move X Y") || !num(w[1], a) || !num(w[2], b) || !within(a, -kMaxCoord, kMaxCoord) ||
-            !within(b, -kMaxCoord, kMaxCoord))
-            return error.empty() ? (error = "move needs two numbers from -1000000 to 1000000", false) : false;
-        if (!started()) return false;
+        if (!coordinates("move X Y") || !started()) return false;
         stage_->pointerMove(a, b);
         return true;
     }
@@ -341,10 +346,7 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
         return true;
     }
     if (c == "swipe") {
-        if (!need(3, "swipe DX DY") || !num(w[1], a) || !num(w[2], b) || !within(a, -kMaxCoord, kMaxCoord) ||
-            !within(b, -kMaxCoord, kMaxCoord))
-            return error.empty() ? (error = "swipe needs two numbers from -1000000 to 1000000", false) : false;
-        if (!started()) return false;
+        if (!coordinates("swipe DX DY") || !started()) return false;
         stage_->swipe((a > 0) - (a < 0), (b > 0) - (b < 0));
         return true;
     }

@@ -343,3 +343,36 @@ TEST_F(RecordsGame, TheCookbookOpensAPageOnceItsDishHasThreeStars) {
 
 }  // namespace
 }  // namespace gk
+
+namespace gk {
+namespace {
+
+double centreX(test::Game& g, const std::string& path) {
+    std::istringstream in(g.ask("print child " + path + " bounds").substr(path.size() + 8));
+    double x = 0, y = 0, w = 0, h = 0;
+    in >> x >> y >> w >> h;
+    return x + w / 2;
+}
+
+// Left-handed, the ingredient and its decoy stand on the target's other side where the
+// dish leaves their places open (tom yum), and the drop still works.
+TEST(LeftHanded, ItemsStandOnTheTargetsOtherSideWhereTheDishLeavesItOpen) {
+    double item[2] = {0, 0}, decoy[2] = {0, 0};
+    for (int left = 0; left < 2; ++left) {
+        SCOPED_TRACE(left);
+        test::Game g;
+        g.run(std::string("set root leftHanded ") + (left ? "true" : "false") +
+              "\nstart game_tomyum\nframes 3\nset child slide chround 100\nframes 5");
+        ASSERT_EQ(g.ask("print screen"), "screen game_tomyum 2");
+        item[left] = centreX(g, "kha") - centreX(g, "krati");
+        decoy[left] = centreX(g, "ingre_wrong") - centreX(g, "krati");
+        // Dragged onto the pot, the galangal goes in: the step ends.
+        g.run("moveto kha\ndown\nmoveto krati\nframes 2\nup\nframes 60");
+        EXPECT_NE(g.ask("print screen"), "screen game_tomyum 2");
+    }
+    EXPECT_LT(item[0] * item[1], 0) << "the galangal stands on the same side of the pot either way";
+    EXPECT_LT(decoy[0] * decoy[1], 0) << "the decoy stands on the same side of the pot either way";
+}
+
+}  // namespace
+}  // namespace gk

@@ -183,6 +183,13 @@ struct WindowedGame::Impl {
         if (std::fabs(t.x - lastTilt.x) > 0.01 || std::fabs(t.y - lastTilt.y) > 0.01) tilt(t);
     }
     void handle(const SDL_Event& e);
+    void backKey() {
+        const bool keyboard = stage->keyboard();
+        stage->keyDown(kKeyEscape);
+        stage->keyUp(kKeyEscape);
+        stage->setKeyboard(keyboard);  // a back gesture is no keyboard
+        rec.line(*stage, "key " + std::to_string(kKeyEscape));
+    }
 };
 
 WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, const GameHooks& hooks,
@@ -377,6 +384,12 @@ void WindowedGame::soundsArrived() {
     if (d_->sound) d_->sound->soundsArrived();
 }
 
+void WindowedGame::back() {
+    Impl& d = *d_;
+    if (d.code || !d.stage) return;
+    d.backKey();
+}
+
 std::string WindowedGame::command(const std::string& line) {
     Impl& d = *d_;
     if (d.code) return "error: the game is not running";
@@ -450,6 +463,10 @@ void WindowedGame::Impl::handle(const SDL_Event& e) {
             if (k == SDLK_UP) keyU = down;
             if (k == SDLK_DOWN) keyD = down;
             if (e.key.repeat) break;
+            if (k == SDLK_AC_BACK) {  // a device's back button
+                if (down) backKey();
+                break;
+            }
             int c = gameKeyCode(k);
             if (!c) break;
             if (down) stage->keyDown(c);

@@ -71,6 +71,9 @@ public:
     void sensorReading(double ax, double ay, int screenAngle);
     // The sound files that came after the start are all there (MixerSound::soundsArrived).
     void soundsArrived();
+    // The device's back gesture or button (a browser's history back): the game's
+    // Escape, which pauses a dish and goes back on other screens. It shows no key hints.
+    void back();
 private:
     Step frameStep();
     struct Impl;

@@ -126,6 +126,11 @@ EMSCRIPTEN_KEEPALIVE void gk_touch(int kind, double finger, double fx, double fy
     SDL_PushEvent(&e);
 }
 
+// The phone's back gesture (a history back the page caught).
+EMSCRIPTEN_KEEPALIVE void gk_back() {
+    if (gk::live) gk::live->back();
+}
+
 // "frames N median M p99 P worst W" over the kept frame steps, in milliseconds.
 EMSCRIPTEN_KEEPALIVE const char* gk_frame_figures() {
     static std::string out;

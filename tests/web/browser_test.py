@@ -389,6 +389,41 @@ def key_hints(p):
     until(lambda c: c < 0.1, "the keys line stays after a touch")
 
 
+def back_gesture(p, url):
+    """The phone's back gesture (a history back) goes back on a screen, pauses a dish and,
+    given twice on the title, leaves the page."""
+    go(p, "btplay", lambda s: s.startswith("screen menu "), "the play button")
+    go(p, "btmain", lambda s: s.startswith("screen choose_menu_forone "), "the dish button")
+    p.wait_input()
+    p.eval("history.back()")
+    p.wait_for(lambda s: s.startswith("screen menu "), "%s: back on the dish choice" % p.name)
+    go(p, "btmain", lambda s: s.startswith("screen choose_menu_forone "), "the dish button")
+    go(p, "hit2", lambda s: dish_frame(s) == 1, "the lemongrass card")
+    p.wait_input()
+    p.eval("history.back()")
+    end = time.time() + 20
+    while p.command("print field paused") != "field.paused 1":
+        check(time.time() < end, "%s: the back gesture does not pause the dish" % p.name)
+    check(p.eval("location.href") == url and dish_frame(p.screen()) == 1, "%s: back left the dish" % p.name)
+    # On the title: the first back stays, the second leaves the page.
+    p.open(url, p.width, p.height, p.scale)
+    p.wait_for(lambda s: s.startswith("screen menu_first "), "the title")
+    p.down(1, 640, 250)
+    p.up(1)
+    p.eval("history.back()")
+    p.wait_frames(5)
+    check(p.eval("location.href") == url, "%s: one back on the title left the page" % p.name)
+    p.eval("history.back()")
+    end = time.time() + 20
+    while True:
+        try:
+            if p.eval("location.href") != url:
+                break
+        except Failure:  # the page is going
+            pass
+        check(time.time() < end, "%s: a second back on the title did not leave the page" % p.name)
+
+
 def hidden_page(p):
     """A hidden page stops the game clock; shown again, it runs on."""
     hide = ("Object.defineProperty(document, 'hidden', {configurable: true, get: () => %s});"
@@ -534,6 +569,9 @@ def run(url, broken):
             if first:
                 first_touches(p, figures)
                 key_hints(p)
+                back_gesture(p, url)
+                p.open(url, width, height, scale)
+                p.wait_for(lambda s: s.startswith("screen menu_first "), "the title")
                 hidden_page(p)
                 tilt(p)
                 settings_survive_reload(p, url)

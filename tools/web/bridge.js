@@ -126,8 +126,23 @@ function frameFigures() {
   // Browsers that ask for the sensor (iOS) only do so from a tap; the others send at once.
   if (typeof DeviceMotionEvent === 'undefined' || typeof DeviceMotionEvent.requestPermission !== 'function') listenToMotion();
 
+  // The phone's back gesture stays in the game: a history entry of the game's own
+  // takes it, and the game hears it as its Escape (a dish pauses, other screens go
+  // back). On the title the entry is not set again, so a second back leaves the page.
+  // Browsers let a back skip an entry made without a tap, so a tap sets it again.
+  function armBack() {
+    if (window.firstFrameAt && history.state !== 'game') history.pushState('game', '');
+  }
+  window.addEventListener('popstate', function () {
+    if (!window.firstFrameAt) return;
+    if (/^screen menu_first /.test(command('print screen'))) return;
+    Module.ccall('gk_back', null, [], []);
+    history.pushState('game', '');
+  });
+
   var firstTapDone = false;
   function firstTap() {
+    armBack();
     // Sound may only start after a tap; SDL also resumes it on its own listeners.
     var sdl = Module.SDL2;
     if (sdl && sdl.audioContext && sdl.audioContext.state !== 'running') sdl.audioContext.resume();

@@ -229,7 +229,14 @@ void DishScreen::common() {
     }
 }
 
+void DishScreen::stepDone(int nextFrame) {
+    // A step the player did is over when the frame after it opens.
+    if (const Step* before = stepAt(nextFrame - 1); before && before->playerDoes())
+        game().haptic(GameState::Haptic::Step);
+}
+
 void DishScreen::enterStep(int frame) {
+    stepDone(frame);
     // Whatever the step before left registered belongs to a step that is over.
     step_->clear();
     stop();
@@ -301,6 +308,7 @@ void DishScreen::nn() {
 }
 
 void DishScreen::closing() {
+    stepDone(currentFrame());
     warnClock(false);
     step_->clear();
     stop();
@@ -325,6 +333,7 @@ void DishScreen::result() {
     Clip* winPic = clip("charWin");
     Clip* losePic = clip("charLose");
     g.feedback(g.win == 0 ? "lose" : "win");
+    g.haptic(GameState::Haptic::Result);
     if (g.win == 0) {
         g.timee = 0;
         if (losePic) losePic->gotoAndStop(g.charSelect);

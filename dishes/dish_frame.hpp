@@ -75,6 +75,8 @@ public:
     virtual std::vector<std::string> handles() const { return {}; }
     // Time ran out in this step (`nn`), before its registrations go.
     virtual void timeUp(DishScreen&) const {}
+    // false: the step only plays (an animation), the player does nothing in it.
+    virtual bool playerDoes() const { return true; }
 };
 using StepPtr = std::shared_ptr<const Step>;
 
@@ -177,6 +179,7 @@ private:
     void newBest();
     void common();
     void enterStep(int frame);
+    void stepDone(int nextFrame);  // the step before this frame was the player's: it is done
     void closing();
     void result();
     void route(const std::string& callback);

@@ -255,13 +255,17 @@ private:
         p_.progress.show(d, counter(d));
         if (p_.sound) d.game().playEF(p_.sound);
         else d.game().feedback("chop");  // a step with a chop effect of its own has no second one
+        d.game().haptic(GameState::Haptic::Slice);
         showTally(d);
     }
 
     // A key press counted: a chop for every whole slice it completes (unless
     // the step chops with an effect of its own), and the counter.
     void keyCounted(DishScreen& d, double before) const {
-        if (std::floor(counter(d)) > std::floor(before) && !p_.sound) d.game().feedback("chop");
+        if (std::floor(counter(d)) > std::floor(before)) {
+            if (!p_.sound) d.game().feedback("chop");
+            d.game().haptic(GameState::Haptic::Slice);
+        }
         showTally(d);
     }
 
@@ -417,6 +421,7 @@ private:
         if (p_.progress) p_.progress->show(d, numberOf(c, m_->counter).value_or(0));
         // `stir` calls before it counts the circle, the others after.
         d.game().feedback("stir");
+        d.game().haptic(GameState::Haptic::Circle);
         showTally(d, numberOf(c, m_->counter).value_or(0) + (m_->circleFirst ? 1 : 0));
     }
 
@@ -432,7 +437,10 @@ private:
             counter = addKeyCount(counter, p_.keys->increment);
             setNumber(c, m_->counter, counter);
             if (p_.progress) p_.progress->show(d, counter);
-            if (std::floor(counter) > std::floor(before)) d.game().feedback("stir");
+            if (std::floor(counter) > std::floor(before)) {
+                d.game().feedback("stir");
+                d.game().haptic(GameState::Haptic::Circle);
+            }
             showTally(d, counter);
         }
         if (counter >= required(d)) {
@@ -573,7 +581,10 @@ private:
         }
         if (Clip* w = d.clip(dc.wrong)) w->play();
         d.show(dc.correctKey == kKeyE ? dc.labelR : dc.labelE, false);
-        if (shown) d.game().feedback("wrong");
+        if (shown) {
+            d.game().feedback("wrong");
+            d.game().haptic(GameState::Haptic::Decoy);
+        }
     }
 
     // The decoy dragged onto the target; where the dish says so it is parked
@@ -673,6 +684,7 @@ private:
 class AnimationStep : public Step {
 public:
     explicit AnimationStep(AnimParams p) : p_(p) {}
+    bool playerDoes() const override { return false; }
     std::vector<std::string> callbacks() const override {
         if (!p_.advanceOn) return {};
         return {p_.advanceOn};

@@ -35,6 +35,10 @@ public:
     // when nothing plays; `stopFeedback` stops it.
     virtual int feedback(const std::string& name, int times = 1) = 0;
     virtual void stopFeedback(int channel) = 0;
+    // A buzz of the device for what the player just did, with the feedback
+    // sounds' switch and the vibration setting both on.
+    enum class Haptic { Slice, Circle, Step, Decoy, Result };
+    virtual void haptic(Haptic what) = 0;
     // A button of the current screen that answers a press (its look, the menu
     // keys with `focus`); its handlers stay the screen's.
     virtual void button(DisplayObject* bt, DisplayObject* look = nullptr, bool focus = true) = 0;

@@ -146,6 +146,12 @@ public:
     const AssetLibrary& assets() const { return lib_; }
     const ClassRegistry& classes() const { return reg_; }
     SoundSink& sound() { return sound_; }
+    // A short buzz of the device, where the platform gives one (the window sets
+    // how: a phone's vibrator, a browser's Vibration API); nothing elsewhere.
+    void vibrate(int ms) {
+        if (vibrator_ && ms > 0) vibrator_(ms);
+    }
+    void setVibrator(std::function<void(int ms)> v) { vibrator_ = std::move(v); }
     DisplayObject& root() { return *root_; }
 
     // Creates an object by class name: a code-bound class with its symbol,
@@ -387,6 +393,7 @@ private:
     Vec2 tilt_;
     std::mt19937_64 rng_;
     std::vector<std::string> warnings_;
+    std::function<void(int)> vibrator_;
 };
 
 }  // namespace gk

@@ -157,6 +157,18 @@ int GameRoot::feedback(const std::string& sound, int times) {
     return stage().sound().play("fb_" + sound, times, "fb");
 }
 
+void GameRoot::haptic(Haptic what) {
+    if (!feedbackOn || !vibrationOn) return;
+    // Short for what comes often, longer for what ends something (docs/decisions.md).
+    switch (what) {
+        case Haptic::Slice: stage().vibrate(12); break;
+        case Haptic::Circle: stage().vibrate(20); break;
+        case Haptic::Step: stage().vibrate(35); break;
+        case Haptic::Decoy: stage().vibrate(70); break;
+        case Haptic::Result: stage().vibrate(90); break;
+    }
+}
+
 void GameRoot::stopFeedback(int channel) {
     if (channel) stage().sound().stop(channel);
 }

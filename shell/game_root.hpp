@@ -41,6 +41,7 @@ public:
     // `feedbackOn` is 0. Returns the channel handle (0 when nothing plays),
     // which `stopFeedback` stops.
     int feedback(const std::string& name, int times = 1) override;
+    void haptic(Haptic what) override;
     void stopFeedback(int channel) override;
     void latetimefn();
     // The input-delay guard: clears cangovar and (re)starts latetime.

@@ -116,7 +116,10 @@ TEST(SomtumDrops, TheKeysOfEachDropAndTheWrongOne) {
             EXPECT_TRUE(g.root().cur()->visible) << frame << " shows the cursor";
         }
         const int wrong = key == kKeyR ? kKeyE : kKeyR;
+        std::vector<int> buzzes;
+        g.stage().setVibrator([&buzzes](int ms) { buzzes.push_back(ms); });
         g.run("key " + std::to_string(wrong) + "\nframes 1\n");
+        EXPECT_EQ(buzzes, std::vector<int>{70}) << "the decoy's buzz";
         EXPECT_EQ(g.run("print screen\nprint child " + decoy + " visible\nprint child wrongg playing\nprint child " + wrongLabel +
                         " visible\nprint child " + rightLabel + " visible\n"),
                   "screen game_somtum " + std::to_string(frame) + "\n" + decoy + ".visible false\nwrongg.playing true\n" +

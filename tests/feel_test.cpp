@@ -290,3 +290,46 @@ TEST(Clock, WarnsInItsLastTenSecondsAndKeepsItsText) {
     g.run("wait 8000\nframes 40\n");
     EXPECT_FALSE(g.screen()->child("clockwarn")) << "the warning ends with the clock";
 }
+
+// ---------------------------------------------------------------- haptics
+
+namespace {
+// The buzzes the game asked of the device, in ms, in order.
+struct Buzzes {
+    std::vector<int> ms;
+    explicit Buzzes(Game& g) {
+        g.stage().setVibrator([this](int v) { ms.push_back(v); });
+    }
+    int count(int v) const { return static_cast<int>(std::count(ms.begin(), ms.end(), v)); }
+};
+}  // namespace
+
+TEST(Haptics, ADishBuzzesForEachSliceCircleStepAndTheResultWithBothSwitchesOn) {
+    struct Case {
+        const char* dish;
+        const char* sound;  // the feedback sound each small buzz goes with
+        int small;          // that buzz
+        int steps;          // the steps the player does
+    };
+    for (const Case c : {Case{"game_takrai", "fb_chop", 12, 4}, Case{"game_matoom", "fb_stir", 20, 0}}) {
+        SCOPED_TRACE(c.dish);
+        Game g;
+        Buzzes b(g);
+        g.run(test::demo(c.dish) + "frames 90\n");
+        const int sounds = countOf(feedbackNames(g), c.sound);
+        EXPECT_GT(sounds, 0);
+        EXPECT_EQ(b.count(c.small), sounds) << "one buzz with every counted slice or finished circle";
+        if (c.steps) {
+            EXPECT_EQ(b.count(35), c.steps) << "one buzz for each step the player finished";
+        }
+        EXPECT_GT(b.count(35), 0);
+        EXPECT_EQ(b.count(90), 1) << "and one for the result";
+    }
+    for (const char* off : {"set root feedbackOn 0\n", "set root vibrationOn 0\n"}) {
+        SCOPED_TRACE(off);
+        Game g;
+        Buzzes b(g);
+        g.run(std::string(off) + test::demo("game_takrai") + "frames 90\n");
+        EXPECT_TRUE(b.ms.empty()) << b.ms.size() << " buzzes";
+    }
+}

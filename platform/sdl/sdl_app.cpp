@@ -89,6 +89,7 @@ struct WindowedGame::Impl {
     SDL_Window* win = nullptr;
     SDL_Renderer* sr = nullptr;
     SDL_Sensor* accel = nullptr;
+    SDL_Haptic* haptic = nullptr;  // a phone's vibrator (Android)
     std::unique_ptr<MixerSound> sound;
     std::unique_ptr<Stage> stage;
     std::shared_ptr<Clip> root;
@@ -248,6 +249,22 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
 #endif
     SDL_AddEventWatch(Impl::watchPause, &d);
     d.watching = true;
+    // The device's buzz: the browser's Vibration API (where the browser has one and
+    // allows it), a phone's vibrator through SDL's rumble on Android.
+#if defined(__EMSCRIPTEN__)
+    d.stage->setVibrator([](int ms) {
+        EM_ASM({ if (navigator.vibrate) try { navigator.vibrate($0); } catch (e) {} }, ms);
+    });
+#elif defined(__ANDROID__)
+    if (SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0 && SDL_NumHaptics() > 0) {
+        d.haptic = SDL_HapticOpen(0);
+        if (d.haptic && SDL_HapticRumbleInit(d.haptic) != 0) {
+            SDL_HapticClose(d.haptic);
+            d.haptic = nullptr;
+        }
+    }
+    if (d.haptic) d.stage->setVibrator([&d](int ms) { SDL_HapticRumblePlay(d.haptic, 0.6f, static_cast<Uint32>(ms)); });
+#endif
     d.root = hooks.start(*d.stage);
     if (!opt.edge.empty()) d.edge = d.stage->create(opt.edge);
     if (opt.trace && d.root)
@@ -354,6 +371,7 @@ WindowedGame::~WindowedGame() {
     d.stage.reset();
     d.sound.reset();
     if (d.accel) SDL_SensorClose(d.accel);
+    if (d.haptic) SDL_HapticClose(d.haptic);
     if (d.sr) SDL_DestroyRenderer(d.sr);
     if (d.win) SDL_DestroyWindow(d.win);
     TTF_Quit();

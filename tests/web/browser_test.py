@@ -47,6 +47,8 @@ SHAPES = [
     ("21:9 phone", 1120, 480, 2),
 ]
 
+BUZZES = "navigator.vibrate = function (ms) { (window.gkBuzzes = window.gkBuzzes || []).push(ms); return true; };"
+
 # Ways to break the page, to see the test fail.
 BREAKS = {
     "draw": """for (const C of [WebGLRenderingContext, self.WebGL2RenderingContext]) if (C)
@@ -515,6 +517,9 @@ def lemongrass(p, figures):
     score = p.command("print field timepercent").split()[1]
     check(p.command("print child score text") == "score.text " + score, "the result shows another score")
     figures["lemongrass score"] = score
+    buzzes = p.eval("window.gkBuzzes || []")
+    check(buzzes.count(12) >= 36 and buzzes.count(35) == 4 and buzzes.count(90) == 1,
+          "the phone did not buzz for every slice, step and the result: %s" % buzzes)
 
 
 def settings_survive_reload(p, url):
@@ -559,6 +564,8 @@ def run(url, broken):
                 continue
             print("%s (%dx%d at %g)" % (name, width, height, scale), flush=True)
             p = Phone(b, name, width, height, scale)
+            # The buzzes the page asks of the phone, kept for checking.
+            p.call("Page.addScriptToEvaluateOnNewDocument", {"source": BUZZES})
             if broken:
                 p.call("Page.addScriptToEvaluateOnNewDocument", {"source": BREAKS[broken]})
             p.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})

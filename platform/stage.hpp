@@ -276,6 +276,10 @@ public:
         if (std::isfinite(ax) && std::isfinite(ay)) tilt_ = {ax, ay};
     }
     Vec2 tilt() const { return tilt_; }
+    // Whether the game offers its own tilt: the window's device gives no motion
+    // readings (yet). Off headless, where scripts set the tilt.
+    bool tiltFallback() const { return tiltFallback_; }
+    void setTiltFallback(bool on) { tiltFallback_ = on; }
 
     // --- random ---
     double random();  // uniform in [0, 1)
@@ -391,6 +395,7 @@ private:
     std::vector<std::function<void(Vec2)>> pointerWatchers_;
     std::vector<std::function<void()>> fingerWatchers_;
     Vec2 tilt_;
+    bool tiltFallback_ = false;
     std::mt19937_64 rng_;
     std::vector<std::string> warnings_;
     std::function<void(int)> vibrator_;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "shell/buttons.hpp"
+#include "shell/tilt_pad.hpp"
 
 namespace gk {
 
@@ -15,7 +16,7 @@ constexpr double kOffStage = -1000;
 
 GameRoot* GameRoot::get() { return g_root; }
 
-GameRoot::GameRoot() : feel_(std::make_unique<ButtonFeel>(*this)), records_(std::make_unique<Records>()) {
+GameRoot::GameRoot() : feel_(std::make_unique<ButtonFeel>(*this)), tiltPad_(std::make_unique<TiltPad>(*this)), records_(std::make_unique<Records>()) {
     g_root = this;
     field("charSelect", &charSelect);
     field("roundSlide", &roundSlide);
@@ -88,6 +89,7 @@ void GameRoot::begin() {
             }
         });
     }
+    tiltPad_->start();
     feel_->start();
     callMC("menu_first");
     cangovar = 0;

@@ -15,6 +15,7 @@
 namespace gk {
 
 class ButtonFeel;
+class TiltPad;
 
 class GameRoot : public Clip, public GameState {
 public:
@@ -104,6 +105,7 @@ public:
 private:
     bool pointerSeen_ = false;
     std::unique_ptr<ButtonFeel> feel_;
+    std::unique_ptr<TiltPad> tiltPad_;
     void showRecordsNotice();
     std::unique_ptr<Records> records_;
     std::string recordsNotice_;

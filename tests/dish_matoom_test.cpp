@@ -165,3 +165,50 @@ TEST(MatoomChain, KeysOnlyWhereKeysStandInForGestures) {
     g.run("frames 140\n");
     EXPECT_EQ(g.run("print screen\nprint child charWin frame\n"), "screen game_matoom 9\ncharWin.frame 2\n");
 }
+
+// A device with no motion sensor: the game's own tilt pad stands in while the
+// dish samples the tilt, pushes the piece as a tilt would, and the drink is
+// made to its result with no sensor at all. Headless (no window) it stays away.
+TEST(MatoomTiltPad, TheFallbackTiltsThePieceAndTheDrinkIsMadeWithNoSensor) {
+    // The bundled demo, its tilt (three samples, 18 frames) played on the pad instead.
+    const std::string demo = test::demo("game_matoom");
+    const std::string tilt = "tilt 0.3 0\nframes 6\ntilt 0 0.3\nframes 6\ntilt 0 0\nframes 6\n";
+    const size_t at = demo.find(tilt);
+    ASSERT_NE(at, std::string::npos);
+    {
+        Game g;
+        g.run(demo.substr(0, at));
+        ASSERT_TRUE(g.root().child("tiltpad"));
+        EXPECT_FALSE(g.root().child("tiltpad")->visible) << "a script's tilt needs no pad";
+    }
+    {
+        Game g;
+        g.run("start\n");
+        g.stage().setTiltFallback(true);
+        g.run("frames 2\n");
+        EXPECT_FALSE(g.root().child("tiltpad")->visible) << "no pad on a screen that samples no tilt";
+    }
+    Game g;
+    g.run("start game_matoom\n");
+    g.stage().setTiltFallback(true);  // as the window sets it until a sensor reports
+    g.run(demo.substr(demo.find("start game_matoom\n") + 18, at - demo.find("start game_matoom\n") - 18));
+    DisplayObject* pad = g.root().child("tiltpad");
+    ASSERT_TRUE(pad);
+    EXPECT_TRUE(pad->visible);
+    const std::string piece = "print child matoom_chin1 x\n";
+    const double before = std::stod(g.run(piece).substr(16));
+    // A finger pushes the pad's knob to the right: a tilt to the right, and the piece goes with it.
+    g.run("touch begin 1 1172 600\nframes 2\ntouch move 1 1208 600\nframes 4\n");
+    EXPECT_EQ(g.ask("print accelerometer"), "accelerometer 0.5 0");
+    g.run("touch move 1 1280 600\nframes 6\n");
+    EXPECT_EQ(g.ask("print accelerometer"), "accelerometer 1 0") << "one g at the rim and beyond";
+    EXPECT_GT(std::stod(g.run(piece).substr(16)), before);
+    g.run("touch end 1 1280 600\nframes 6\n");
+    EXPECT_EQ(g.ask("print accelerometer"), "accelerometer 0 0") << "level again when the finger lifts";
+    // The rest of the dish: nothing waits on a sensor.
+    g.run(demo.substr(at + tilt.size()));
+    EXPECT_EQ(g.ask("print screen"), "screen game_matoom 9");
+    g.run("key 27\nframes 2\n");
+    EXPECT_NE(g.ask("print screen").rfind("screen game_matoom", 0), 0u);
+    EXPECT_FALSE(pad->visible) << "the pad goes with the dish";
+}

@@ -181,6 +181,7 @@ struct WindowedGame::Impl {
     }
     void sensorTilt(Vec2 t) {
         sensor = true;
+        stage->setTiltFallback(false);
         if (std::fabs(t.x - lastTilt.x) > 0.01 || std::fabs(t.y - lastTilt.y) > 0.01) tilt(t);
     }
     void handle(const SDL_Event& e);
@@ -247,6 +248,8 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     if (EM_ASM_INT({ return window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 1 : 0; }))
         d.stage->setKeyboard(false);
 #endif
+    // Until a motion sensor reports, the game offers a tilt of its own.
+    d.stage->setTiltFallback(true);
     SDL_AddEventWatch(Impl::watchPause, &d);
     d.watching = true;
     // The device's buzz: the browser's Vibration API (where the browser has one and

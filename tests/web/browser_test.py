@@ -105,8 +105,7 @@ class Phone(Page):
     def __init__(self, b, name, width, height, scale):
         super().__init__(b)
         self.name, self.width, self.height, self.scale = name, width, height, scale
-        self.fingers, self.ids, self.next_id = {}, {}, 0
-        self.last_up_ms = None  # the game clock when the last finger lifted
+        self.fingers, self.ids = {}, {}
         # Where the stage is drawn on the page: fitted whole and centred.
         self.fit = min(width / STAGE_W, height / STAGE_H)
         self.off = ((width - STAGE_W * self.fit) / 2, (height - STAGE_H * self.fit) / 2)
@@ -124,9 +123,6 @@ class Phone(Page):
 
     def frame(self):
         return int(self.command("print time").split()[-1])
-
-    def game_ms(self):
-        return float(self.command("print time").split()[1])
 
     def centre(self, path, wait=20):
         """A child's centre in stage coordinates."""
@@ -158,13 +154,6 @@ class Phone(Page):
     def wait_input(self):
         """Until the screen takes input (a new screen first waits out its guard)."""
         end = time.time() + 30
-        # A tap as soon as the last one lifted is the second half of a double tap, which
-        # the game lets fall on nothing; a person's next tap comes later. Waiting out the
-        # gap on the game clock also lets a screen just opened run its first frame, which
-        # starts its guard, before the guard is read.
-        if self.last_up_ms is not None:
-            while self.game_ms() < self.last_up_ms + 300 + 34:
-                check(time.time() < end, "the game clock stands still")
         while self.command("print root cangovar") != "root.cangovar 1":
             check(time.time() < end, "the screen never took input")
 
@@ -186,9 +175,11 @@ class Phone(Page):
         while len(self.touches()) != count + 1 or self.touches()[0] != "touches %d" % count:
             check(time.time() < end, "%s: the game never saw %d fingers: %s" % (self.name, count, self.touches()))
 
+    next_id = 0  # touch identifiers never repeat, across pages too
+
     def down(self, finger, sx, sy):
-        self.next_id += 1
-        self.ids[finger] = self.next_id
+        Phone.next_id += 1
+        self.ids[finger] = Phone.next_id
         self.fingers[finger] = (sx, sy)
         self._touch("touchStart")
         self.seen(len(self.fingers))
@@ -210,7 +201,6 @@ class Phone(Page):
         del self.fingers[finger]
         self._touch("touchEnd")
         self.seen(len(self.fingers))
-        self.last_up_ms = self.game_ms()
 
     def drag(self, finger, path):
         self.down(finger, *path[0])
@@ -221,9 +211,9 @@ class Phone(Page):
         self.reached(*path[-1])
         self.up(finger)
 
-    def press_at(self, path, wait=20):
+    def press_at(self, path):
         """Puts a finger on the drawn centre of a child; checks where the game read it."""
-        sx, sy = self.centre(path, wait)
+        sx, sy = self.centre(path)
         self.down(1, sx, sy)
         line = [t for t in self.touches() if t.startswith("touch ")][-1].split()
         gx, gy = float(line[2]), float(line[3])
@@ -280,12 +270,7 @@ def hold_in_band(p, area, marker, band, done, timeout=40):
         except Failure:
             continue  # the step just ended: done() says so
         if want and not holding:
-            try:
-                p.press_at(area, wait=0)
-            except Failure:
-                if done():
-                    break  # the step ended between reading the marker and the press
-                raise
+            p.press_at(area)
         elif holding and not want:
             p.up(1)
         holding = want
@@ -330,13 +315,11 @@ def taps(p, player2_scores):
 
     # Versus boiling: each player's flame takes their finger.
     go(p, "btvs", lambda s: s == "screen vsMode 1", "the versus button")
-    p.wait_input()
     p.tap_at("btnext1")
     check(p.command("print child iconvs frame") == "iconvs.frame 3", "%s: the contest is not boiling" % p.name)
     p.command("set field numvar 1")
     go(p, "btstart", lambda s: s == "screen vsMode 54", "the boiling contest")
     for oven, area, tt in (("oven", "mctouch", "tt"), ("oven2", "mctouch2", "tt2")):
-        p.wait_input()
         p.press_at("%s.%s" % (oven, area))
         check(p.command("print child %s %s" % (oven, tt)) == "%s.%s 1" % (oven, tt),
               "%s: %s's flame is not held under a finger on it" % (p.name, oven))
@@ -424,6 +407,37 @@ def back_gesture(p, url):
         except Failure:  # the page is going
             pass
         check(time.time() < end, "%s: a second back on the title did not leave the page" % p.name)
+
+
+def bael_tilt(p):
+    """The bael drink's tilt with no motion sensor: the game's tilt pad stands in; then an
+    emulated accelerometer takes over and the pad goes."""
+    go(p, "btplay", lambda s: s.startswith("screen menu "), "the play button")
+    go(p, "btmain", lambda s: s.startswith("screen choose_menu_forone "), "the dish button")
+    go(p, "hit1", lambda s: dish_frame(s, "game_matoom") == 1, "the bael drink card")
+    p.wait_input()
+
+    def reads(want, what):
+        end = time.time() + 20
+        while p.command("print accelerometer") != want:
+            check(time.time() < end, "%s: %s: %s" % (p.name, what, p.command("print accelerometer")))
+
+    p.down(1, 1172, 600)
+    p.move(1, 1208, 600)
+    reads("accelerometer 0.5 0", "the tilt pad does not tilt")
+    p.up(1)
+    reads("accelerometer 0 0", "the tilt stays after the finger lifts")
+    # A phone's accelerometer, emulated: right edge half down (the screen turned left).
+    p.call("Emulation.setSensorOverrideEnabled", {"enabled": True, "type": "accelerometer"})
+    p.call("Emulation.setSensorOverrideReadings", {"type": "accelerometer",
+                                                    "reading": {"xyz": {"x": 0, "y": 4.903325, "z": 8.49}}})
+    reads("accelerometer 0.5 0", "the emulated accelerometer does not tilt")
+    p.down(1, 1172, 600)
+    p.move(1, 1100, 600)
+    p.wait_frames(3)
+    check(p.command("print accelerometer") == "accelerometer 0.5 0", "%s: the pad still tilts beside a sensor" % p.name)
+    p.up(1)
+    p.call("Emulation.setSensorOverrideEnabled", {"enabled": False, "type": "accelerometer"})
 
 
 def hidden_page(p):
@@ -577,6 +591,8 @@ def run(url, broken):
                 first_touches(p, figures)
                 key_hints(p)
                 back_gesture(p, url)
+                p.open(url, width, height, scale)
+                bael_tilt(p)
                 p.open(url, width, height, scale)
                 p.wait_for(lambda s: s.startswith("screen menu_first "), "the title")
                 hidden_page(p)

@@ -410,34 +410,37 @@ def back_gesture(p, url):
 
 
 def bael_tilt(p):
-    """The bael drink's tilt with no motion sensor: the game's tilt pad stands in; then an
-    emulated accelerometer takes over and the pad goes."""
+    """The bael drink's tilt with no motion sensor: the game's tilt pad stands in; then
+    device motion takes over and the pad goes."""
     go(p, "btplay", lambda s: s.startswith("screen menu "), "the play button")
     go(p, "btmain", lambda s: s.startswith("screen choose_menu_forone "), "the dish button")
     go(p, "hit1", lambda s: dish_frame(s, "game_matoom") == 1, "the bael drink card")
     p.wait_input()
 
-    def reads(want, what):
+    def tilt_now():
+        return [float(v) for v in p.command("print accelerometer").split()[1:]]
+
+    def reads(want, what):  # within a stage pixel on the pad (1/72 g)
+        want = [float(v) for v in want.split()[1:]]
         end = time.time() + 20
-        while p.command("print accelerometer") != want:
-            check(time.time() < end, "%s: %s: %s" % (p.name, what, p.command("print accelerometer")))
+        while not all(abs(a - b) < 0.03 for a, b in zip(tilt_now(), want)):
+            check(time.time() < end, "%s: %s: %s" % (p.name, what, tilt_now()))
 
     p.down(1, 1172, 600)
     p.move(1, 1208, 600)
     reads("accelerometer 0.5 0", "the tilt pad does not tilt")
     p.up(1)
     reads("accelerometer 0 0", "the tilt stays after the finger lifts")
-    # A phone's accelerometer, emulated: right edge half down (the screen turned left).
-    p.call("Emulation.setSensorOverrideEnabled", {"enabled": True, "type": "accelerometer"})
-    p.call("Emulation.setSensorOverrideReadings", {"type": "accelerometer",
-                                                    "reading": {"xyz": {"x": 0, "y": 4.903325, "z": 8.49}}})
-    reads("accelerometer 0.5 0", "the emulated accelerometer does not tilt")
+    # A motion reading (right edge half down, the screen turned left): the sensor takes over.
+    # (Chromium's sensor emulation sent this build no device motion, so the page's event stands in.)
+    p.eval("window.dispatchEvent(new DeviceMotionEvent('devicemotion', "
+           "{accelerationIncludingGravity: {x: 0, y: 4.903325, z: 8.49}}))")
+    reads("accelerometer 0.5 0", "device motion does not tilt")
     p.down(1, 1172, 600)
     p.move(1, 1100, 600)
     p.wait_frames(3)
-    check(p.command("print accelerometer") == "accelerometer 0.5 0", "%s: the pad still tilts beside a sensor" % p.name)
+    reads("accelerometer 0.5 0", "the pad still tilts beside a sensor")
     p.up(1)
-    p.call("Emulation.setSensorOverrideEnabled", {"enabled": False, "type": "accelerometer"})
 
 
 def hidden_page(p):

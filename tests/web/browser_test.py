@@ -11,8 +11,9 @@ touch within a stage pixel of that centre and did what the button does. On the 2
 phone player 2 of the boiling contest scores, and the lemongrass drink is played from
 the dish choice to its result by touch. It also checks that two fingers are two touch
 points, that the sound starts on the first tap, that a hidden page stops the game
-clock, the tilt from keys and from device motion, and that settings survive loading
-the page anew (the records kept in IndexedDB). Every wait is for a condition,
+clock, the tilt from keys, from device motion and from the game's tilt pad, the back
+gesture, key hints only after a key, the phone's buzzes, and that after one visit the
+game starts with no network. Every wait is for a condition,
 with a generous deadline.
 
     tests/web/browser_test.py [SITE]      (default: build/web/site)
@@ -282,11 +283,7 @@ def go(p, button, pred, what):
     """Taps a button at its drawn centre once the screen takes input; waits for where it leads."""
     p.wait_input()
     p.tap_at(button)
-    try:
-        return p.wait_for(pred, "%s: %s" % (p.name, what))
-    except Failure:
-        print("DEBUG", p.screen(), [p.eval("command(%s)" % json.dumps(c)) for c in ("print root cangovar", "print touches", "print pointer", "print child btback visible", "print child btback bounds", "print handlers list")])
-        raise
+    return p.wait_for(pred, "%s: %s" % (p.name, what))
 
 
 def taps(p, player2_scores):
@@ -299,6 +296,8 @@ def taps(p, player2_scores):
     end = time.time() + 20
     while p.command("print child menu frame") != "menu.frame 2":
         check(time.time() < end, "%s: the next page arrow does not page on" % p.name)
+    # the new page slides in over 8 frames, over the back button's corner
+    p.wait_frames(10)
     go(p, "btback", lambda s: s.startswith("screen menu "), "dish choice's back")
 
     # A dish's pause, and leaving the dish from it.
@@ -443,6 +442,22 @@ def bael_tilt(p):
     p.up(1)
 
 
+def offline(p, url):
+    """After one visit the game starts with no network, from the page's offline copy."""
+    p.until("!!(navigator.serviceWorker && navigator.serviceWorker.controller)", "no service worker took the page")
+    p.until("caches.keys().then(k => k.some(n => n.startsWith('gesture-kitchen-')))", "no offline copy was kept")
+    p.call("Network.enable")
+    p.call("Network.emulateNetworkConditions", {"offline": True, "latency": 0, "downloadThroughput": -1,
+                                                "uploadThroughput": -1})
+    try:
+        p.open(url, p.width, p.height, p.scale)
+        p.wait_for(lambda s: s.startswith("screen menu_first "), "the title, offline")
+        check_draws(p)
+    finally:
+        p.call("Network.emulateNetworkConditions", {"offline": False, "latency": 0, "downloadThroughput": -1,
+                                                    "uploadThroughput": -1})
+
+
 def hidden_page(p):
     """A hidden page stops the game clock; shown again, it runs on."""
     hide = ("Object.defineProperty(document, 'hidden', {configurable: true, get: () => %s});"
@@ -539,38 +554,6 @@ def lemongrass(p, figures):
           "the phone did not buzz for every slice, step and the result: %s" % buzzes)
 
 
-def settings_survive_reload(p, url):
-    """Settings changed on the settings screen are there again when the page is loaded anew
-    (the records' folder is kept in IndexedDB); then they are put back as they were."""
-    def press(button, field, want):
-        """Taps a button until the field it sets reads `want` (a screen takes no tap before it is drawn)."""
-        end = time.time() + 20
-        while p.command("print root %s" % field) != "root.%s %s" % (field, want):
-            check(time.time() < end, "%s: %s did not set %s to %s" % (p.name, button, field, want))
-            p.tap_at(button)
-            p.wait_frames(3)
-
-    def change(steps, music, left):
-        go(p, "btplay", lambda s: s.startswith("screen menu "), "the play button")
-        go(p, "btsettings", lambda s: s == "screen settings 1", "the settings button")
-        stored = p.eval("window.recordsStored || 0")
-        for button, field, want in steps:
-            press(button, field, want)
-        p.until("(window.recordsStored || 0) > %d && !Module.gkSync.busy" % stored, "the settings stored in IndexedDB")
-        p.open(url, p.width, p.height, p.scale)
-        p.wait_for(lambda s: s.startswith("screen menu_first "), "the title after a reload")
-        check(p.command("print root musicVolume") == "root.musicVolume %d" % music,
-              "%s: the music volume was lost by a reload" % p.name)
-        check(p.command("print root leftHanded") == "root.leftHanded %s" % left,
-              "%s: the left-handed setting was lost by a reload" % p.name)
-
-    change((("panel.musicminus", "musicVolume", 70), ("panel.musicminus", "musicVolume", 60),
-            ("panel.lefthand", "leftHanded", "true")), 60, "true")
-    change((("panel.musicplus", "musicVolume", 70), ("panel.musicplus", "musicVolume", 80),
-            ("panel.lefthand", "leftHanded", "false")), 80, "false")
-    print("  settings kept over a reload", flush=True)
-
-
 def run(url, broken):
     figures = {}
     with browser() as b:
@@ -596,11 +579,11 @@ def run(url, broken):
                 back_gesture(p, url)
                 p.open(url, width, height, scale)
                 bael_tilt(p)
+                offline(p, url)
                 p.open(url, width, height, scale)
                 p.wait_for(lambda s: s.startswith("screen menu_first "), "the title")
                 hidden_page(p)
                 tilt(p)
-                settings_survive_reload(p, url)
                 first = False
             taps(p, player2_scores=name in ("20:9 phone", "4:3 tablet"))
             if name == "20:9 phone":

@@ -140,6 +140,13 @@ function frameFigures() {
     history.pushState('game', '');
   });
 
+  // The game offline after one visit (sw.js); a page opened from a file has none.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('sw.js').catch(function (e) { console.warn('no offline copy: ' + e); });
+    });
+  }
+
   var firstTapDone = false;
   function firstTap() {
     armBack();

@@ -34,13 +34,18 @@ site="$out/site"
 rm -rf "$site"
 mkdir -p "$site"
 cp "$out/game.js" "$out/game.wasm" "$out-mt"/game-mt.{js,wasm,worker.js} \
-  "$root"/tools/web/{index.html,bridge.js,turn-device.svg} "$site/"
+  "$root"/tools/web/{index.html,bridge.js,turn-device.svg,icon.svg,manifest.webmanifest} "$site/"
 # The asset folder as two downloads, unpacked into the game's file system at /assets:
 # the sounds (half the bytes) come after the first frame (bridge.js).
 python3 /usr/share/emscripten/tools/file_packager.py "$site/assets.data" \
   --preload "$out/assets-packed@/assets" --exclude '*/sounds/*' --js-output="$site/assets.js" >/dev/null
 python3 /usr/share/emscripten/tools/file_packager.py "$site/sounds.data" \
   --preload "$out/assets-packed/sounds@/assets/sounds" --js-output="$site/sounds.js" >/dev/null
+# The offline copy: the service worker names this build by its files' hash and lists them.
+files="$(cd "$site" && ls | sort)"
+build_id="$(cd "$site" && cat $files | sha256sum | cut -c1-16)"
+list="'./'$(for f in $files; do printf ", '%s'" "$f"; done)"
+sed -e "s/@BUILD@/$build_id/" -e "s|@FILES@|$list|" "$root/tools/web/sw.js" > "$site/sw.js"
 # zopfli's gzip files are 4% smaller than gzip -9's (54 KB of the threaded wasm).
 for f in "$site"/*; do zopfli --i5 "$f"; done
 

@@ -157,6 +157,8 @@ class Phone(Page):
         end = time.time() + 30
         while self.command("print root cangovar") != "root.cangovar 1":
             check(time.time() < end, "the screen never took input")
+        # and out a double tap's gap (300 ms): a second tap near the last one is a stray
+        self.wait_frames(10)
 
     # Fingers as a touch screen reports them, in stage coordinates: every event lists
     # the fingers still down, and every new touch has an identifier of its own.

@@ -281,6 +281,13 @@ def hold_in_band(p, area, marker, band, done, timeout=40):
         p.up(1)
 
 
+def paused(p, what):
+    """Until the dish says it is paused."""
+    end = time.time() + 20
+    while p.command("print field paused") != "field.paused 1":
+        check(time.time() < end, "%s: %s" % (p.name, what))
+
+
 def go(p, button, pred, what):
     """Taps a button at its drawn centre once the screen takes input; waits for where it leads."""
     p.wait_input()
@@ -307,9 +314,7 @@ def taps(p, player2_scores):
     go(p, "hit2", lambda s: dish_frame(s) == 1, "the lemongrass card")
     p.wait_input()
     p.tap_at("btpause")
-    end = time.time() + 20
-    while p.command("print field paused") != "field.paused 1":
-        check(time.time() < end, "%s: the pause button does not pause" % p.name)
+    paused(p, "the pause button does not pause")
     left = go(p, "pausecard.btleave", lambda s: not s.startswith("screen game_takrai "), "the pause card's leave")
     if left.startswith("screen choose_menu_forone "):
         go(p, "btback", lambda s: s.startswith("screen menu "), "dish choice's back")
@@ -387,9 +392,7 @@ def back_gesture(p, url):
     go(p, "hit2", lambda s: dish_frame(s) == 1, "the lemongrass card")
     p.wait_input()
     p.eval("history.back()")
-    end = time.time() + 20
-    while p.command("print field paused") != "field.paused 1":
-        check(time.time() < end, "%s: the back gesture does not pause the dish" % p.name)
+    paused(p, "the back gesture does not pause the dish")
     check(p.eval("location.href") == url and dish_frame(p.screen()) == 1, "%s: back left the dish" % p.name)
     # On the title: the first back stays, the second leaves the page.
     p.open(url, p.width, p.height, p.scale)

@@ -154,11 +154,13 @@ class Phone(Page):
 
     def wait_input(self):
         """Until the screen takes input (a new screen first waits out its guard)."""
+        # First a double tap's gap (300 ms) on the game clock, which also lets a new
+        # screen run its first frame and set its guard (a quick second tap near the last
+        # falls on nothing, as the game means it to); then the guard itself.
+        self.wait_frames(10)
         end = time.time() + 30
         while self.command("print root cangovar") != "root.cangovar 1":
             check(time.time() < end, "the screen never took input")
-        # and out a double tap's gap (300 ms): a second tap near the last one is a stray
-        self.wait_frames(10)
 
     # Fingers as a touch screen reports them, in stage coordinates: every event lists
     # the fingers still down, and every new touch has an identifier of its own.
@@ -273,6 +275,10 @@ def hold_in_band(p, area, marker, band, done, timeout=40):
         except Failure:
             continue  # the step just ended: done() says so
         if want and not holding:
+            try:
+                p.centre(area, wait=0)
+            except Failure:
+                continue  # the step ended between reading the marker and pressing: done() says so
             p.press_at(area)
         elif holding and not want:
             p.up(1)
@@ -286,20 +292,6 @@ def paused(p, what):
     end = time.time() + 20
     while p.command("print field paused") != "field.paused 1":
         check(time.time() < end, "%s: %s" % (p.name, what))
-
-
-def back_once(p):
-    """The dish choice's back, tapped at its drawn centre (the tap must land on it, on
-    every shape). Open fault: on the 16:9 and 21:9 shapes, after the next page, the
-    first tap sometimes lands on the button and goes nowhere; a second tap is then
-    allowed, and said, so the fault stays in sight until it is found."""
-    p.wait_input()
-    p.tap_at("btback")
-    try:
-        p.wait_for(lambda s: s.startswith("screen menu "), "%s: dish choice's back" % p.name, timeout=5)
-    except Failure:
-        print("  NOTE: %s: the dish choice's back needed a second tap" % p.name, flush=True)
-        go(p, "btback", lambda s: s.startswith("screen menu "), "dish choice's back, tapped again")
 
 
 def go(p, button, pred, what):
@@ -325,7 +317,7 @@ def taps(p, player2_scores):
         check(time.time() < end, "%s: the next page arrow does not page on" % p.name)
     # the new page slides in over 8 frames, over the back button's corner
     p.wait_frames(10)
-    back_once(p)
+    go(p, "btback", lambda s: s.startswith("screen menu "), "dish choice's back")
 
     # A dish's pause, and leaving the dish from it.
     go(p, "btmain", lambda s: s.startswith("screen choose_menu_forone "), "the dish button")

@@ -12,8 +12,9 @@ phone player 2 of the boiling contest scores, and the lemongrass drink is played
 the dish choice to its result by touch. It also checks that two fingers are two touch
 points, that the sound starts on the first tap, that a hidden page stops the game
 clock, the tilt from keys, from device motion and from the game's tilt pad, the back
-gesture, key hints only after a key, the phone's buzzes, and that after one visit the
-game starts with no network. Every wait is for a condition,
+gesture, key hints only after a key, the phone's buzzes, that settings survive loading
+the page anew (the records kept in IndexedDB), and that after one visit the game starts
+with no network. Every wait is for a condition,
 with a generous deadline.
 
     tests/web/browser_test.py [SITE]      (default: build/web/site)
@@ -569,6 +570,38 @@ def lemongrass(p, figures):
           "the phone did not buzz for every slice, step and the result: %s" % buzzes)
 
 
+def settings_survive_reload(p, url):
+    """Settings changed on the settings screen are there again when the page is loaded anew
+    (the records' folder is kept in IndexedDB); then they are put back as they were."""
+    def press(button, field, want):
+        """Taps a button until the field it sets reads `want` (a screen takes no tap before it is drawn)."""
+        end = time.time() + 20
+        while p.command("print root %s" % field) != "root.%s %s" % (field, want):
+            check(time.time() < end, "%s: %s did not set %s to %s" % (p.name, button, field, want))
+            p.tap_at(button)
+            p.wait_frames(3)
+
+    def change(steps, music, left):
+        go(p, "btplay", lambda s: s.startswith("screen menu "), "the play button")
+        go(p, "btsettings", lambda s: s == "screen settings 1", "the settings button")
+        stored = p.eval("window.recordsStored || 0")
+        for button, field, want in steps:
+            press(button, field, want)
+        p.until("(window.recordsStored || 0) > %d && !Module.gkSync.busy" % stored, "the settings stored in IndexedDB")
+        p.open(url, p.width, p.height, p.scale)
+        p.wait_for(lambda s: s.startswith("screen menu_first "), "the title after a reload")
+        check(p.command("print root musicVolume") == "root.musicVolume %d" % music,
+              "%s: the music volume was lost by a reload" % p.name)
+        check(p.command("print root leftHanded") == "root.leftHanded %s" % left,
+              "%s: the left-handed setting was lost by a reload" % p.name)
+
+    change((("panel.musicminus", "musicVolume", 70), ("panel.musicminus", "musicVolume", 60),
+            ("panel.lefthand", "leftHanded", "true")), 60, "true")
+    change((("panel.musicplus", "musicVolume", 70), ("panel.musicplus", "musicVolume", 80),
+            ("panel.lefthand", "leftHanded", "false")), 80, "false")
+    print("  settings kept over a reload", flush=True)
+
+
 def run(url, broken):
     figures = {}
     first = True
@@ -600,6 +633,7 @@ def run(url, broken):
                 p.wait_for(lambda s: s.startswith("screen menu_first "), "the title")
                 hidden_page(p)
                 tilt(p)
+                settings_survive_reload(p, url)
                 first = False
             taps(p, player2_scores=name in ("20:9 phone", "4:3 tablet"))
             if name == "20:9 phone":

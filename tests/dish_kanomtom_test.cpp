@@ -255,9 +255,7 @@ TEST(KanomtomTimeUp, EachKindOfStepEndsLostWithNothingLeft) {
         EXPECT_EQ(screen(g), "screen game_kanomtom " + std::to_string(f))
             << "the step goes on during the time-up animation";
         g.run("frames 1\n");
-        EXPECT_EQ(g.run("print screen\nprint handlers\nprint child charLose frame\nprint child score text\n"),
-                  "screen game_kanomtom 17\nhandlers frame=0 timers=0 keys=0\ncharLose.frame 1\nscore.text 0\n")
-            << "time-up on frame " << f;
+        test::expectLostWithNothingLeft(g, "game_kanomtom", 17, 1, "time-up on frame " + std::to_string(f));
     }
 }
 

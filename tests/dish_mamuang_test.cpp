@@ -224,9 +224,7 @@ TEST(MamuangTimeUp, NnLeavesNothingOfTheStepItFinds) {
         g.run(to);
         ASSERT_EQ(g.ask("print screen"), "screen game_mamuang " + std::to_string(frame));
         g.run(kRunOut);
-        EXPECT_EQ(g.run("print screen\nprint handlers\nprint child charLose frame\nprint child score text\n"),
-                  "screen game_mamuang 8\nhandlers frame=0 timers=0 keys=0\ncharLose.frame 3\nscore.text 0\n")
-            << "time up in frame " << frame;
+        test::expectLostWithNothingLeft(g, "game_mamuang", 8, 3, "time up in frame " + std::to_string(frame));
     }
 }
 

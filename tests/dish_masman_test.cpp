@@ -196,13 +196,8 @@ TEST(MasmanTimeUp, NnLeavesNothingOfTheStepItFinds) {
         }
         ASSERT_EQ(g.ask("print screen"), "screen game_masman " + std::to_string(frame));
         g.run(kRunOut);
-        EXPECT_EQ(g.run("print screen\nprint handlers\nprint root win\n"),
-                  "screen game_masman 13\nhandlers frame=0 timers=0 keys=0\nroot.win 0\n")
-            << "time up in frame " << frame;
-        EXPECT_EQ(g.run("print child charLose frame\nprint child grademt frame\nprint child score text\n"),
-                  "charLose.frame 2\ngrademt.frame 4\nscore.text 0\n");
-        g.run("wait 3000\n");
-        EXPECT_EQ(g.ask("print screen"), "screen game_masman 13") << "nothing left runs on";
+        EXPECT_EQ(g.ask("print child grademt frame"), "grademt.frame 4");
+        test::expectLostWithNothingLeft(g, "game_masman", 13, 2, "time up in frame " + std::to_string(frame));
     }
 }
 

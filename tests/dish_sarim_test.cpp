@@ -277,11 +277,8 @@ TEST(SarimTimeUp, EachKindOfStepEndsLostWithNothingLeft) {
         g.run("frames 23\n");
         EXPECT_EQ(screen(g), before) << step << ": the step goes on during the time-up animation";
         g.run("frames 1\n");
-        EXPECT_EQ(g.run("print screen\nprint handlers\nprint child charLose frame\nprint child score text\n"),
-                  "screen game_sarim 14\nhandlers frame=0 timers=0 keys=0\ncharLose.frame " +
-                      std::string(step == std::string("cut") || step == std::string("coconut milk") ? "2" : "1") +
-                      "\nscore.text 0\n")
-            << step;
+        const bool secondCook = step == std::string("cut") || step == std::string("coconut milk");
+        test::expectLostWithNothingLeft(g, "game_sarim", 14, secondCook ? 2 : 1, step);
     }
 }
 

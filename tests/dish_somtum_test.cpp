@@ -152,12 +152,8 @@ TEST(SomtumTimeUp, InACuttingStepAndInADropStepNothingIsLeft) {
         g.run(test::startDish("game_somtum", 2) + upTo(frame) + (frame == 3 || frame == 9 ? std::string("moveto ") + (frame == 3 ? "prik" : "lemon") + "\ndown\nmove 700 300\nframes 1\n" : ""));
         ASSERT_EQ(g.ask("print screen"), "screen game_somtum " + std::to_string(frame));
         g.run("wait 146000\n");
-        EXPECT_EQ(g.run("print screen\nprint handlers\nprint root win\nprint child score text\nprint child grademt frame\n"),
-                  "screen game_somtum 12\nhandlers frame=0 timers=0 keys=0\nroot.win 0\nscore.text 0\ngrademt.frame 4\n")
-            << "time-up in frame " << frame;
-        EXPECT_EQ(g.ask("print child charLose frame"), "charLose.frame 2");
-        g.run("key 69\nkey 82\nkey 87\nkey 88\nkey 65\nkey 68\nmove 100 100\nframes 30\n");
-        EXPECT_EQ(g.ask("print screen"), "screen game_somtum 12") << "no step left behind moves the dish";
+        EXPECT_EQ(g.ask("print child grademt frame"), "grademt.frame 4");
+        test::expectLostWithNothingLeft(g, "game_somtum", 12, 2, "time-up in frame " + std::to_string(frame));
     }
 }
 

@@ -134,9 +134,8 @@ TEST(TomyumTimeUp, InTheSlicingAndInADropNothingIsLeft) {
         ASSERT_EQ(g.ask("print screen"), "screen game_tomyum " + std::to_string(frame));
         if (frame == 1) g.run(kSwipe);
         g.run("wait 146000\n");
-        EXPECT_EQ(g.run("print screen\nprint handlers\nprint child charLose frame\nprint child grademt frame\n"),
-                  "screen game_tomyum 12\nhandlers frame=0 timers=0 keys=0\ncharLose.frame 3\ngrademt.frame 4\n")
-            << "time-up in frame " << frame;
+        EXPECT_EQ(g.ask("print child grademt frame"), "grademt.frame 4");
+        test::expectLostWithNothingLeft(g, "game_tomyum", 12, 3, "time-up in frame " + std::to_string(frame));
         g.run("moveto btback\nclick\nframes 2\n");
         EXPECT_EQ(g.run("print screen\nprint root win\n"), "screen choose_menu_forone 1\nroot.win 1\n");
     }

@@ -260,6 +260,17 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    auto finishOutputs = [&] {
+        int failed = 0;
+        for (gk::OutputFile* f : files) {
+            std::string err;
+            if (!f->target().empty() && !f->finish(err)) {
+                std::cerr << "gesture-kitchen: " << err << "\n";
+                failed = 1;
+            }
+        }
+        return failed;
+    };
     int code = 0;
     if (headless) {
         gk::ScriptRunner runner(lib, reg, gk::gameHooks(), std::cout, static_cast<uint64_t>(seed.value_or(1)));
@@ -290,16 +301,10 @@ int main(int argc, char** argv) {
         opt.maxFrames = frames;
         opt.edge = "stage_edge";
         opt.prepare = loadLibrary;
+        opt.quitInBrowser = [&] { finishOutputs(); };
         code = gk::runWindowed(lib, reg, gk::gameHooks(), opt);
     }
     // A run that failed leaves what it wrote beside the old files, unfinished.
     if (code != 0) return code;
-    for (gk::OutputFile* f : files) {
-        std::string err;
-        if (!f->target().empty() && !f->finish(err)) {
-            std::cerr << "gesture-kitchen: " << err << "\n";
-            code = 1;
-        }
-    }
-    return code;
+    return finishOutputs();
 }

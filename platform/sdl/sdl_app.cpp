@@ -601,7 +601,7 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
     auto game = std::make_unique<WindowedGame>(lib, reg, hooks, opt);
     if (int code = game->failed()) return code;
 #ifdef __EMSCRIPTEN__
-    runInBrowser(std::move(game));
+    runInBrowser(std::move(game), opt.quitInBrowser);
     return 0;
 #else
     for (;;) {

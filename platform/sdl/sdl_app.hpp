@@ -33,6 +33,9 @@ struct WindowOptions {
     // Loads what the game plays from (the asset library), while the display
     // starts; false: it could not, and no window opens.
     std::function<bool()> prepare;
+    // The browser's game has quit: there the program's main never gets control
+    // back, so what it does after the window closes (putting its outputs in place) runs here.
+    std::function<void()> quitInBrowser;
 };
 
 // The tilt the game reads, in g: x along the screen to the right and y down it, the way

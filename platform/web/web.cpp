@@ -20,6 +20,7 @@ namespace gk {
 namespace {
 
 std::unique_ptr<WindowedGame> live;
+std::function<void()> quitting;
 bool shown = false;
 // What the last frame steps cost, in milliseconds, as a ring.
 std::vector<double> stepMs;
@@ -42,6 +43,7 @@ void step() {
     } else if (s == WindowedGame::Step::Quit) {
         emscripten_cancel_main_loop();
         live.reset();
+        if (quitting) quitting();
         EM_ASM({ if (Module.onQuit) Module.onQuit(); });
     }
 }
@@ -80,9 +82,10 @@ void syncWebFiles() {
     });
 }
 
-void runInBrowser(std::unique_ptr<WindowedGame> game) {
+void runInBrowser(std::unique_ptr<WindowedGame> game, std::function<void()> quit) {
     gk_web_helpers();
     live = std::move(game);
+    quitting = std::move(quit);
     // 0: the browser's own display rate; the game's fixed step paces itself inside.
     emscripten_set_main_loop(step, 0, 1);
     __builtin_unreachable();

@@ -1,6 +1,7 @@
 #pragma once
 // The browser front end beside the SDL one: the page's animation frames call the
 // windowed game's frame step, and a few functions let the page talk to the game.
+#include <functional>
 #include <memory>
 
 #include "sdl/sdl_app.hpp"
@@ -20,6 +21,7 @@ bool canvasPixelSize(int& w, int& h);
 
 // Hands the game to the browser's main loop. Never returns: main's stack frame (the
 // asset library and the class registry) stays alive while the page runs the game.
-[[noreturn]] void runInBrowser(std::unique_ptr<WindowedGame> game);
+// `quit` runs once the game has quit (its window closed).
+[[noreturn]] void runInBrowser(std::unique_ptr<WindowedGame> game, std::function<void()> quit);
 
 }  // namespace gk

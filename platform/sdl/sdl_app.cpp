@@ -152,10 +152,20 @@ struct WindowedGame::Impl {
         else if (e->type == SDL_APP_DIDENTERFOREGROUND) d->setPaused(false);
         else if (e->type == SDL_WINDOWEVENT) {
             auto w = e->window.event;
-            if (w == SDL_WINDOWEVENT_MINIMIZED || w == SDL_WINDOWEVENT_HIDDEN || w == SDL_WINDOWEVENT_FOCUS_LOST)
+#ifdef __EMSCRIPTEN__
+            // A page goes away when it is hidden (another tab, another app, the phone
+            // locked); a page still on screen that lost the keyboard's focus (to the
+            // address bar, or to nothing after a reload) plays on, and a blur with no
+            // focus after it must not leave the game frozen under the player's eyes.
+            const bool lostFocusIsAway = false;
+#else
+            const bool lostFocusIsAway = true;
+#endif
+            if (w == SDL_WINDOWEVENT_MINIMIZED || w == SDL_WINDOWEVENT_HIDDEN ||
+                (lostFocusIsAway && w == SDL_WINDOWEVENT_FOCUS_LOST))
                 d->setPaused(true);
             else if (w == SDL_WINDOWEVENT_RESTORED || w == SDL_WINDOWEVENT_MAXIMIZED || w == SDL_WINDOWEVENT_SHOWN ||
-                     w == SDL_WINDOWEVENT_FOCUS_GAINED)
+                     (lostFocusIsAway && w == SDL_WINDOWEVENT_FOCUS_GAINED))
                 d->setPaused(false);
         }
         return 0;

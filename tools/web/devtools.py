@@ -44,6 +44,10 @@ class Browser:
             "--headless=new", "--disable-gpu", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--no-first-run", "--no-default-browser-check", "--mute-audio",
+            # a page on screen keeps its frames: a loaded machine must not make the browser
+            # take its only tab for a background one and hold back its animation frames
+            "--disable-renderer-backgrounding", "--disable-background-timer-throttling",
+            "--disable-backgrounding-occluded-windows",
             # a phone's sound policy: no sound until the player touches the page
             "--autoplay-policy=" + autoplay,
             "--user-data-dir=" + profile, "--remote-debugging-pipe", "--window-size=1280,720",

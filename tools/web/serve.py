@@ -161,10 +161,14 @@ def main():
     ap.add_argument("--lan", action="store_true",
                     help="serve to the local network over HTTPS, not only this machine")
     ap.add_argument("--cert-dir", help="where --lan keeps its certificates (default ~/.config/gesture-kitchen/serve)")
+    ap.add_argument("--threads", action="store_true",
+                    help="send the cross-origin isolation headers, so the page runs the threaded build")
     ap.add_argument("--no-isolation", action="store_true",
                     help="leave out the cross-origin isolation headers (the single-threaded build runs)")
     args = ap.parse_args()
-    Handler.isolated = not args.no_isolation
+    # The threaded build froze the page now and then in the browser test (the clock
+    # stopped, the page stopped answering), so it is offered only when asked for.
+    Handler.isolated = args.threads and not args.no_isolation
     if not os.path.isfile(os.path.join(args.dir, "index.html")):
         sys.exit("serve.py: no index.html in %s; build it first with tools/web/build.sh" % args.dir)
     host = "0.0.0.0" if args.lan else "127.0.0.1"

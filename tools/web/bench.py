@@ -239,7 +239,7 @@ def phone_class(args, ok_all):
     results = {}  # (page, size, cpu) -> the figures of each run
     loads = {}    # (page, size) -> the loading figures of each run
     loadavg = []
-    with served(args.site) as isolated_url, served(args.site, ["--no-isolation"]) as plain_url:
+    with served(args.site, ["--threads"]) as isolated_url, served(args.site, ["--no-isolation"]) as plain_url:
         urls = {"isolated": isolated_url, "plain": plain_url}
         for run in range(args.runs):
             for p in pages:

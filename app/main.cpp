@@ -2,9 +2,9 @@
 #include <SDL.h>
 
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,9 +12,9 @@
 
 #include "app/register.hpp"
 #include "platform/files.hpp"
+#include "platform/headless/script.hpp"
 #include "platform/media_check.hpp"
 #include "platform/render.hpp"
-#include "platform/headless/script.hpp"
 #include "platform/sdl/sdl_app.hpp"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web.hpp"
@@ -96,40 +96,54 @@ int main(int argc, char** argv) {
             return true;
         };
         std::string v;
-        static const char* forTheWindow[] = {"--fullscreen", "--lab", "--record", "--start", "--demo", "--frames",
-                                             "--frame-log"};
+        static const char* forTheWindow[] = {"--fullscreen", "--lab",    "--record",   "--start",
+                                             "--demo",       "--frames", "--frame-log"};
         for (const char* w : forTheWindow)
             if (a == w) windowOnly.push_back(a);
-        if (a == "--headless") headless = true;
-        else if (a == "--check-assets") check = true;
-        else if (a == "-v") verbose = true;
-        else if (a == "--fullscreen") fullscreen = true;
-        else if (a == "--no-feedback") gk::GameRoot::feedbackAtStart = 0;
-        else if (a == "--lab") start = "controls_lab";
-        else if (a == "--script") { if (!value(script)) return 2; }
-        else if (a == "--assets") { if (!value(assets)) return 2; }
-        else if (a == "--record") { if (!value(record)) return 2; }
-        else if (a == "--trace") { if (!value(trace)) return 2; }
-        else if (a == "--start") { if (!value(start)) return 2; }
-        else if (a == "--demo") { if (!value(demo)) return 2; }
-        else if (a == "--frame-log") { if (!value(frameLog)) return 2; }
-        else if (a == "--profile-dir") {
+        if (a == "--headless")
+            headless = true;
+        else if (a == "--check-assets")
+            check = true;
+        else if (a == "-v")
+            verbose = true;
+        else if (a == "--fullscreen")
+            fullscreen = true;
+        else if (a == "--no-feedback")
+            gk::GameRoot::feedbackAtStart = 0;
+        else if (a == "--lab")
+            start = "controls_lab";
+        else if (a == "--script") {
+            if (!value(script)) return 2;
+        } else if (a == "--assets") {
+            if (!value(assets)) return 2;
+        } else if (a == "--record") {
+            if (!value(record)) return 2;
+        } else if (a == "--trace") {
+            if (!value(trace)) return 2;
+        } else if (a == "--start") {
+            if (!value(start)) return 2;
+        } else if (a == "--demo") {
+            if (!value(demo)) return 2;
+        } else if (a == "--frame-log") {
+            if (!value(frameLog)) return 2;
+        } else if (a == "--profile-dir") {
             if (!value(profileDir)) return 2;
             if (profileDir.empty()) {
                 std::cerr << "gesture-kitchen: --profile-dir needs a folder\n";
                 return 2;
             }
             profileDirGiven = true;
-        }
-        else if (a == "--seed" || a == "--frames") {
+        } else if (a == "--seed" || a == "--frames") {
             if (!value(v)) return 2;
             long long n = 0;
             if (!toNumber(v, n) || n < 0) {
                 std::cerr << "gesture-kitchen: " << a << " needs a whole number\n";
                 return 2;
             }
-            if (a == "--seed") seed = n;
-            else frames = n;
+            if (a == "--seed")
+                seed = n;
+            else
+                frames = n;
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -159,7 +173,8 @@ int main(int argc, char** argv) {
 
     // A player's records live in the platform's folder for the game's own data. Runs that
     // test, replay or measure start from fresh records and write none, unless told where.
-    if (profileDirGiven) gk::GameRoot::profileDir = profileDir;
+    if (profileDirGiven)
+        gk::GameRoot::profileDir = profileDir;
     else if (!headless && !check && demo.empty() && record.empty() && trace.empty() && frameLog.empty() && frames < 0)
         gk::GameRoot::profileDir = playerDataFolder();
 #ifdef __EMSCRIPTEN__
@@ -196,7 +211,8 @@ int main(int argc, char** argv) {
         }
         std::string err;
         auto in = gk::InputFile::open(demo, err);
-        if (in && !gk::readLines(*in, gk::kMaxScriptLine, kMaxDemoBytes, demoLines, err)) err = "demo " + demo + ": " + err;
+        if (in && !gk::readLines(*in, gk::kMaxScriptLine, kMaxDemoBytes, demoLines, err))
+            err = "demo " + demo + ": " + err;
         if (in && err.empty()) err = in->error();
         if (!err.empty()) {
             std::cerr << "gesture-kitchen: " << err << "\n";
@@ -210,9 +226,12 @@ int main(int argc, char** argv) {
         const auto& [option, path] = outputs[i];
         if (path->empty()) continue;
         std::string clash;
-        if (scriptFile && gk::sameFile(*path, script)) clash = "is the script";
-        else if (!demo.empty() && gk::sameFile(*path, demo)) clash = "is the demo";
-        else if (gk::insideFolder(*path, root)) clash = "lies in the asset library";
+        if (scriptFile && gk::sameFile(*path, script))
+            clash = "is the script";
+        else if (!demo.empty() && gk::sameFile(*path, demo))
+            clash = "is the demo";
+        else if (gk::insideFolder(*path, root))
+            clash = "lies in the asset library";
         for (size_t k = 0; k < i && clash.empty(); ++k)
             if (!outputs[k].second->empty() && gk::sameFile(*path, *outputs[k].second))
                 clash = std::string("is also the ") + outputs[k].first + " file";

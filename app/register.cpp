@@ -8,9 +8,9 @@
 #include "dishes/dishes.hpp"
 #include "funstuff/funstuff.hpp"
 #include "shell/cook_choice.hpp"
+#include "shell/cookbook.hpp"
 #include "shell/front_screens.hpp"
 #include "shell/game_root.hpp"
-#include "shell/cookbook.hpp"
 #include "shell/settings.hpp"
 #include "versus/versus.hpp"
 
@@ -53,8 +53,10 @@ GameHooks gameHooks() {
         auto* r = dynamic_cast<GameRoot*>(&root);
         if (!r || w.size() < 2) return false;
         if (w[1] == "profile") {
-            if (w.size() != 2) error = "usage: print profile";
-            else out << "profile " << r->cookName() << "\n";
+            if (w.size() != 2)
+                error = "usage: print profile";
+            else
+                out << "profile " << r->cookName() << "\n";
             return true;
         }
         if (w[1] != "record") return false;

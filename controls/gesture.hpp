@@ -25,9 +25,9 @@ void lightGuides(DisplayObject& ctl, const std::vector<const char*>& lines, int 
 
 // What a slicing control switches off after its step callback.
 enum class AfterStep {
-    StaysLive,   // counts from 0 again
-    DetachAll,   // removes its roll-over handlers and its completion check
-    StopCheck,   // removes its completion check; slices are still reported
+    StaysLive,  // counts from 0 again
+    DetachAll,  // removes its roll-over handlers and its completion check
+    StopCheck,  // removes its completion check; slices are still reported
 };
 
 struct SlideMember {
@@ -41,7 +41,7 @@ struct SlideMember {
     const char* step;                     // step callback on the parent
     const char* check;                    // per-frame completion check
     AfterStep after;
-    bool exact;                           // the counter must equal the required count
+    bool exact;  // the counter must equal the required count
 };
 
 const std::vector<SlideMember>& slideMembers();
@@ -81,16 +81,16 @@ std::optional<double> requiredSlices();
 
 struct StirMember {
     const char* cls;
-    const char* base;     // base count field
-    const char* state;    // sequence state field
-    const char* counter;  // counter field
-    const char* start;    // start operation
-    const char* check;    // per-frame check
-    const char* ladle;    // the parent's ladle child; nullptr: the pointer rolls over the lines
+    const char* base;                     // base count field
+    const char* state;                    // sequence state field
+    const char* counter;                  // counter field
+    const char* start;                    // start operation
+    const char* check;                    // per-frame check
+    const char* ladle;                    // the parent's ladle child; nullptr: the pointer rolls over the lines
     std::array<const char*, 4> handlers;  // roll-over handler names (pointer member only)
-    const char* circle;   // per-circle callback on the parent
-    bool circleFirst;     // the callback comes before the circle is counted
-    const char* step;     // step callback on the parent
+    const char* circle;                   // per-circle callback on the parent
+    bool circleFirst;                     // the callback comes before the circle is counted
+    const char* step;                     // step callback on the parent
 };
 
 const std::vector<StirMember>& stirMembers();
@@ -100,9 +100,9 @@ public:
     explicit StirControl(const StirMember& m);
     const StirMember& member;
 
-    double base = 0;     // set by the parent before the start
-    int mk = 0;          // start gate: 1 from the first circle on
-    int state = 0;       // 0, then 1, 2, 3 as the lines are passed
+    double base = 0;  // set by the parent before the start
+    int mk = 0;       // start gate: 1 from the first circle on
+    int state = 0;    // 0, then 1, 2, 3 as the lines are passed
     double counter = 0;
 
     void start();
@@ -129,11 +129,11 @@ double requiredCircles(double base);
 
 struct HeatMember {
     const char* cls;
-    bool versus;           // touch points, 2000 ms dwell, scores and drops; no key
-    const char* area;      // touch area child
-    const char* marker;    // heat marker child
-    const char* band;      // target band child
-    const char* light;     // in-band light child
+    bool versus;         // touch points, 2000 ms dwell, scores and drops; no key
+    const char* area;    // touch area child
+    const char* marker;  // heat marker child
+    const char* band;    // target band child
+    const char* light;   // in-band light child
     const char* touchState;
     const char* timerField;
     const char* hitField;  // versus only
@@ -223,7 +223,6 @@ public:
 private:
     void act();
 };
-
 
 // ---------------------------------------------------------------- keys
 

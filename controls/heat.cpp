@@ -18,12 +18,12 @@ constexpr double kSizzleMs = 500;  // the sizzle's length: it plays on for one d
 
 const std::vector<HeatMember>& heatMembers() {
     static const std::vector<HeatMember> members = {
-        {"tab_oven_38", false, "mctouch", "tabb", "medd", "tf", "tt", "t", nullptr, "mctouchDOWNfn",
-         "mctouchUPfn", "tab_oven_code", "timer", "rm", "dwell", nullptr},
-        {"tab_oven2player_391", true, "mctouch", "tabb", "medd", "tf", "tt", "t", "hit", "mctouchDOWNfn",
-         "mctouchUPfn", "tab_oven_code", "timer", "plus", "dwell", "again"},
-        {"tab_oven2player2_392", true, "mctouch2", "tabb2", "medd2", "tf2", "tt2", "t2", "hit2",
-         "mctouchDOWNfn2", "mctouchUPfn2", "tab_oven_code2", "timer2", "plus2", "dwell2", "again2"},
+        {"tab_oven_38", false, "mctouch", "tabb", "medd", "tf", "tt", "t", nullptr, "mctouchDOWNfn", "mctouchUPfn",
+         "tab_oven_code", "timer", "rm", "dwell", nullptr},
+        {"tab_oven2player_391", true, "mctouch", "tabb", "medd", "tf", "tt", "t", "hit", "mctouchDOWNfn", "mctouchUPfn",
+         "tab_oven_code", "timer", "plus", "dwell", "again"},
+        {"tab_oven2player2_392", true, "mctouch2", "tabb2", "medd2", "tf2", "tt2", "t2", "hit2", "mctouchDOWNfn2",
+         "mctouchUPfn2", "tab_oven_code2", "timer2", "plus2", "dwell2", "again2"},
     };
     return members;
 }
@@ -130,9 +130,12 @@ void HeatControl::update() {
     DisplayObject* band = child(member.band);
     if (!marker || !band) return;
     double& mx = marker->x;
-    if (tt == 1) mx += kHeatSpeed;
-    else if (tt == 2) mx -= kHeatSpeed;
-    else if (tt == 3 && member.versus) mx = kHeatLow;
+    if (tt == 1)
+        mx += kHeatSpeed;
+    else if (tt == 2)
+        mx -= kHeatSpeed;
+    else if (tt == 3 && member.versus)
+        mx = kHeatLow;
     if (!member.versus)
         if (GameState* root = GameState::get()) band->setWidth(root->heatBand());
     if (mx <= kHeatLow) mx = kHeatLow;
@@ -141,8 +144,10 @@ void HeatControl::update() {
     } else if (!member.versus) {
         // The key moves the marker after the lower bound: a let-go S key
         // leaves a marker at the bottom 8 px below it.
-        if (keybroad == 1) mx += kHeatSpeed;
-        else if (keybroad == 2) mx -= kHeatSpeed;
+        if (keybroad == 1)
+            mx += kHeatSpeed;
+        else if (keybroad == 2)
+            mx -= kHeatSpeed;
     }
     const bool inside = marker->hitTestObject(*band);
     int& running = member.versus ? hit : ontime;

@@ -105,8 +105,8 @@ void ControlsLab::show() {
     text("txtchar", "Cook " + std::to_string(cook));
     if (auto* s = dynamic_cast<SlideControl*>(child("slide"))) {
         auto need = requiredSlices();
-        text("txtslide", "Slices " + num(s->counter) + " / " + (need ? num(*need) : "-") + "   Done " +
-                             std::to_string(slideSteps));
+        text("txtslide",
+             "Slices " + num(s->counter) + " / " + (need ? num(*need) : "-") + "   Done " + std::to_string(slideSteps));
     }
     if (auto* s = dynamic_cast<StirControl*>(child("stirr2")))
         text("txtstir", "Circles " + num(s->counter) + " / " + num(requiredCircles(s->base)) + "   Next line " +
@@ -134,8 +134,6 @@ void ControlsLab::backdo() {
     }
 }
 
-void registerControlsLab(ClassRegistry& reg) {
-    reg.add<ControlsLab>("controls_lab");
-}
+void registerControlsLab(ClassRegistry& reg) { reg.add<ControlsLab>("controls_lab"); }
 
 }  // namespace gk

@@ -130,8 +130,10 @@ void StepClip::act() {
             std::visit(
                 [&value](auto* p) {
                     using T = std::decay_t<decltype(*p)>;
-                    if constexpr (std::is_same_v<T, int> || std::is_same_v<T, double>) value = *p;
-                    else if constexpr (std::is_same_v<T, std::optional<double>>) value = p->value_or(0);
+                    if constexpr (std::is_same_v<T, int> || std::is_same_v<T, double>)
+                        value = *p;
+                    else if constexpr (std::is_same_v<T, std::optional<double>>)
+                        value = p->value_or(0);
                 },
                 *target);
             count->gotoAndStop(static_cast<int>(value));

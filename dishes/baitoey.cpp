@@ -14,14 +14,19 @@ const DishInfo& baitoeyInfo() {
         .steps =
             {
                 // 1: three rounds of slicing; the knife moves only up and down, the cursor stays.
-                slicing({.control = "slide",
-                         .cls = "slide_20",
-                         .base = 10,
-                         .rounds = 3,
-                         .tool = {.tool = "knife", .handler = "gBaitoey", .mode = PointerTool::FixedX, .fixed = 567.9, .hideCur = false},
-                         .keys = KeyPair{.first = kKeyW, .second = kKeyX, .increment = 0.1, .handler = "slide_keybroad"},
-                         .progress = {.picture = "bait", .hint = "m1"},
-                         .sound = "chop_sound"}),
+                slicing(
+                    {.control = "slide",
+                     .cls = "slide_20",
+                     .base = 10,
+                     .rounds = 3,
+                     .tool = {.tool = "knife",
+                              .handler = "gBaitoey",
+                              .mode = PointerTool::FixedX,
+                              .fixed = 567.9,
+                              .hideCur = false},
+                     .keys = KeyPair{.first = kKeyW, .second = kKeyX, .increment = 0.1, .handler = "slide_keybroad"},
+                     .progress = {.picture = "bait", .hint = "m1"},
+                     .sound = "chop_sound"}),
                 // 2: the cut leaves go into the pot and the water boils.
                 withSound("boil_sound", animation(/*showCur=*/true)),
                 // 3: hold the heat in its band.
@@ -29,7 +34,11 @@ const DishInfo& baitoeyInfo() {
                 // 4: the leaves simmer and the water turns green.
                 withSound("boil_sound", animation()),
                 // 5: the sugar into the water.
-                dropping({.ingredient = "sugar", .hit = "hitsugar", .target = "waterbaitoey", .starter = "sugarmc", .hint = "m4"}),
+                dropping({.ingredient = "sugar",
+                          .hit = "hitsugar",
+                          .target = "waterbaitoey",
+                          .starter = "sugarmc",
+                          .hint = "m4"}),
                 // 6: tip the pot.
                 pouring({.clip = "pour_takrai", .hint = "m5", .callback = "fnnext2"}),
             },

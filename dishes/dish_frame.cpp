@@ -113,9 +113,9 @@ std::string clockText(double count) {
 }
 
 const std::vector<std::string>& dishChoiceOrder() {
-    static const std::vector<std::string> order{"game_matoom",   "game_takrai", "game_baitoey",
-                                                "game_mamuang",  "game_sarim",  "game_kanomtom",
-                                                "game_somtum",   "game_masman", "game_tomyum"};
+    static const std::vector<std::string> order{"game_matoom",  "game_takrai", "game_baitoey",
+                                                "game_mamuang", "game_sarim",  "game_kanomtom",
+                                                "game_somtum",  "game_masman", "game_tomyum"};
     return order;
 }
 
@@ -137,9 +137,12 @@ std::optional<double> numberOf(const DisplayObject* obj, const std::string& fiel
     return std::visit(
         [](auto* p) -> std::optional<double> {
             using T = std::decay_t<decltype(*p)>;
-            if constexpr (std::is_same_v<T, int> || std::is_same_v<T, double>) return static_cast<double>(*p);
-            else if constexpr (std::is_same_v<T, std::optional<double>>) return *p;
-            else return std::nullopt;
+            if constexpr (std::is_same_v<T, int> || std::is_same_v<T, double>)
+                return static_cast<double>(*p);
+            else if constexpr (std::is_same_v<T, std::optional<double>>)
+                return *p;
+            else
+                return std::nullopt;
         },
         *ref);
 }
@@ -151,9 +154,12 @@ bool setNumber(DisplayObject* obj, const std::string& field, double value) {
     return std::visit(
         [value](auto* p) {
             using T = std::decay_t<decltype(*p)>;
-            if constexpr (std::is_same_v<T, int>) *p = static_cast<int>(value);
-            else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, std::optional<double>>) *p = value;
-            else return false;
+            if constexpr (std::is_same_v<T, int>)
+                *p = static_cast<int>(value);
+            else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, std::optional<double>>)
+                *p = value;
+            else
+                return false;
             return true;
         },
         *ref);
@@ -186,7 +192,8 @@ DishScreen::DishScreen(const DishInfo& i) : info(i), step_(std::make_unique<Regi
         if (s)
             for (auto& c : s->callbacks()) names.insert(c);
     for (auto& n : names) method(n, [this, n] { route(n); });
-    if (info.closing.wait) method(info.closing.timerHandler, [this] {
+    if (info.closing.wait)
+        method(info.closing.timerHandler, [this] {
             stopTimer(handles_[info.closing.timerField]);
             advance();
         });
@@ -214,7 +221,8 @@ const Step* DishScreen::stepAt(int frame) const {
 void DishScreen::common() {
     show("tu", false);
     timee = info.clockStart;
-    myTimer = screen_.timer("fntimer", kClockTickMs, [this] { fntimer(); }, &myTimer);
+    myTimer = screen_.timer(
+        "fntimer", kClockTickMs, [this] { fntimer(); }, &myTimer);
     show("charItem", false);
     stop();
     // The pause button stands in the corner of every frame until the result.
@@ -318,7 +326,8 @@ void DishScreen::closing() {
         if (Clip* c = game().cur()) c->visible = true;
     if (info.closing.wait) {
         const std::string h = info.closing.timerHandler;
-        step_->timer(h, kClosingWaitMs, [this, h] { call(h); }, &handles_[info.closing.timerField]);
+        step_->timer(
+            h, kClosingWaitMs, [this, h] { call(h); }, &handles_[info.closing.timerField]);
     }
 }
 
@@ -346,8 +355,10 @@ void DishScreen::result() {
     if (auto* s = as<TextField>(child("score"))) s->text = std::to_string(timepercent);
     const std::optional<int> earned = gradeFor(timepercent, g.timee);
     if (Clip* grade = clip("grademt")) {
-        if (earned) grade->gotoAndStop(*earned);
-        else grade->visible = false;  // no grade earned: no grade picture
+        if (earned)
+            grade->gotoAndStop(*earned);
+        else
+            grade->visible = false;  // no grade earned: no grade picture
     }
     // The cook's records keep the play; a better score than ever before says so.
     if (g.recordDish(info.cls, timepercent, earned, g.win == 0 ? 0 : timee)) newBest();
@@ -417,9 +428,12 @@ void DishScreen::leaveTo(const std::string& screen) {
 // ---------------------------------------------------------------- pause
 
 void DishScreen::pausefn() {
-    if (currentFrame() == info.resultFrame()) backdo();
-    else if (paused) resume();
-    else pause();
+    if (currentFrame() == info.resultFrame())
+        backdo();
+    else if (paused)
+        resume();
+    else
+        pause();
 }
 
 void DishScreen::pause() {

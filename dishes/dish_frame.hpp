@@ -82,11 +82,11 @@ using StepPtr = std::shared_ptr<const Step>;
 
 // How the closing frame leads to the result frame.
 struct Closing {
-    bool wait = false;             // false: a finishing animation advances the dish
-    bool showCur = false;          // the closing frame shows the dwell cursor
-    const char* timerField = "";   // wait: the field that holds the timer's handle
-    const char* timerHandler = ""; // wait: the timer's handler
-    const char* sound = nullptr;   // an effect the closing frame starts (through `playEF`)
+    bool wait = false;              // false: a finishing animation advances the dish
+    bool showCur = false;           // the closing frame shows the dwell cursor
+    const char* timerField = "";    // wait: the field that holds the timer's handle
+    const char* timerHandler = "";  // wait: the timer's handler
+    const char* sound = nullptr;    // an effect the closing frame starts (through `playEF`)
 };
 
 constexpr double kClockTickMs = 800;

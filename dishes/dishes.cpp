@@ -8,22 +8,20 @@ namespace {
 
 // Picture clips that show the frame they are sent to: the grade, and the
 // cooks (alone, or beside each drink) for a dish won and lost.
-constexpr const char* kStills[] = {"dish_grade",         "dish_cook_win",       "dish_cook_lose",
-                                   "takrai_result_win",  "takrai_result_lose",  "matoom_result_win",
-                                   "matoom_result_lose", "baitoey_result_win", "baitoey_result_lose",
-                                   "somtum_result_win",  "somtum_result_lose",  "tomyum_result_win",
-                                   "tomyum_result_lose", "masman_result_win",   "masman_result_lose",
-                                   "mamuang_result_win", "mamuang_result_lose", "sarim_result_win",
-                                   "sarim_result_lose",  "kanomtom_result_win", "kanomtom_result_lose",
-                                   // decoys: one wrong ingredient per frame
-                                   "ingre_ran", "ingre_wrongm",
-                                   // progress pictures: one stage per frame
-                                   "baitoey_cut", "somtum_tua", "tomyum_hed", "mamuang_cut", "mamuang_slices",
-                                   "kanomtom_beeb"};
+constexpr const char* kStills[] = {
+    "dish_grade", "dish_cook_win", "dish_cook_lose", "takrai_result_win", "takrai_result_lose", "matoom_result_win",
+    "matoom_result_lose", "baitoey_result_win", "baitoey_result_lose", "somtum_result_win", "somtum_result_lose",
+    "tomyum_result_win", "tomyum_result_lose", "masman_result_win", "masman_result_lose", "mamuang_result_win",
+    "mamuang_result_lose", "sarim_result_win", "sarim_result_lose", "kanomtom_result_win", "kanomtom_result_lose",
+    // decoys: one wrong ingredient per frame
+    "ingre_ran", "ingre_wrongm",
+    // progress pictures: one stage per frame
+    "baitoey_cut", "somtum_tua", "tomyum_hed", "mamuang_cut", "mamuang_slices", "kanomtom_beeb"};
 // Clips that rest on frame 1 and, once played, run once back to it: the
 // keyboard stirring pictures, the wrong-drop feedback, the sarim's stirring
 // pictures and its mould press.
-constexpr const char* kPlayOnce[] = {"matoom_keystir", "masman_stir", "dish_wrong", "sarim_cir", "sarim_sr", "sarim_god"};
+constexpr const char* kPlayOnce[] = {"matoom_keystir", "masman_stir", "dish_wrong",
+                                     "sarim_cir",      "sarim_sr",    "sarim_god"};
 
 // The dishes' own step animations that move them on: running ones, and
 // starters that their dish plays.
@@ -48,8 +46,10 @@ void registerDishes(ClassRegistry& reg) {
     addDish(reg, dish::kanomtomInfo());
     reg.add<dish::TimeUp>("timeup_24", {"nn"});
     for (const char* s : kPlayOnce) reg.add<dish::PlayOnce>(s);
-    for (const char* r : kRunning) reg.add(ClassInfo{r, [] { return std::make_shared<dish::OwnAnimation>(false); }, {}, {}});
-    for (const char* r : kStarters) reg.add(ClassInfo{r, [] { return std::make_shared<dish::OwnAnimation>(true); }, {}, {}});
+    for (const char* r : kRunning)
+        reg.add(ClassInfo{r, [] { return std::make_shared<dish::OwnAnimation>(false); }, {}, {}});
+    for (const char* r : kStarters)
+        reg.add(ClassInfo{r, [] { return std::make_shared<dish::OwnAnimation>(true); }, {}, {}});
     for (const char* s : kStills) reg.add<dish::Still>(s);
 }
 

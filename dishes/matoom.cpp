@@ -50,20 +50,19 @@ const DishInfo& matoomInfo() {
         .steps =
             {
                 // 1: stir the pieces with the ladle.
-                stirring({.control = "stirr",
-                          .cls = "stir",
-                          .base = 6,
-                          // The ladle hides while the keyboard stirring picture plays.
-                          .tool = {.tool = "talil",
-                                   .handler = "gmatoom",
-                                   .mode = PointerTool::Both,
-                                   .restsWith = "tl_keybroad"},
-                          .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.05, .handler = "stir_keybroad"},
-                          .keyPicture = "tl_keybroad",
-                          .pieces = {.pieces = {"matoom_chin1", "matoom_chin2", "matoom_chin3", "matoom_chin4"},
-                                     .pan = "stage_pan",
-                                     .handler = "stir_matoom"},
-                          .hintTimer = HintTimer{.hint = "m1", .ms = 2000, .handler = "re", .field = "ti"}}),
+                stirring(
+                    {.control = "stirr",
+                     .cls = "stir",
+                     .base = 6,
+                     // The ladle hides while the keyboard stirring picture plays.
+                     .tool =
+                         {.tool = "talil", .handler = "gmatoom", .mode = PointerTool::Both, .restsWith = "tl_keybroad"},
+                     .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.05, .handler = "stir_keybroad"},
+                     .keyPicture = "tl_keybroad",
+                     .pieces = {.pieces = {"matoom_chin1", "matoom_chin2", "matoom_chin3", "matoom_chin4"},
+                                .pan = "stage_pan",
+                                .handler = "stir_matoom"},
+                     .hintTimer = HintTimer{.hint = "m1", .ms = 2000, .handler = "re", .field = "ti"}}),
                 // 2: the pieces roast in the pan.
                 animation(/*showCur=*/true),
                 // 3: the roasted pieces go into the water pot.
@@ -73,12 +72,19 @@ const DishInfo& matoomInfo() {
                 // 5: the water boils.
                 animation(),
                 // 6: the sugar into the water.
-                dropping({.ingredient = "sugar", .hit = "hitsugar", .target = "waterbaitoey", .starter = "sugarmc", .hint = "m3"}),
+                dropping({.ingredient = "sugar",
+                          .hit = "hitsugar",
+                          .target = "waterbaitoey",
+                          .starter = "sugarmc",
+                          .hint = "m3"}),
                 // 7: tip the pot.
                 pouring({.clip = "pour_takrai", .hint = "m4", .callback = "fnNext2"}),
             },
         // Tilt sampling lives as long as the dish screen.
-        .start = [](DishScreen& d) { d.screen().tilt("onAccUpdate", kTiltMs, [&d](double ax, double ay) { matoomTilt(d, ax, ay); }); },
+        .start =
+            [](DishScreen& d) {
+                d.screen().tilt("onAccUpdate", kTiltMs, [&d](double ax, double ay) { matoomTilt(d, ax, ay); });
+            },
         .extraFields = {"tmpX", "tmpY"},
     };
     return info;

@@ -138,9 +138,7 @@ void PointerTool::place(DishScreen& d, std::optional<Vec2> rest) const {
     }
 }
 
-bool KeyPair::press(DishScreen& d, int code) const {
-    return keyAlternation(d.tmpkey, d.tmpkey2, first, second, code);
-}
+bool KeyPair::press(DishScreen& d, int code) const { return keyAlternation(d.tmpkey, d.tmpkey2, first, second, code); }
 
 void HintTimer::install(DishScreen& d) const {
     // A one-shot that stops itself: it runs its course even when the step
@@ -193,11 +191,15 @@ void HeatHints::update(DishScreen& d) const {
 
 void SliceProgress::show(DishScreen& d, double counter) const {
     const int v = static_cast<int>(std::floor(counter / (stirring ? d.game().stirFactor() : d.game().slideFactor())));
-    if (std::strcmp(value, "ss") == 0) d.ss = v;
-    else d.extra(value) = v;
+    if (std::strcmp(value, "ss") == 0)
+        d.ss = v;
+    else
+        d.extra(value) = v;
     Clip* p = d.clip(picture);
-    if (p && frames.empty()) p->gotoAndStop(v);
-    else if (p && v >= 1 && v <= static_cast<int>(frames.size())) p->gotoAndStop(frames[static_cast<size_t>(v - 1)]);
+    if (p && frames.empty())
+        p->gotoAndStop(v);
+    else if (p && v >= 1 && v <= static_cast<int>(frames.size()))
+        p->gotoAndStop(frames[static_cast<size_t>(v - 1)]);
     d.show(hint, false);
 }
 
@@ -228,8 +230,10 @@ public:
 
     void call(DishScreen& d, const std::string& name) const override {
         if (!m_) return;
-        if (name == m_->slice) slice(d);
-        else if (name == m_->step) stepDone(d);
+        if (name == m_->slice)
+            slice(d);
+        else if (name == m_->step)
+            stepDone(d);
     }
 
 private:
@@ -237,9 +241,7 @@ private:
     double counter(DishScreen& d) const { return numberOf(control(d), m_->counter).value_or(0); }
     void setCounter(DishScreen& d, double v) const { setNumber(control(d), m_->counter, v); }
     // The count the control checks: `def` of the game root, set at the step's start.
-    double required(DishScreen& d) const {
-        return std::floor(d.game().def.value_or(p_.base) * d.game().slideFactor());
-    }
+    double required(DishScreen& d) const { return std::floor(d.game().def.value_or(p_.base) * d.game().slideFactor()); }
 
     // A control that wants its count exactly is never raised past it: two
     // slices between two of its checks would otherwise leave it unable to end.
@@ -253,8 +255,10 @@ private:
         if (p_.keysTakeOver && !toolShown(d)) return;
         raise(d, 1);
         p_.progress.show(d, counter(d));
-        if (p_.sound) d.game().playEF(p_.sound);
-        else d.game().feedback("chop");  // a step with a chop effect of its own has no second one
+        if (p_.sound)
+            d.game().playEF(p_.sound);
+        else
+            d.game().feedback("chop");  // a step with a chop effect of its own has no second one
         d.game().haptic(GameState::Haptic::Slice);
         showTally(d);
     }
@@ -272,7 +276,8 @@ private:
     void showTally(DishScreen& d) const {
         if (!m_) return;
         std::string what = p_.counts;
-        if (p_.rounds > 1) what += ", round " + std::to_string(std::min(d.num + 1, p_.rounds)) + "/" + std::to_string(p_.rounds);
+        if (p_.rounds > 1)
+            what += ", round " + std::to_string(std::min(d.num + 1, p_.rounds)) + "/" + std::to_string(p_.rounds);
         p_.tally.show(d, p_.control, counter(d), required(d), what);
     }
 
@@ -290,8 +295,10 @@ private:
         if (p_.keys && p_.keys->press(d, code)) {
             const double before = counter(d);
             raise(d, p_.keys->increment);
-            if (p_.keysShowProgress && !p_.everyKeyShowsProgress) p_.progress.show(d, counter(d));
-            else if (!p_.keysShowProgress) d.show(p_.progress.hint, false);
+            if (p_.keysShowProgress && !p_.everyKeyShowsProgress)
+                p_.progress.show(d, counter(d));
+            else if (!p_.keysShowProgress)
+                d.show(p_.progress.hint, false);
             keyCounted(d, before);
         }
         if (p_.tap && code == p_.tap->key) {
@@ -316,8 +323,10 @@ private:
             }
         }
         d.step().clear();
-        if (p_.then.any()) p_.then.play(d);
-        else d.advance();
+        if (p_.then.any())
+            p_.then.play(d);
+        else
+            d.advance();
     }
 
     SliceParams p_;
@@ -342,8 +351,10 @@ public:
             setNumber(c, "mk", 0);
         }
         if (p_.progress) {
-            if (std::strcmp(p_.progress->value, "ss") == 0) d.ss = 0;
-            else d.extra(p_.progress->value) = 0;
+            if (std::strcmp(p_.progress->value, "ss") == 0)
+                d.ss = 0;
+            else
+                d.extra(p_.progress->value) = 0;
         }
         p_.tool.install(d, ladleRest(d));
         if (!p_.pieces.pieces.empty())
@@ -366,8 +377,10 @@ public:
 
     void call(DishScreen& d, const std::string& name) const override {
         if (!m_) return;
-        if (name == m_->step) stepDone(d);
-        else if (name == m_->circle) circle(d);
+        if (name == m_->step)
+            stepDone(d);
+        else if (name == m_->circle)
+            circle(d);
     }
 
     void timeUp(DishScreen& d) const override {
@@ -507,8 +520,10 @@ public:
             r.on(wrongPic, Ev::Release, dc->release, [wrongPic](const Event&) { wrongPic->stopDrag(); });
             r.onKeyDown(p_.key, [this, &d, dc](int code) {
                 if (code != kKeyE && code != kKeyR) return;
-                if (code == dc->correctKey) done(d, true);
-                else wrongDrop(d);
+                if (code == dc->correctKey)
+                    done(d, true);
+                else
+                    wrongDrop(d);
             });
         } else {
             r.onKeyDown(p_.key, [this, &d](int code) {
@@ -615,8 +630,10 @@ private:
         d.show(p_.ingredient, false);
         d.game().feedback("pop");
         if (Clip* s = d.clip(p_.starter)) {
-            if (p_.starterFrom > 1) s->gotoAndPlay(p_.starterFrom);
-            else s->play();
+            if (p_.starterFrom > 1)
+                s->gotoAndPlay(p_.starterFrom);
+            else
+                s->play();
         }
         d.show(p_.hint, false);
         if (p_.hidesTarget) d.show(p_.target, false);
@@ -724,7 +741,8 @@ private:
 // shown, a sound effect started).
 class PreludeStep : public Step {
 public:
-    PreludeStep(std::function<void(DishScreen&)> first, StepPtr step) : first_(std::move(first)), step_(std::move(step)) {}
+    PreludeStep(std::function<void(DishScreen&)> first, StepPtr step)
+        : first_(std::move(first)), step_(std::move(step)) {}
     void begin(DishScreen& d) const override {
         first_(d);
         step_->begin(d);

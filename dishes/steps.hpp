@@ -16,21 +16,21 @@ namespace gk::dish {
 // A tool picture (knife, ladle, pestle) placed at the pointer every frame.
 struct PointerTool {
     enum Mode {
-        Both,          // both coordinates from the pointer
-        FixedX,        // x fixed, y from the pointer
+        Both,            // both coordinates from the pointer
+        FixedX,          // x fixed, y from the pointer
         ClampedXFixedY,  // x from the pointer within [lo, hi], y fixed
-        BothClampedX,  // both from the pointer, x within [lo, hi]
+        BothClampedX,    // both from the pointer, x within [lo, hi]
     };
     const char* tool = nullptr;     // the tool child
     const char* handler = nullptr;  // its per-frame update
     Mode mode = Both;
-    double fixed = 0;               // the fixed coordinate
-    double lo = 0, hi = 0;          // the x bounds
+    double fixed = 0;       // the fixed coordinate
+    double lo = 0, hi = 0;  // the x bounds
     bool hideCur = true;
     // A picture clip the tool hides behind: the tool shows only while that
     // clip rests on its frame 1 (the ladle while a stirring picture plays).
     const char* restsWith = nullptr;
-    bool showTool = false;          // shown every frame (a tool the frame's art starts hidden)
+    bool showTool = false;  // shown every frame (a tool the frame's art starts hidden)
 
     // `rest`: where the tool goes when the finger that moved it lifts (a
     // ladle left on a guide line would hold its step open); none: it stays.
@@ -70,8 +70,8 @@ struct HeatHints {
     const char* hint = "m2";
     const char* companion = "m22";
     const char* handler = "mm";
-    double low = -124.7;   // below: frame 1 (hold on)
-    double high = -30;     // above: frame 2 (let go)
+    double low = -124.7;  // below: frame 1 (hold on)
+    double high = -30;    // above: frame 2 (let go)
 
     void update(DishScreen& d) const;
 };
@@ -150,9 +150,9 @@ struct SliceParams {
     bool keysTakeOver = false;
     Tally tally;
     const char* counts = "slices";  // what the counter calls what it counts
-    bool keysShowProgress = true;  // false: alternations count without moving the progress picture
-    std::optional<KeyTap> tap;     // a key beside the pair (the Z key), heard by the pair's handler
-    ThenPlay then;                 // played when done; the dish then waits for them
+    bool keysShowProgress = true;   // false: alternations count without moving the progress picture
+    std::optional<KeyTap> tap;      // a key beside the pair (the Z key), heard by the pair's handler
+    ThenPlay then;                  // played when done; the dish then waits for them
 };
 StepPtr slicing(SliceParams p);
 
@@ -160,16 +160,16 @@ StepPtr slicing(SliceParams p);
 struct StirParams {
     const char* control = "stirr";
     const char* cls = "stir";
-    double base = 6;                    // the control's base count
-    PointerTool tool;                   // the ladle
+    double base = 6;   // the control's base count
+    PointerTool tool;  // the ladle
     std::optional<KeyPair> keys;
-    const char* keyPicture = nullptr;   // played once per alternation
+    const char* keyPicture = nullptr;     // played once per alternation
     const char* circlePicture = nullptr;  // played by the per-circle callback
-    const char* keyHint = nullptr;      // hidden at each alternation
-    bool keysHideTool = false;          // a key press hides the ladle for the rest of the step
+    const char* keyHint = nullptr;        // hidden at each alternation
+    bool keysHideTool = false;            // a key press hides the ladle for the rest of the step
     // What else the control's per-circle callback does on the dish.
-    const char* circleHint = nullptr;     // hidden at each circle
-    double circleBonus = 0;               // added to the control's count at each circle
+    const char* circleHint = nullptr;       // hidden at each circle
+    double circleBonus = 0;                 // added to the control's count at each circle
     std::optional<SliceProgress> progress;  // moved at each circle and alternation
     LadlePieces pieces;
     std::optional<HintTimer> hintTimer;
@@ -196,7 +196,7 @@ struct Decoy {
     const char* wrong = "wrongg";        // the wrong-drop clip
     const char* labelE = "aa";
     const char* labelR = "bb";
-    int correctKey = kKeyE;              // the other of E and R is the wrong drop
+    int correctKey = kKeyE;  // the other of E and R is the wrong drop
     const char* press = "dragDownwrong";
     const char* release = "dragUpwrong";
     // A decoy dragged onto the target is also put back at the dish's origin
@@ -213,7 +213,7 @@ struct DropParams {
     const char* hit = "hitsugar";  // nullptr: the ingredient itself is tested
     const char* target = nullptr;
     const char* starter = "sugarmc";
-    bool hidesTarget = false;      // the drop hides the target too
+    bool hidesTarget = false;  // the drop hides the target too
     const char* hint = "m3";
     const char* test = "dragsugar";
     const char* press = "dragDownsugar";
@@ -221,7 +221,7 @@ struct DropParams {
     const char* key = "Q";
     std::optional<Decoy> decoy;
     bool showCur = false;
-    int starterFrom = 1;           // the starter plays on from this frame
+    int starterFrom = 1;             // the starter plays on from this frame
     bool whileStarterRests = false;  // a dragged drop counts only while the starter shows its frame 1
 };
 StepPtr dropping(DropParams p);
@@ -245,10 +245,10 @@ std::optional<int> pourFrame(const PourParams& p, double x);
 // A frame in which a step animation runs and advances the dish.
 struct AnimParams {
     bool showCur = false;
-    const char* play = nullptr;      // a starter the frame plays ...
-    int from = 1;                    // ... from this frame
-    const char* advanceOn = nullptr; // a callback of that clip that advances the dish
-    const char* rewind = nullptr;    // a clip sent back to rest on frame 1 (the wrong-drop clip)
+    const char* play = nullptr;       // a starter the frame plays ...
+    int from = 1;                     // ... from this frame
+    const char* advanceOn = nullptr;  // a callback of that clip that advances the dish
+    const char* rewind = nullptr;     // a clip sent back to rest on frame 1 (the wrong-drop clip)
 };
 StepPtr animation(AnimParams p);
 StepPtr animation(bool showCur = false);

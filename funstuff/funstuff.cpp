@@ -205,8 +205,10 @@ private:
                 DisplayObject* op = button(k, b);
                 if (!op) continue;
                 const int shows = options[static_cast<size_t>(b - 1)];
-                if (shows == kHidden) op->visible = false;  // never shown again on this screen
-                else if (Clip* p = op->childClip("optionitem_mc")) p->gotoAndStop(shows);
+                if (shows == kHidden)
+                    op->visible = false;  // never shown again on this screen
+                else if (Clip* p = op->childClip("optionitem_mc"))
+                    p->gotoAndStop(shows);
             }
         }
         // Opening one slot runs any other open one on into its closing run.
@@ -228,8 +230,10 @@ private:
         const int shows = pic->currentFrame();
         Clip* in = ingre(k);
         const bool taken = in && shows == kTake;
-        if (taken) take(in->currentFrame());
-        else if (in) in->gotoAndStop(prepare(shows, in->currentFrame()));
+        if (taken)
+            take(in->currentFrame());
+        else if (in)
+            in->gotoAndStop(prepare(shows, in->currentFrame()));
         s->gotoAndPlay(kClosing);
         // Chosen by the keys: the highlight goes on to the plate with the item
         // taken, or back to the slot.
@@ -383,7 +387,10 @@ private:
 void registerFunStuff(ClassRegistry& reg) {
     std::vector<std::string> items;
     for (int f : fun::kForms) items.push_back(fun::itemClass(f));
-    reg.add(ClassInfo{"funstuff_random", [] { return std::make_shared<fun::FunStuff>(); }, {}, items,
+    reg.add(ClassInfo{"funstuff_random",
+                      [] { return std::make_shared<fun::FunStuff>(); },
+                      {},
+                      items,
                       /*minFrames=*/3});
     // The closing run starts on frame 11 and must lead on from there.
     reg.add(ClassInfo{"funblock", [] { return std::make_shared<fun::Slot>(); }, {}, {}, fun::kClosing + 1});

@@ -1,8 +1,8 @@
 #include "funstuff/graph.hpp"
 
-#include "funstuff/rules.hpp"
-
 #include <algorithm>
+
+#include "funstuff/rules.hpp"
 
 namespace gk::fun {
 

@@ -12,16 +12,26 @@ std::string itemClass(int form) { return "fun" + std::to_string(form); }
 
 std::array<int, 3> optionsFor(int form) {
     switch (form) {
-        case 1: return {kTake, 2, 3};
-        case 2: return {kTake, 6, kHidden};
-        case 4: return {kTake, 4, 5};
-        case 6: return {kTake, 5, kHidden};
-        case 11: return {kTake, 2, 5};
-        case 21: return {2, kTake, 5};  // the take option stands in the middle
-        case 31: return {kTake, 2, 3};
-        case 32: return {kTake, 2, kHidden};
-        case 41: return {kTake, 2, 5};
-        default: return {kHidden, kTake, kHidden};  // finished forms and the ready parts
+        case 1:
+            return {kTake, 2, 3};
+        case 2:
+            return {kTake, 6, kHidden};
+        case 4:
+            return {kTake, 4, 5};
+        case 6:
+            return {kTake, 5, kHidden};
+        case 11:
+            return {kTake, 2, 5};
+        case 21:
+            return {2, kTake, 5};  // the take option stands in the middle
+        case 31:
+            return {kTake, 2, 3};
+        case 32:
+            return {kTake, 2, kHidden};
+        case 41:
+            return {kTake, 2, 5};
+        default:
+            return {kHidden, kTake, kHidden};  // finished forms and the ready parts
     }
 }
 
@@ -30,11 +40,11 @@ int prepare(int picture, int form) {
         int picture, from, to;
     };
     static constexpr Row kRows[] = {
-        {2, 1, 2},  {2, 11, 13}, {2, 21, 23}, {2, 31, 34}, {2, 32, 33}, {2, 41, 43},  // slice
-        {3, 1, 4},  {3, 31, 32},                                                      // peel
-        {4, 4, 6},                                                                    // pound
-        {5, 4, 5},  {5, 6, 7},   {5, 11, 12}, {5, 21, 22}, {5, 41, 42},               // grill
-        {6, 2, 3},                                                                    // fry
+        {2, 1, 2}, {2, 11, 13}, {2, 21, 23}, {2, 31, 34}, {2, 32, 33}, {2, 41, 43},  // slice
+        {3, 1, 4}, {3, 31, 32},                                                      // peel
+        {4, 4, 6},                                                                   // pound
+        {5, 4, 5}, {5, 6, 7},   {5, 11, 12}, {5, 21, 22}, {5, 41, 42},               // grill
+        {6, 2, 3},                                                                   // fry
     };
     for (const Row& r : kRows)
         if (r.picture == picture && r.from == form) return r.to;

@@ -256,7 +256,8 @@ bool AssetLibrary::load(const std::string& root) {
     return problems_.empty();
 }
 
-void AssetLibrary::loadTexts(const std::string& library, const std::vector<std::pair<std::string, std::string>>& clips) {
+void AssetLibrary::loadTexts(const std::string& library,
+                             const std::vector<std::pair<std::string, std::string>>& clips) {
     root_ = "/nonexistent-gesture-kitchen-assets";
     problems_.clear();
     symbols_.clear();
@@ -285,13 +286,17 @@ void AssetLibrary::parseLibrary(const std::string& text) {
         return;
     }
     if (j.contains("clips")) {
-        if (!j["clips"].is_array()) addProblem(file, "clips", "must be a list of clip files");
+        if (!j["clips"].is_array())
+            addProblem(file, "clips", "must be a list of clip files");
         else
             for (auto& f : j["clips"]) {
-                if (!f.is_string()) addProblem(file, "clips", "each entry must be a file name");
+                if (!f.is_string())
+                    addProblem(file, "clips", "each entry must be a file name");
                 else if (leavesFolder(f.get<std::string>()))
-                    addProblem(file, "clips", "clip file '" + f.get<std::string>() + "' must stay inside the asset folder");
-                else clipFiles_.push_back(f.get<std::string>());
+                    addProblem(file, "clips",
+                               "clip file '" + f.get<std::string>() + "' must stay inside the asset folder");
+                else
+                    clipFiles_.push_back(f.get<std::string>());
             }
     }
     for (const char* section : {"fonts", "sounds"}) {
@@ -406,7 +411,8 @@ private:
 
     // Frame numbers are whole numbers within the timeline; anything else is
     // one problem line, never a cast or a huge allocation.
-    int whole(const json& o, const char* key, int def, int lo, int hi, const std::string& at, const std::string& range) {
+    int whole(const json& o, const char* key, int def, int lo, int hi, const std::string& at,
+              const std::string& range) {
         double d = num(o, key, def, at);
         if (d != std::floor(d) || d < lo || d > hi) {
             problem(at, std::string("\"") + key + "\" " + formatNumber(d) + " is outside " + range);
@@ -444,8 +450,10 @@ private:
                              "1.." + std::to_string(kMaxTimeline) + " (a symbol needs at least one frame)");
             s.placeholder = js.value("placeholder", false);
             if (js.contains("keyHint")) {
-                if (js["keyHint"].is_boolean()) s.keyHint = js["keyHint"].get<bool>();
-                else problem(where, "\"keyHint\" must be true or false");
+                if (js["keyHint"].is_boolean())
+                    s.keyHint = js["keyHint"].get<bool>();
+                else
+                    problem(where, "\"keyHint\" must be true or false");
             }
             labels(js, s, where);
             layers(js, s, where);
@@ -477,8 +485,8 @@ private:
         int layerNo = 0;
         for (auto& layer : js.value("layers", json::array())) {
             ++layerNo;
-            std::string lname = layer.is_object() ? layer.value("name", "#" + std::to_string(layerNo))
-                                                  : "#" + std::to_string(layerNo);
+            std::string lname =
+                layer.is_object() ? layer.value("name", "#" + std::to_string(layerNo)) : "#" + std::to_string(layerNo);
             if (!layer.is_object() || !layer.contains("items") || !layer["items"].is_array()) {
                 problem(where + " layer '" + lname + "'", "needs a list of \"items\"");
                 continue;
@@ -552,9 +560,7 @@ private:
             problem(at, std::string("\"") + key + "\" must be an object");
             return false;
         }
-        it.kind = ji.contains("text")   ? ItemKind::Text
-                  : ji.contains("rect") ? ItemKind::Rect
-                                        : ItemKind::Hit;
+        it.kind = ji.contains("text") ? ItemKind::Text : ji.contains("rect") ? ItemKind::Rect : ItemKind::Hit;
         it.w = num(o, "width", 0, at);
         it.h = num(o, "height", 0, at);
         if (it.w <= 0 || it.h <= 0) problem(at, "needs a positive width and height");
@@ -633,8 +639,8 @@ private:
                 const Item &A = s.items[a], &B = s.items[b];
                 if (A.name.empty() || A.name != B.name) continue;
                 if (A.from <= B.to && B.from <= A.to)
-                    problem(where, "two children named '" + A.name + "' on frame " +
-                                       std::to_string(std::max(A.from, B.from)));
+                    problem(where,
+                            "two children named '" + A.name + "' on frame " + std::to_string(std::max(A.from, B.from)));
             }
     }
 
@@ -642,7 +648,9 @@ private:
     const std::string& rel_;
 };
 
-void AssetLibrary::parseClips(const std::string& rel, const std::string& text) { ClipFileReader(*this, rel).read(text); }
+void AssetLibrary::parseClips(const std::string& rel, const std::string& text) {
+    ClipFileReader(*this, rel).read(text);
+}
 
 void AssetLibrary::checkReferences() {
     for (auto& [name, s] : symbols_)
@@ -719,7 +727,8 @@ void AssetLibrary::checkReferences() {
 void checkClasses(const AssetLibrary& lib, const ClassRegistry& reg, AssetLibrary& report) {
     for (auto& [name, info] : reg.all()) {
         const Symbol* sym = lib.symbol(name);
-        if (!sym) report.addProblem("library", "class '" + name + "'", "has no symbol of its name");
+        if (!sym)
+            report.addProblem("library", "class '" + name + "'", "has no symbol of its name");
         else if (sym->frames < info.minFrames)
             report.addProblem(sym->file, "symbol '" + name + "'",
                               "has " + std::to_string(sym->frames) + " frames; its code needs at least " +

@@ -16,8 +16,8 @@ namespace gk {
 
 // The library's bounds: a longer timeline or a larger picture is a listed
 // problem, not an allocation.
-constexpr int kMaxTimeline = 10000;        // frames of one symbol
-constexpr double kMaxPictureSide = 8192;   // pixels of an SVG's width or height
+constexpr int kMaxTimeline = 10000;       // frames of one symbol
+constexpr double kMaxPictureSide = 8192;  // pixels of an SVG's width or height
 
 struct Props {
     double x = 0, y = 0, sx = 1, sy = 1, rot = 0, alpha = 1;

@@ -19,9 +19,7 @@ DisplayObject::~DisplayObject() {
     for (auto& c : children_) c->parent_ = nullptr;
 }
 
-void DisplayObject::addChild(std::shared_ptr<DisplayObject> child) {
-    addChildAt(std::move(child), children_.size());
-}
+void DisplayObject::addChild(std::shared_ptr<DisplayObject> child) { addChildAt(std::move(child), children_.size()); }
 
 void DisplayObject::addChildAt(std::shared_ptr<DisplayObject> child, size_t index) {
     if (!child || child.get() == this) return;
@@ -33,8 +31,7 @@ void DisplayObject::addChildAt(std::shared_ptr<DisplayObject> child, size_t inde
 }
 
 void DisplayObject::removeChild(DisplayObject* child) {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [&](const ObjPtr& c) { return c.get() == child; });
+    auto it = std::find_if(children_.begin(), children_.end(), [&](const ObjPtr& c) { return c.get() == child; });
     if (it == children_.end()) return;
     (*it)->parent_ = nullptr;
     children_.erase(it);
@@ -100,12 +97,8 @@ Rect DisplayObject::boundsIn(const DisplayObject* space) const {
     return m.applyRect(localBounds());
 }
 
-double DisplayObject::width() const {
-    return localMatrix().applyRect(localBounds()).w;
-}
-double DisplayObject::height() const {
-    return localMatrix().applyRect(localBounds()).h;
-}
+double DisplayObject::width() const { return localMatrix().applyRect(localBounds()).w; }
+double DisplayObject::height() const { return localMatrix().applyRect(localBounds()).h; }
 void DisplayObject::setWidth(double w) {
     double base = localBounds().w;
     if (base > 0) scaleX = w / base;
@@ -134,8 +127,7 @@ void DisplayObject::on(Ev ev, const std::string& handlerName, Handler fn) {
 
 void DisplayObject::off(Ev ev, const std::string& handlerName) {
     auto& list = handlers_[static_cast<int>(ev)];
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const Named& h) { return h.name == handlerName; }),
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const Named& h) { return h.name == handlerName; }),
                list.end());
 }
 
@@ -211,8 +203,8 @@ bool DisplayObject::callParent(const std::string& n) {
     }
     if (!parent_->call(n)) {
         auto* pc = dynamic_cast<Clip*>(parent_);
-        stage_->warn("'" + (pc ? pc->className() : parent_->name) + "' does not answer " + n +
-                     " (called by '" + name + "')");
+        stage_->warn("'" + (pc ? pc->className() : parent_->name) + "' does not answer " + n + " (called by '" + name +
+                     "')");
         return false;
     }
     return true;
@@ -281,9 +273,7 @@ void Clip::attach(const Symbol* sym) {
     rebuild();
 }
 
-void Clip::fillTriangle(Vec2 a, Vec2 b, Vec2 c, Color color) {
-    triangles_.push_back({{a, b, c}, color});
-}
+void Clip::fillTriangle(Vec2 a, Vec2 b, Vec2 c, Color color) { triangles_.push_back({{a, b, c}, color}); }
 
 void Clip::goTo(int frame, bool play) {
     // Its new frame's action may remove the clip from the tree (a last stage
@@ -376,8 +366,7 @@ void Clip::rebuild() {
         // Keep timeline children in item order, below children added by code.
         size_t pos = 0;
         const auto& kids = children();
-        while (pos < kids.size() && kids[pos]->timelineSlot >= 0 && kids[pos]->timelineSlot < slot)
-            ++pos;
+        while (pos < kids.size() && kids[pos]->timelineSlot >= 0 && kids[pos]->timelineSlot < slot) ++pos;
         addChildAt(obj, pos);
         timelineKids_[slot] = obj;
     }
@@ -392,8 +381,8 @@ void Clip::applyTracks() {
         if (w == written_.end()) continue;
         Written& last = w->second;
         // Code has taken this child over: the timeline leaves it alone.
-        if (obj->x != last.x || obj->y != last.y || obj->scaleX != last.sx ||
-            obj->scaleY != last.sy || obj->rotation != last.rot || obj->alpha != last.alpha) {
+        if (obj->x != last.x || obj->y != last.y || obj->scaleX != last.sx || obj->scaleY != last.sy ||
+            obj->rotation != last.rot || obj->alpha != last.alpha) {
             written_.erase(w);
             continue;
         }

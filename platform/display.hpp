@@ -39,10 +39,10 @@ class DisplayObject;
 
 struct Event {
     Ev type = Ev::Press;
-    Vec2 stage;              // where it happened, in stage coordinates
-    int touchId = 0;         // touch events
-    int swipeX = 0;          // swipe: +1 right, -1 left, 0 none
-    int swipeY = 0;          // swipe: -1 up, +1 down, 0 none
+    Vec2 stage;                        // where it happened, in stage coordinates
+    int touchId = 0;                   // touch events
+    int swipeX = 0;                    // swipe: +1 right, -1 left, 0 none
+    int swipeY = 0;                    // swipe: -1 up, +1 down, 0 none
     DisplayObject* target = nullptr;   // the deepest object hit
     DisplayObject* current = nullptr;  // the object whose handler runs
     // Position in the coordinates of the object whose handler runs.
@@ -52,8 +52,7 @@ struct Event {
 using Handler = std::function<void(const Event&)>;
 
 // A named field of a screen or control, readable and writable by scripts.
-using FieldRef = std::variant<int*, double*, bool*, std::string*, std::optional<double>*,
-                              std::vector<double>*>;
+using FieldRef = std::variant<int*, double*, bool*, std::string*, std::optional<double>*, std::vector<double>*>;
 
 enum class Kind { Container, Clip, Picture, Text, Rect, Hit };
 
@@ -124,9 +123,9 @@ public:
     void on(Ev ev, const std::string& handlerName, Handler fn);
     void off(Ev ev, const std::string& handlerName);
     bool has(Ev ev, const std::string& handlerName) const;
-    bool listens() const;           // any pointer or touch handler
+    bool listens() const;  // any pointer or touch handler
     bool listensFor(Ev ev) const;
-    void dispatch(Event& e);        // runs this object's handlers of e.type
+    void dispatch(Event& e);  // runs this object's handlers of e.type
 
     // --- per-frame updates, key handlers and timers owned by this object ---
     void onFrame(const std::string& handlerName, std::function<void()> fn);
@@ -153,10 +152,10 @@ public:
     bool callParent(const std::string& methodName);
 
     // --- timeline bookkeeping (used by Clip and Stage) ---
-    int timelineSlot = -1;     // index of the timeline item that made it, -1 if made by code
-    bool entered = false;      // has been shown (its first frame action ran)
-    int64_t addedStamp = 0;    // frames run when code added it (shown from the next)
-    int64_t changedStamp = -1; // frame in which its playhead last moved
+    int timelineSlot = -1;      // index of the timeline item that made it, -1 if made by code
+    bool entered = false;       // has been shown (its first frame action ran)
+    int64_t addedStamp = 0;     // frames run when code added it (shown from the next)
+    int64_t changedStamp = -1;  // frame in which its playhead last moved
 
 protected:
     Stage* stage_;

@@ -1,10 +1,10 @@
 #include "field_text.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
 #include <limits>
 
 namespace gk {
@@ -32,12 +32,13 @@ std::string formatNumber(double v) {
         if (c != '.') mant += c;
     int exp = std::atoi(sci.c_str() + sci.find('e') + 1);
     std::string fixed;
-    if (exp < 0) fixed = "0." + std::string(static_cast<size_t>(-exp - 1), '0') + mant;
+    if (exp < 0)
+        fixed = "0." + std::string(static_cast<size_t>(-exp - 1), '0') + mant;
     else if (mant.size() <= static_cast<size_t>(exp) + 1) {
         std::snprintf(buf, sizeof buf, "%.0f", std::fabs(v));  // a whole number: its exact digits
         fixed = buf;
-    }
-    else fixed = mant.substr(0, exp + 1) + "." + mant.substr(exp + 1);
+    } else
+        fixed = mant.substr(0, exp + 1) + "." + mant.substr(exp + 1);
     std::snprintf(buf, sizeof buf, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
     std::string scientific = mant.substr(0, 1) + (mant.size() > 1 ? "." + mant.substr(1) : "") + buf;
     return (v < 0 ? "-" : "") + (fixed.size() <= scientific.size() ? fixed : scientific);
@@ -96,9 +97,12 @@ bool setField(const FieldRef& f, const std::string& value) {
                 *p = value;
                 return true;
             } else if constexpr (std::is_same_v<T, bool>) {
-                if (value == "true" || value == "1") *p = true;
-                else if (value == "false" || value == "0") *p = false;
-                else return false;
+                if (value == "true" || value == "1")
+                    *p = true;
+                else if (value == "false" || value == "0")
+                    *p = false;
+                else
+                    return false;
                 return true;
             } else if constexpr (std::is_same_v<T, std::vector<double>>) {
                 std::vector<double> out;

@@ -70,7 +70,8 @@ bool readLines(std::streambuf& in, size_t maxLine, size_t maxBytes, std::vector<
     size_t bytes = 0;
     for (;;) {
         switch (readLine(in, maxLine, line)) {
-            case LineRead::End: return true;
+            case LineRead::End:
+                return true;
             case LineRead::TooLong:
                 error = "line " + std::to_string(lines.size() + 1) + " is longer than " + std::to_string(maxLine) +
                         " characters";
@@ -93,7 +94,7 @@ struct OutputFile::Impl : std::streambuf {
     int fd = -1;
     std::string writing;  // the file written: TARGET.partial, or the target itself
     bool direct = false;
-    int failed = 0;       // errno of the first write that failed
+    int failed = 0;  // errno of the first write that failed
     std::ostream stream{this};
     char buf[1 << 16];
 

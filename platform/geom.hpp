@@ -13,9 +13,7 @@ struct Rect {
     double x = 0, y = 0, w = 0, h = 0;
     bool empty() const { return w <= 0 && h <= 0; }
     bool contains(Vec2 p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
-    bool overlaps(const Rect& o) const {
-        return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
-    }
+    bool overlaps(const Rect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
     Rect united(const Rect& o) const {
         if (empty()) return o;
         if (o.empty()) return *this;
@@ -37,7 +35,7 @@ struct Matrix {
     }
     // this * o : apply o first, then this
     Matrix operator*(const Matrix& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d,
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
                 b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
@@ -52,15 +50,15 @@ struct Matrix {
                      apply({r.x + r.w, r.y + r.h})};
         double l = p[0].x, t = p[0].y, rr = p[0].x, bb = p[0].y;
         for (auto& q : p) {
-            l = std::min(l, q.x); t = std::min(t, q.y);
-            rr = std::max(rr, q.x); bb = std::max(bb, q.y);
+            l = std::min(l, q.x);
+            t = std::min(t, q.y);
+            rr = std::max(rr, q.x);
+            bb = std::max(bb, q.y);
         }
         return {l, t, rr - l, bb - t};
     }
     // Largest axis scale, used to pick a raster size for vector art.
-    double scaleMagnitude() const {
-        return std::max(std::hypot(a, b), std::hypot(c, d));
-    }
+    double scaleMagnitude() const { return std::max(std::hypot(a, b), std::hypot(c, d)); }
 };
 
 }  // namespace gk

@@ -52,8 +52,10 @@ void sampleRange(HitCandidate& c, const PathSamples& path) {
     auto clip = [&](double p, double q) {  // Liang-Barsky: keep p*t <= q
         if (p == 0) return q >= 0;
         double r = q / p;
-        if (p < 0) t0 = std::max(t0, r);
-        else t1 = std::min(t1, r);
+        if (p < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
         return t0 <= t1;
     };
     auto inside = [&](int i) { return c.bounds.contains(c.inv.apply(path.at(i))); };

@@ -41,8 +41,9 @@ PictureCache::PictureCache(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), li
         // channel took eight times as long.)
         Uint32 window = SDL_PIXELFORMAT_UNKNOWN;
         if (SDL_Window* w = SDL_RenderGetWindow(r)) window = SDL_GetWindowPixelFormat(w);
-        uploadFormat_ = window == SDL_PIXELFORMAT_ABGR8888 || window == SDL_PIXELFORMAT_BGR888 ? SDL_PIXELFORMAT_ABGR8888
-                                                                                              : SDL_PIXELFORMAT_ARGB8888;
+        uploadFormat_ = window == SDL_PIXELFORMAT_ABGR8888 || window == SDL_PIXELFORMAT_BGR888
+                            ? SDL_PIXELFORMAT_ABGR8888
+                            : SDL_PIXELFORMAT_ARGB8888;
     }
 }
 
@@ -145,7 +146,7 @@ void PictureCache::makeMissing() {
             queue(m.path, m.pw, m.ph);
         }
         jobs.push_back({m.path, pw, ph, nullptr, nullptr});
-        jobs.back().fill = m.coarse;  // drawn stretched: it fills its raster
+        jobs.back().fill = m.coarse;                         // drawn stretched: it fills its raster
         jobs.back().format = software_ ? uploadFormat_ : 0;  // converted on the worker that makes it
         incoming += bytesOf(pw, ph);
     }
@@ -237,8 +238,10 @@ PictureCache::Entry* PictureCache::insert(const std::string& path, int pw, int p
                                           bool packIt) {
     SDL_Texture* tex = s ? textureOf(s) : nullptr;
     if (tex && s->userdata) SDL_SetTextureUserData(tex, tex);
-    if (s && tex && packIt) pack(path, pw, ph, s);
-    else if (s) SDL_FreeSurface(s);
+    if (s && tex && packIt)
+        pack(path, pw, ph, s);
+    else if (s)
+        SDL_FreeSurface(s);
     return keep(path, pw, ph, tex, coarse, s != nullptr);
 }
 
@@ -248,8 +251,8 @@ PictureCache::Entry* PictureCache::keep(const std::string& path, int pw, int ph,
     auto& list = pics_[path];
     if (!tex) {
         // A failure is remembered, so it is reported once and not tried every frame.
-        std::cerr << "gesture-kitchen: " << path << ": cannot draw picture: "
-                  << (made ? SDL_GetError() : IMG_GetError()) << "\n";
+        std::cerr << "gesture-kitchen: " << path
+                  << ": cannot draw picture: " << (made ? SDL_GetError() : IMG_GetError()) << "\n";
         for (auto& e : list)
             if (e.tex) SDL_DestroyTexture(e.tex), bytes_ -= e.bytes;
         list.assign(1, Entry{pw, ph, nullptr, 0, frame_, false});

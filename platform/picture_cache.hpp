@@ -14,6 +14,9 @@
 // picture_packs.cpp the packed rasters kept for pictures let go of,
 // picture_workers.cpp the background workers, picture_uploads.cpp the
 // uploads of their rasters; rasterise.hpp draws the pictures.
+#include <SDL_render.h>
+#include <SDL_surface.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -31,9 +34,6 @@
 #include "assets.hpp"
 #include "raster_pack.hpp"
 #include "rasterise.hpp"
-
-#include <SDL_render.h>
-#include <SDL_surface.h>
 
 namespace gk {
 
@@ -107,8 +107,8 @@ private:
         int pw = 0, ph = 0;
         SDL_Texture* tex = nullptr;  // nullptr: the picture cannot be drawn (reported once)
         size_t bytes = 0;
-        uint64_t used = 0;            // the frame it was last drawn in
-        bool coarse = false;          // a stand-in until the sharp one is made
+        uint64_t used = 0;    // the frame it was last drawn in
+        bool coarse = false;  // a stand-in until the sharp one is made
     };
     // Uploads a raster whole and keeps it (packing it unless told not to).
     Entry* insert(const std::string& path, int pw, int ph, SDL_Surface* s, bool coarse, bool packIt = true);
@@ -125,9 +125,9 @@ private:
     SDL_Texture* textureFromPack(const PackedRaster& p);
     void queue(const std::string& path, int pw, int ph);
     void work();
-    void startWorkers();  // with mu_ held
+    void startWorkers();                                    // with mu_ held
     void trimWhenIdle(std::unique_lock<std::mutex>& lock);  // a worker, with mu_ held
-    void takeDone(size_t maxBytes, uint64_t keepFrom);  // keepFrom: as for evict
+    void takeDone(size_t maxBytes, uint64_t keepFrom);      // keepFrom: as for evict
     // One step of the first upload (a texture made, or a band uploaded); false when none waits.
     bool uploadStep(size_t maxBytes, uint64_t keepFrom);
     void collectDone();
@@ -171,14 +171,16 @@ private:
         SDL_Surface* surface = nullptr;
         std::shared_ptr<const PackedRaster> packed;  // when there is no surface
         std::optional<RasterReader> reader;
-        bool packIt = false;     // pack the surface once uploaded
-        size_t held = 0;         // its bytes in the count of rasters in flight
+        bool packIt = false;  // pack the surface once uploaded
+        size_t held = 0;      // its bytes in the count of rasters in flight
         SDL_Texture* tex = nullptr;
         int rows = 0;  // uploaded so far
         bool made() const { return surface || packed; }
         int w() const { return surface ? surface->w : packed->w; }
         int h() const { return surface ? surface->h : packed->h; }
-        size_t rowBytes() const { return surface ? static_cast<size_t>(surface->pitch) : static_cast<size_t>(packed->w) * 4; }
+        size_t rowBytes() const {
+            return surface ? static_cast<size_t>(surface->pitch) : static_cast<size_t>(packed->w) * 4;
+        }
     };
     std::deque<Upload> uploads_;
     std::vector<uint32_t> band_;

@@ -1,8 +1,8 @@
 // The picture cache's packs: rasters let go of, kept packed so a picture
 // seen again comes back without being drawn.
-#include "picture_cache.hpp"
-
 #include <SDL.h>
+
+#include "picture_cache.hpp"
 
 namespace gk {
 
@@ -88,7 +88,8 @@ void PictureCache::pack(const std::string& path, int pw, int ph, SDL_Surface* s)
     const size_t raw = bytesOf(s->w, s->h);
     std::unique_lock lock(mu_);
     auto key = std::make_tuple(path, pw, ph);
-    if (packBudget_ == 0 || !background_ || packs_.count(key) || (toPackBytes_ > 0 && toPackBytes_ + raw > kToPackBytes)) {
+    if (packBudget_ == 0 || !background_ || packs_.count(key) ||
+        (toPackBytes_ > 0 && toPackBytes_ + raw > kToPackBytes)) {
         lock.unlock();
         SDL_FreeSurface(s);
         return;

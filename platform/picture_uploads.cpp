@@ -1,11 +1,11 @@
 // The picture cache's uploads: finished background rasters become textures
 // a band of rows at a time, spread over frames or fitted into the waits
 // between them.
-#include "picture_cache.hpp"
-
 #include <SDL.h>
 
 #include <algorithm>
+
+#include "picture_cache.hpp"
 
 namespace gk {
 
@@ -53,8 +53,10 @@ bool PictureCache::uploadStep(size_t maxBytes, uint64_t keepFrom) {
         for (auto& e : it->second) have = have || (e.pw == u.pw && e.ph == u.ph && !e.coarse) || !e.tex;
     if (have || !u.made()) {
         if (u.tex) SDL_DestroyTexture(u.tex), bytes_ -= bytesOf(u.pw, u.ph);
-        if (u.surface) SDL_FreeSurface(u.surface);
-        else if (!have) insert(u.path, u.pw, u.ph, nullptr, false);  // reported once, and not tried again
+        if (u.surface)
+            SDL_FreeSurface(u.surface);
+        else if (!have)
+            insert(u.path, u.pw, u.ph, nullptr, false);  // reported once, and not tried again
         finished();
         return true;
     }
@@ -78,7 +80,7 @@ bool PictureCache::uploadStep(size_t maxBytes, uint64_t keepFrom) {
     const auto t0 = std::chrono::steady_clock::now();
     if (!u.tex) {
         if (u.surface) u.surface = inFormat(u.surface, uploadFormat_);  // rasters made ahead come as they were drawn
-        evict(keepFrom, bytesOf(u.pw, u.ph));  // room for it before it comes
+        evict(keepFrom, bytesOf(u.pw, u.ph));                           // room for it before it comes
         if (u.made()) u.tex = SDL_CreateTexture(r_, uploadFormat_, SDL_TEXTUREACCESS_STATIC, u.w(), u.h());
         if (!u.tex) return whole();
         bytes_ += bytesOf(u.pw, u.ph);
@@ -92,7 +94,8 @@ bool PictureCache::uploadStep(size_t maxBytes, uint64_t keepFrom) {
     const int n = static_cast<int>(std::clamp<size_t>(most / rowBytes, 1, static_cast<size_t>(u.h() - u.rows)));
     SDL_Rect band{0, u.rows, u.w(), n};
     if (u.surface) {
-        SDL_UpdateTexture(u.tex, &band, static_cast<const Uint8*>(u.surface->pixels) + static_cast<size_t>(u.rows) * rowBytes,
+        SDL_UpdateTexture(u.tex, &band,
+                          static_cast<const Uint8*>(u.surface->pixels) + static_cast<size_t>(u.rows) * rowBytes,
                           static_cast<int>(rowBytes));
     } else {
         const size_t need = static_cast<size_t>(n) * static_cast<size_t>(u.w());
@@ -136,7 +139,7 @@ void PictureCache::takeDone(size_t maxBytes, uint64_t keepFrom) {
         size_t step = !u.made() ? 0
                       : !u.tex  ? bytesOf(u.pw, u.ph)
                                 : std::min({maxBytes - spent, static_cast<size_t>(u.h() - u.rows) * u.rowBytes(),
-                                            u.surface ? SIZE_MAX : std::max(kBandBytes, u.rowBytes())});
+                                           u.surface ? SIZE_MAX : std::max(kBandBytes, u.rowBytes())});
         uploadStep(maxBytes - spent, keepFrom);
         spent += std::max<size_t>(step, 1);
     }
@@ -178,8 +181,10 @@ void PictureCache::endFrame() {
     if (uploads_.empty()) framesWaiting_ = 0;
     const bool upload = !idleWork_ || ++framesWaiting_ > 3;
     const bool letGo = !idleWork_ || ++framesWithoutIdle_ > 3;
-    if (holdUploads_) holdUploads_ = false;
-    else if (upload) takeDone(kUploadBytesPerFrame, frame_);
+    if (holdUploads_)
+        holdUploads_ = false;
+    else if (upload)
+        takeDone(kUploadBytesPerFrame, frame_);
     if (letGo) evict(frame_);
     peak_ = std::max(peak_, bytes_);
     std::lock_guard lock(mu_);

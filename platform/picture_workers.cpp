@@ -1,10 +1,10 @@
 // The picture cache's background workers: big rasters drawn (and packed)
 // off the frame's thread, a few screens' worth in flight at most.
-#include "picture_cache.hpp"
-
 #include <SDL.h>
 
 #include <algorithm>
+
+#include "picture_cache.hpp"
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -119,8 +119,10 @@ void PictureCache::work() {
                 auto packed = std::make_shared<PackedRaster>(
                     packPictureInBands(lib_, job.path, job.pw, job.ph, uploadFormat_, kBandBytes));
                 job.packTried = packed->w > 0;
-                if (packed->small(bytesOf(packed->w, packed->h))) job.packed = std::move(packed);
-                else if (packed->w > 0) job.surface = unpackRaster(*packed);
+                if (packed->small(bytesOf(packed->w, packed->h)))
+                    job.packed = std::move(packed);
+                else if (packed->w > 0)
+                    job.surface = unpackRaster(*packed);
             }
             if (!job.packed && !job.surface) makeRaster(lib_, job);
             job.surface = inFormat(job.surface, uploadFormat_);
@@ -137,7 +139,9 @@ void PictureCache::work() {
         lock.lock();
         --running_;
         // Packed, it holds only its pack's bytes: the next raster may start.
-        const size_t held = job.surface ? bytesOf(job.surface->w, job.surface->h) : job.packed ? job.packed->bytes() : 0;
+        const size_t held = job.surface  ? bytesOf(job.surface->w, job.surface->h)
+                            : job.packed ? job.packed->bytes()
+                                         : 0;
         inflight_ = inflight_ - std::min(inflight_, job.held) + held;
         job.held = held;
         done_.push_back(std::move(job));
@@ -162,7 +166,8 @@ void PictureCache::finishBackground() {
         {
             std::unique_lock lock(mu_);
             // Uploads waiting hold back the workers (their rasters count as in flight): they go first.
-            idle_.wait(lock, [this] { return running_ == 0 && (todo_.empty() || !done_.empty() || !uploads_.empty()); });
+            idle_.wait(lock,
+                       [this] { return running_ == 0 && (todo_.empty() || !done_.empty() || !uploads_.empty()); });
             if (todo_.empty() && done_.empty() && uploads_.empty()) return;
         }
         takeDone(SIZE_MAX, frame_ - 1);

@@ -108,8 +108,10 @@ bool RasterReader::rows(uint32_t* dst, size_t pitchPx, int n) {
             const size_t need = run ? 1 : count;
             if (word_ + 1 + need > w.size()) return false;
             const size_t k = std::min(count - taken_, width - x);
-            if (run) std::fill_n(dst + x, k, w[word_ + 1]);
-            else std::memcpy(dst + x, &w[word_ + 1 + taken_], k * 4);
+            if (run)
+                std::fill_n(dst + x, k, w[word_ + 1]);
+            else
+                std::memcpy(dst + x, &w[word_ + 1 + taken_], k * 4);
             x += k;
             taken_ += k;
             if (taken_ == count) word_ += 1 + need, taken_ = 0;

@@ -157,8 +157,9 @@ SDL_Surface* drawFilled(const AssetLibrary& lib, const std::string& path, int pw
     }
     // The root sized to the raster, its view box stretched to fill it.
     char head[256];
-    std::snprintf(head, sizeof head, "<svg width=\"%d\" height=\"%d\" viewBox=\"%.9g %.9g %.9g %.9g\" preserveAspectRatio=\"none\"",
-                  pw, ph, vx, vy, vw, vh);
+    std::snprintf(head, sizeof head,
+                  "<svg width=\"%d\" height=\"%d\" viewBox=\"%.9g %.9g %.9g %.9g\" preserveAspectRatio=\"none\"", pw,
+                  ph, vx, vy, vw, vh);
     const std::string svg = withRoot(text, root, head);
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, pw, ph) : nullptr;
@@ -184,7 +185,8 @@ SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, 
     if (const auto hash = path.find('#'); hash != std::string::npos) {
         // A part of a picture (pictureRegion()).
         double region[4];
-        if (std::sscanf(path.c_str() + hash + 1, "%lf,%lf,%lf,%lf", &region[0], &region[1], &region[2], &region[3]) != 4 ||
+        if (std::sscanf(path.c_str() + hash + 1, "%lf,%lf,%lf,%lf", &region[0], &region[1], &region[2], &region[3]) !=
+                4 ||
             !(region[2] > 0) || !(region[3] > 0))
             return nullptr;
         return drawFilled(lib, path.substr(0, hash), pw, ph, region);
@@ -206,7 +208,8 @@ SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, 
 void makeRaster(const AssetLibrary& lib, RasterJob& j, unsigned threads) {
     j.surface = j.packed ? unpackRaster(*j.packed) : nullptr;
     if (!j.surface)
-        j.surface = j.fill ? rasteriseFilled(lib, j.path, j.pw, j.ph) : rasterisePicture(lib, j.path, j.pw, j.ph, threads);
+        j.surface =
+            j.fill ? rasteriseFilled(lib, j.path, j.pw, j.ph) : rasterisePicture(lib, j.path, j.pw, j.ph, threads);
     if (j.format) j.surface = inFormat(j.surface, j.format);
 }
 
@@ -236,8 +239,7 @@ void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
     workers = std::min<unsigned>(workers, static_cast<unsigned>(order.size()));
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i = next++; i < order.size(); i = next++)
-            makeRaster(lib, *order[i]);
+        for (size_t i = next++; i < order.size(); i = next++) makeRaster(lib, *order[i]);
     };
     std::vector<std::thread> pool;
     for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);

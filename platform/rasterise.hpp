@@ -2,6 +2,9 @@
 // Drawing pictures into rasters: one picture's SVG at a pixel size (whole,
 // stretched to fill, a part of it, or a band of rows at a time into a pack),
 // and a frame's missing pictures on worker threads.
+#include <SDL_render.h>
+#include <SDL_surface.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -10,16 +13,13 @@
 #include "assets.hpp"
 #include "raster_pack.hpp"
 
-#include <SDL_render.h>
-#include <SDL_surface.h>
-
 namespace gk {
 
 // A picture to rasterise at a pixel size.
 struct RasterJob {
     std::string path;
     int pw = 0, ph = 0;
-    SDL_Surface* surface = nullptr;  // the result
+    SDL_Surface* surface = nullptr;              // the result
     std::shared_ptr<const PackedRaster> packed;  // when set, unpacked instead of drawn from its SVG
     bool packTried = false;  // the raster was offered for packing (where it packed small, only the pack is left)
     size_t held = 0;         // its bytes in the cache's count of rasters in flight

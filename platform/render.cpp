@@ -4,8 +4,8 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -54,9 +54,7 @@ Renderer::Renderer(SDL_Renderer* r, const AssetLibrary& lib) : r_(r), cache_(r, 
     cache_.setPackBudget(packBudget(scale_));
 }
 
-Renderer::~Renderer() {
-    clearCache();
-}
+Renderer::~Renderer() { clearCache(); }
 
 void Renderer::clearCache() {
     cache_.clear();
@@ -97,14 +95,16 @@ size_t textBudget(double outputScale) {
     // keeps only its inked columns and rows). Between 1 and 2.5 MiB: on the
     // biggest screens fewer labels are kept, so their memory does not grow
     // with the screen.
-    return std::clamp<size_t>(static_cast<size_t>(kStageWidth * kStageHeight * outputScale * outputScale),
-                              1u << 20, 5u << 19);
+    return std::clamp<size_t>(static_cast<size_t>(kStageWidth * kStageHeight * outputScale * outputScale), 1u << 20,
+                              5u << 19);
 }
 
 namespace {
 // A picture's raster size at a drawn scale: exact, so a still picture is
 // copied pixel for pixel.
-std::pair<int, int> pixelSize(double w, double h, double s) { return {side(w * s - 1e-6, 4096), side(h * s - 1e-6, 4096)}; }
+std::pair<int, int> pixelSize(double w, double h, double s) {
+    return {side(w * s - 1e-6, 4096), side(h * s - 1e-6, 4096)};
+}
 
 }  // namespace
 
@@ -178,7 +178,8 @@ void Renderer::drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h
     if (m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0) {
         // Unrotated: a plain copy, which every renderer does fastest.
         double x0 = m.tx, y0 = m.ty, x1 = m.tx + m.a * w, y1 = m.ty + m.d * h;
-        if (pw > 0 && std::fabs(std::fabs(m.a * w) * scale_ - pw) < 1.5 && std::fabs(std::fabs(m.d * h) * scale_ - ph) < 1.5) {
+        if (pw > 0 && std::fabs(std::fabs(m.a * w) * scale_ - pw) < 1.5 &&
+            std::fabs(std::fabs(m.d * h) * scale_ - ph) < 1.5) {
             // A raster made for this size lands on whole output pixels at its own
             // size, so the copy needs no scaling (a quarter pixel in, against rounding).
             double l = std::min(x0, x1), t = std::min(y0, y1);
@@ -196,8 +197,10 @@ void Renderer::drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h
         Uint8 a = static_cast<Uint8>(std::clamp(alpha * 255.0, 0.0, 255.0));
         SDL_SetTextureBlendMode(tex, a == 255 && isOpaque(tex) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetTextureAlphaMod(tex, a);
-        if (flip) SDL_RenderCopyExF(r_, tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-        else SDL_RenderCopyF(r_, tex, nullptr, &dst);
+        if (flip)
+            SDL_RenderCopyExF(r_, tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        else
+            SDL_RenderCopyF(r_, tex, nullptr, &dst);
         return;
     }
     Color white{255, 255, 255, 255};
@@ -274,12 +277,19 @@ SDL_Rect inkedBox(SDL_Surface* s) {
     const Uint32 amask = s->format->Amask;
     int x0 = s->w, x1 = -1, y0 = -1, y1 = -1;
     for (int y = 0; y < s->h; ++y) {
-        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+        auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
         bool inked = x1 >= 0 && std::any_of(row + x0, row + x1 + 1, [&](Uint32 p) { return p & amask; });
         for (int x = 0; x < x0; ++x)
-            if (row[x] & amask) { x0 = x, inked = true; break; }
+            if (row[x] & amask) {
+                x0 = x, inked = true;
+                break;
+            }
         for (int x = s->w - 1; x > x1; --x)
-            if (row[x] & amask) { x1 = x, inked = true; break; }
+            if (row[x] & amask) {
+                x1 = x, inked = true;
+                break;
+            }
         if (inked) y1 = y, y0 = y0 < 0 ? y : y0;
     }
     if (x1 < x0) return {0, 0, 0, 0};
@@ -502,8 +512,10 @@ void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) 
             break;
         }
         case Kind::Text:
-            if (lookOnly_) lookForLabel(static_cast<TextField&>(o), m);
-            else drawText(static_cast<TextField&>(o), m, alpha);
+            if (lookOnly_)
+                lookForLabel(static_cast<TextField&>(o), m);
+            else
+                drawText(static_cast<TextField&>(o), m, alpha);
             break;
         case Kind::Rect:
             if (!lookOnly_) drawRect(static_cast<RectShape&>(o), m, alpha);
@@ -516,7 +528,8 @@ void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) 
                 SDL_RenderGeometry(r_, nullptr, v, 3, nullptr, 0);
             }
             break;
-        default: break;
+        default:
+            break;
     }
     for (auto& c : o.children()) drawObject(*c, m, alpha);
 }
@@ -555,7 +568,8 @@ void Renderer::drawFrame(DisplayObject& root, DisplayObject* edge) {
     while (textBytes_ > textBytesKept) {
         auto oldest = texts_.end();
         for (auto it = texts_.begin(); it != texts_.end(); ++it)
-            if (it->second.used < frameNo_ && it->second.tex && (oldest == texts_.end() || it->second.used < oldest->second.used))
+            if (it->second.used < frameNo_ && it->second.tex &&
+                (oldest == texts_.end() || it->second.used < oldest->second.used))
                 oldest = it;
         if (oldest == texts_.end()) break;
         SDL_DestroyTexture(oldest->second.tex);
@@ -566,8 +580,8 @@ void Renderer::drawFrame(DisplayObject& root, DisplayObject* edge) {
 }
 
 std::string saveScreenshot(DisplayObject& root, const AssetLibrary& lib, const std::string& file) {
-    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kStageWidth),
-                                                       static_cast<int>(kStageHeight), 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kStageWidth), static_cast<int>(kStageHeight),
+                                                       32, SDL_PIXELFORMAT_RGBA32);
     if (!surf) return std::string("cannot make a picture: ") + SDL_GetError();
     SDL_Renderer* sr = SDL_CreateSoftwareRenderer(surf);
     if (!sr) {
@@ -593,16 +607,16 @@ void checkPicturesDraw(AssetLibrary& lib) {
         for (auto& it : s.items)
             if (it.kind == ItemKind::Picture && it.w > 0) pics.emplace_back(it.ref, name);
     std::sort(pics.begin(), pics.end());
-    pics.erase(std::unique(pics.begin(), pics.end(),
-                           [](auto& a, auto& b) { return a.first == b.first; }),
-               pics.end());
+    pics.erase(std::unique(pics.begin(), pics.end(), [](auto& a, auto& b) { return a.first == b.first; }), pics.end());
     for (auto& [path, sym] : pics) {
         SDL_RWops* rw = SDL_RWFromFile(lib.fullPath(path).c_str(), "rb");
         if (!rw) continue;  // already reported as missing
         SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, 32, 32);
         SDL_RWclose(rw);
-        if (!s) lib.addProblem(path, "picture in symbol '" + sym + "'", std::string("cannot be drawn: ") + IMG_GetError());
-        else SDL_FreeSurface(s);
+        if (!s)
+            lib.addProblem(path, "picture in symbol '" + sym + "'", std::string("cannot be drawn: ") + IMG_GetError());
+        else
+            SDL_FreeSurface(s);
     }
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 // Draws the display tree through an SDL_Renderer: the window's renderer, or
 // a software renderer on a surface for screenshots and benchmarks.
+#include <SDL_render.h>
+
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "assets.hpp"
 #include "display.hpp"
 #include "picture_cache.hpp"
-
-#include <SDL_render.h>
-#include <vector>
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -147,7 +147,7 @@ private:
         int tw = 0, th = 0;
         int boxW = 0, boxH = 0;  // the label's full size
         int left = 0, top = 0;   // where its inked part starts in it
-        uint64_t used = 0;  // the frame it was last drawn in
+        uint64_t used = 0;       // the frame it was last drawn in
     };
     std::map<std::string, TextEntry, std::less<>> texts_;
     void keepLabel(TextEntry& e, const LabelJob& j);  // the label's texture and sizes, from its pixels

@@ -128,8 +128,6 @@ void Stage::visitPlayheads(DisplayObject* obj) {
     walk_.resize(from);
 }
 
-double Stage::random() {
-    return static_cast<double>(rng_() >> 11) * (1.0 / 9007199254740992.0);
-}
+double Stage::random() { return static_cast<double>(rng_() >> 11) * (1.0 / 9007199254740992.0); }
 
 }  // namespace gk

@@ -34,12 +34,12 @@ constexpr double kStageWidth = 1280;
 constexpr double kStageHeight = 720;
 
 // Key codes the game uses: A = 65 ... Z = 90.
-constexpr int kKeyA = 65, kKeyD = 68, kKeyE = 69, kKeyP = 80, kKeyQ = 81, kKeyR = 82, kKeyS = 83,
-              kKeyW = 87, kKeyX = 88, kKeyZ = 90;
+constexpr int kKeyA = 65, kKeyD = 68, kKeyE = 69, kKeyP = 80, kKeyQ = 81, kKeyR = 82, kKeyS = 83, kKeyW = 87,
+              kKeyX = 88, kKeyZ = 90;
 // Keys of the menus and the pause: Escape (also a device's back key), Tab,
 // Enter, Shift and the four arrows.
-constexpr int kKeyEscape = 27, kKeyTab = 9, kKeyEnter = 13, kKeyShift = 16, kKeyLeft = 37, kKeyUp = 38,
-              kKeyRight = 39, kKeyDown = 40;
+constexpr int kKeyEscape = 27, kKeyTab = 9, kKeyEnter = 13, kKeyShift = 16, kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39,
+              kKeyDown = 40;
 // One of those: never a step's "any key".
 constexpr bool isMenuKey(int code) {
     return code == kKeyEscape || code == kKeyTab || code == kKeyEnter || code == kKeyShift ||
@@ -61,10 +61,8 @@ class ClassRegistry {
 public:
     void add(ClassInfo info) { classes_[info.name] = std::move(info); }
     template <class T>
-    void add(const std::string& name, std::vector<std::string> callbacks = {},
-             std::vector<std::string> needs = {}) {
-        add(ClassInfo{name, [] { return std::make_shared<T>(); }, std::move(callbacks),
-                      std::move(needs)});
+    void add(const std::string& name, std::vector<std::string> callbacks = {}, std::vector<std::string> needs = {}) {
+        add(ClassInfo{name, [] { return std::make_shared<T>(); }, std::move(callbacks), std::move(needs)});
     }
     const ClassInfo* find(const std::string& name) const {
         auto it = classes_.find(name);
@@ -135,8 +133,7 @@ enum class TweenProp { X, Y, ScaleX, ScaleY, Scale, Alpha, Rotation, LookScale }
 
 class Stage {
 public:
-    Stage(const AssetLibrary& lib, const ClassRegistry& reg, SoundSink& sound,
-          uint64_t seed = 1);
+    Stage(const AssetLibrary& lib, const ClassRegistry& reg, SoundSink& sound, uint64_t seed = 1);
     ~Stage();
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
@@ -361,13 +358,13 @@ private:
 
     // Screens, counted by sceneChanged: every press belongs to the one it began on.
     int64_t scene_ = 0;
-    int64_t pressScene_ = -1;      // the screen the pointer's press began on (-1: none)
-    bool sceneUndrawn_ = false;    // the new screen has not been shown in a frame yet
-    int tapDispatch_ = 0;          // inside a press's or release's handlers
-    bool tapChangedScene_ = false; // ... and one of them changed the screen
-    int64_t settleUntil_ = 0;      // clock: presses near settleAt_ reach nothing before this
+    int64_t pressScene_ = -1;       // the screen the pointer's press began on (-1: none)
+    bool sceneUndrawn_ = false;     // the new screen has not been shown in a frame yet
+    int tapDispatch_ = 0;           // inside a press's or release's handlers
+    bool tapChangedScene_ = false;  // ... and one of them changed the screen
+    int64_t settleUntil_ = 0;       // clock: presses near settleAt_ reach nothing before this
     Vec2 settleAt_;
-    bool settleAtRelease_ = false; // a press changed the screen: the gap runs from its release
+    bool settleAtRelease_ = false;  // a press changed the screen: the gap runs from its release
     void tapEnded();
     void settleFromHere();
     void releaseTap(const std::vector<ObjPtr>& pressChain);
@@ -383,8 +380,8 @@ private:
         Vec2 at;
         std::vector<ObjPtr> hover;
         bool primary;
-        ObjPtr begun;  // what the touch began on
-        int64_t scene; // the screen it began on (-1: none)
+        ObjPtr begun;   // what the touch began on
+        int64_t scene;  // the screen it began on (-1: none)
     };
     std::map<int, TouchPoint> touches_;
     TouchMode touchMode_ = TouchMode::Gesture;

@@ -1,8 +1,8 @@
 // The stage's registries: per-frame updates, key handlers, interval timers and
 // tilt samplers, each by owner, and their listing for scripts and checks.
-#include "stage.hpp"
-
 #include <algorithm>
+
+#include "stage.hpp"
 
 namespace gk {
 
@@ -39,8 +39,7 @@ void Stage::dispatchFrames() {
     }
 }
 
-void Stage::addKey(DisplayObject* owner, bool down, const std::string& name,
-                   std::function<void(int)> fn) {
+void Stage::addKey(DisplayObject* owner, bool down, const std::string& name, std::function<void(int)> fn) {
     for (auto& s : keySubs_)
         if (s.alive && s.owner.get() == owner && s.down == down && s.name == name) {
             s.fn = std::move(fn);
@@ -60,8 +59,8 @@ void Stage::removeKey(DisplayObject* owner, bool down, const std::string& name) 
 int Stage::startTimer(DisplayObject* owner, double ms, std::function<void()> fn) {
     int64_t period = std::max<int64_t>(1, std::llround(ms * kClockPerMs));
     int id = nextId_++;
-    timers_.push_back({id, owner ? owner->shared_from_this() : nullptr, period, clock_ + period,
-                       std::move(fn), true, false, nullptr});
+    timers_.push_back({id, owner ? owner->shared_from_this() : nullptr, period, clock_ + period, std::move(fn), true,
+                       false, nullptr});
     return id;
 }
 
@@ -114,24 +113,23 @@ void Stage::fireTimers() {
 }
 
 int Stage::frameHandlerCount() const {
-    return static_cast<int>(std::count_if(frameSubs_.begin(), frameSubs_.end(),
-                                          [](const FrameSub& s) { return s.alive; }));
+    return static_cast<int>(
+        std::count_if(frameSubs_.begin(), frameSubs_.end(), [](const FrameSub& s) { return s.alive; }));
 }
 int Stage::timerCount() const {
-    return static_cast<int>(std::count_if(timers_.begin(), timers_.end(),
-                                          [](const Timer& t) { return t.alive && !t.tilt; }));
+    return static_cast<int>(
+        std::count_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.alive && !t.tilt; }));
 }
 int Stage::tiltCount() const {
-    return static_cast<int>(std::count_if(timers_.begin(), timers_.end(),
-                                          [](const Timer& t) { return t.alive && t.tilt; }));
+    return static_cast<int>(
+        std::count_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.alive && t.tilt; }));
 }
 bool Stage::tiltSampled() const {
     return std::any_of(timers_.begin(), timers_.end(),
                        [&](const Timer& t) { return t.alive && t.tilt && !(t.owner && held(t.owner.get())); });
 }
 int Stage::keyHandlerCount() const {
-    return static_cast<int>(std::count_if(keySubs_.begin(), keySubs_.end(),
-                                          [](const KeySub& s) { return s.alive; }));
+    return static_cast<int>(std::count_if(keySubs_.begin(), keySubs_.end(), [](const KeySub& s) { return s.alive; }));
 }
 
 std::vector<std::string> Stage::describeHandlers(bool offStageOnly) const {

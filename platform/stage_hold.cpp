@@ -1,8 +1,8 @@
 // Holding a part of the tree still (a paused dish under its pause card), and
 // letting it go: the keys and the press let go of meanwhile reach it then.
-#include "stage.hpp"
-
 #include <set>
+
+#include "stage.hpp"
 
 namespace gk {
 
@@ -54,7 +54,6 @@ void Stage::release() {
         }
     }
 }
-
 
 bool Stage::held(const DisplayObject* o) const {
     if (!holdOn_) return false;

@@ -1,12 +1,11 @@
 // Input routing: the pointer (roll-over along its path, press, release,
 // drag, swipe), touch points in both modes and keys, to the handlers of the
 // objects they reach.
-#include "stage.hpp"
-
 #include <algorithm>
 #include <cmath>
 
 #include "hit_test.hpp"
+#include "stage.hpp"
 
 namespace gk {
 
@@ -185,8 +184,8 @@ void Stage::pointerMove(double x, double y) {
         return;
     }
     samplePointerPath({x, y}, [&](Vec2 p) {
-        bool mouseTouch = touchMode_ == TouchMode::TouchPoint && pointerDown_ && touches_.count(0) &&
-                          !touches_[0].primary;
+        bool mouseTouch =
+            touchMode_ == TouchMode::TouchPoint && pointerDown_ && touches_.count(0) && !touches_[0].primary;
         pointerAt(p);
         if (mouseTouch) {
             touches_[0].at = p;
@@ -217,8 +216,10 @@ void Stage::settleFromHere() {
 void Stage::tapEnded() {
     if (--tapDispatch_ > 0 || !tapChangedScene_) return;
     tapChangedScene_ = false;
-    if (pointerDown_) settleAtRelease_ = true;  // changed by the press: the gap runs from its release
-    else settleFromHere();
+    if (pointerDown_)
+        settleAtRelease_ = true;  // changed by the press: the gap runs from its release
+    else
+        settleFromHere();
 }
 
 void Stage::pointerDown() {
@@ -273,8 +274,7 @@ void Stage::pointerUp() {
         auto hover = touches_[0].hover;
         const bool sameScene = touches_[0].scene == scene_;
         touches_.erase(0);
-        if (sameScene && (!begun || begun->onStage()))
-            bubble(Ev::TouchEnd, hitTest(pointer_), pointer_, 0);
+        if (sameScene && (!begun || begun->onStage())) bubble(Ev::TouchEnd, hitTest(pointer_), pointer_, 0);
         for (auto& o : hover)
             if (o->listensFor(Ev::TouchRollOut) && o->onStage() && !held(o.get())) {
                 Event e;
@@ -294,8 +294,8 @@ void Stage::releaseTap(const std::vector<ObjPtr>& pressChain) {
     if (touchMode_ == TouchMode::Gesture && !pressChain.empty()) {
         double dx = pointer_.x - pressAt_.x, dy = pointer_.y - pressAt_.y;
         int sx = swipeDir(dx, dy), sy = swipeDir(dy, dx);
-        bool takesSwipe = std::any_of(pressChain.begin(), pressChain.end(),
-                                      [](const ObjPtr& o) { return o->listensFor(Ev::Swipe); });
+        bool takesSwipe =
+            std::any_of(pressChain.begin(), pressChain.end(), [](const ObjPtr& o) { return o->listensFor(Ev::Swipe); });
         if ((sx || sy) && takesSwipe) {
             bubble(Ev::Swipe, pressChain.front().get(), pressAt_, 0, sx, sy);
             return;
@@ -312,8 +312,8 @@ void Stage::releaseTap(const std::vector<ObjPtr>& pressChain) {
     e.stage = pointer_;
     e.target = t;
     for (auto& o : releaseChain) {
-        bool pressed = std::any_of(pressChain.begin(), pressChain.end(),
-                                   [&](const ObjPtr& q) { return q.get() == o.get(); });
+        bool pressed =
+            std::any_of(pressChain.begin(), pressChain.end(), [&](const ObjPtr& q) { return q.get() == o.get(); });
         if (pressed && o->listensFor(Ev::Click) && o->onStage() && !held(o.get())) o->dispatch(e);
     }
 }
@@ -345,8 +345,7 @@ void Stage::touchBegin(int id, double x, double y) {
     if (away_) return;  // away, no input reaches the game
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     if (touches_.count(id)) touchEnd(id, touches_[id].at.x, touches_[id].at.y);
-    bool primary = std::none_of(touches_.begin(), touches_.end(),
-                                [](const auto& kv) { return kv.second.primary; }) &&
+    bool primary = std::none_of(touches_.begin(), touches_.end(), [](const auto& kv) { return kv.second.primary; }) &&
                    !pointerDown_;
     const bool settling = pressesSettling({x, y});
     touches_[id] = {{x, y}, {}, primary, nullptr, settling ? -1 : scene_};

@@ -1,8 +1,8 @@
 // The back-out tween of one numeric property.
-#include "stage.hpp"
-
 #include <algorithm>
 #include <cmath>
+
+#include "stage.hpp"
 
 namespace gk {
 
@@ -14,14 +14,30 @@ double backOut(double t) {
 }
 void setProp(DisplayObject& o, TweenProp p, double v) {
     switch (p) {
-        case TweenProp::X: o.x = v; break;
-        case TweenProp::Y: o.y = v; break;
-        case TweenProp::ScaleX: o.scaleX = v; break;
-        case TweenProp::ScaleY: o.scaleY = v; break;
-        case TweenProp::Scale: o.scaleX = o.scaleY = v; break;
-        case TweenProp::Alpha: o.alpha = v; break;
-        case TweenProp::Rotation: o.rotation = v; break;
-        case TweenProp::LookScale: o.lookScale = v; break;
+        case TweenProp::X:
+            o.x = v;
+            break;
+        case TweenProp::Y:
+            o.y = v;
+            break;
+        case TweenProp::ScaleX:
+            o.scaleX = v;
+            break;
+        case TweenProp::ScaleY:
+            o.scaleY = v;
+            break;
+        case TweenProp::Scale:
+            o.scaleX = o.scaleY = v;
+            break;
+        case TweenProp::Alpha:
+            o.alpha = v;
+            break;
+        case TweenProp::Rotation:
+            o.rotation = v;
+            break;
+        case TweenProp::LookScale:
+            o.lookScale = v;
+            break;
     }
 }
 bool sameProp(TweenProp a, TweenProp b) {
@@ -33,9 +49,7 @@ bool sameProp(TweenProp a, TweenProp b) {
 
 void Stage::tween(DisplayObject* target, TweenProp prop, double from, double to, int frames) {
     tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
-                                 [&](const Tween& t) {
-                                     return t.target.get() == target && sameProp(t.prop, prop);
-                                 }),
+                                 [&](const Tween& t) { return t.target.get() == target && sameProp(t.prop, prop); }),
                   tweens_.end());
     setProp(*target, prop, from);
     if (frames <= 0) {
@@ -55,12 +69,10 @@ void Stage::stepTweens() {
     for (auto& t : tweens_) {
         if (held(t.target.get())) continue;
         ++t.step;
-        double v = t.step >= t.frames ? t.to
-                                      : t.from + (t.to - t.from) * backOut(double(t.step) / t.frames);
+        double v = t.step >= t.frames ? t.to : t.from + (t.to - t.from) * backOut(double(t.step) / t.frames);
         setProp(*t.target, t.prop, v);
     }
-    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
-                                 [](const Tween& t) { return t.step >= t.frames; }),
+    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return t.step >= t.frames; }),
                   tweens_.end());
 }
 

@@ -37,9 +37,11 @@ StageView fitStage(SDL_Renderer* r) {
 
 Vec2 pointerOnStage(const SDL_Event& e, const StageView& v) {
     switch (e.type) {
-        case SDL_MOUSEMOTION: return v.toStage(e.motion.x, e.motion.y);
+        case SDL_MOUSEMOTION:
+            return v.toStage(e.motion.x, e.motion.y);
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: return v.toStage(e.button.x, e.button.y);
+        case SDL_MOUSEBUTTONUP:
+            return v.toStage(e.button.x, e.button.y);
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
         case SDL_FINGERMOTION:
@@ -49,7 +51,8 @@ Vec2 pointerOnStage(const SDL_Event& e, const StageView& v) {
             // the float's noise is not.
             return v.toStage(std::round(static_cast<double>(e.tfinger.x) * v.areaW * 100) / 100,
                              std::round(static_cast<double>(e.tfinger.y) * v.areaH * 100) / 100);
-        default: return {};
+        default:
+            return {};
     }
 }
 

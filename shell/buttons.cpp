@@ -183,8 +183,8 @@ void ButtonFeel::unpress(Entry& e) {
 std::vector<std::pair<DisplayObject*, DisplayObject*>> ButtonFeel::tappable() const {
     std::vector<std::pair<DisplayObject*, DisplayObject*>> out;
     for (auto& e : entries_)
-        if (auto b = e.button.lock(); b && !e.choose && b->listens() && b->onStage() && takesTaps(b.get()) &&
-            !root_.stage().held(b.get()))
+        if (auto b = e.button.lock();
+            b && !e.choose && b->listens() && b->onStage() && takesTaps(b.get()) && !root_.stage().held(b.get()))
             out.emplace_back(b.get(), e.look.lock().get());
     return out;
 }
@@ -352,8 +352,10 @@ void ButtonFeel::keepFocus(const std::vector<DisplayObject*>& all) {
             best = o;
         }
     }
-    if (best) setFocus(best);
-    else focus_.reset();
+    if (best)
+        setFocus(best);
+    else
+        focus_.reset();
 }
 
 // Escape (a device's back key): pauses or resumes a dish; elsewhere it works

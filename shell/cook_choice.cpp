@@ -48,8 +48,7 @@ public:
                 // A keyboard types too: its key of the same character works the on-screen key.
                 game().feel().hotkey(static_cast<unsigned char>(alphabic[n - 1][0]), child(key));
             }
-            for (size_t i = 0; i < kDwell.size(); ++i)
-                game().dwellButton(child(kDwell[i]), [this, i] { dwelt(i); });
+            for (size_t i = 0; i < kDwell.size(); ++i) game().dwellButton(child(kDwell[i]), [this, i] { dwelt(i); });
             // Space, Backspace and Enter work the space bar, delete and done
             // (Escape goes back, as on every screen).
             game().feel().hotkey(kKeySpace, child("btspacebar"));
@@ -130,12 +129,18 @@ private:
     // What a dwell control does once the cursor has rested on it (or Enter chose it).
     void dwelt(size_t over) {
         switch (over) {
-            case 0: append(alphabic.back()); break;
+            case 0:
+                append(alphabic.back());
+                break;
             case 1:
                 if (!name.empty()) setName(name.substr(0, name.size() - 1));
                 break;
-            case 2: backdo(); break;
-            default: done(); break;
+            case 2:
+                backdo();
+                break;
+            default:
+                done();
+                break;
         }
     }
 

@@ -18,10 +18,10 @@ struct Need {
     const char* th;
 };
 const Need kNeeds[] = {
-    {"the bael fruit drink", "น้ำมะตูม"},        {"the lemongrass drink", "น้ำตะไคร้"},
-    {"the pandan drink", "น้ำใบเตย"},            {"mango with sticky rice", "ข้าวเหนียวมะม่วง"},
-    {"the sarim dessert", "ซ่าหริ่ม"},           {"the coconut dumplings", "ขนมต้ม"},
-    {"the papaya salad", "ส้มตำ"},               {"the massaman curry", "แกงมัสมั่น"},
+    {"the bael fruit drink", "น้ำมะตูม"}, {"the lemongrass drink", "น้ำตะไคร้"},
+    {"the pandan drink", "น้ำใบเตย"},    {"mango with sticky rice", "ข้าวเหนียวมะม่วง"},
+    {"the sarim dessert", "ซ่าหริ่ม"},     {"the coconut dumplings", "ขนมต้ม"},
+    {"the papaya salad", "ส้มตำ"},       {"the massaman curry", "แกงมัสมั่น"},
     {"the tom yum soup", "ต้มยำกุ้ง"},
 };
 
@@ -97,7 +97,8 @@ private:
         if (DisplayObject* b = child("nextt")) b->visible = n < pages();
     }
     void backdo() {
-        for (const char* b : {"prevv", "nextt", "tabing", "tabsteps"}) offChild(*this, b, Ev::Release, std::string(b) + "fn");
+        for (const char* b : {"prevv", "nextt", "tabing", "tabsteps"})
+            offChild(*this, b, Ev::Release, std::string(b) + "fn");
         offChild(*this, "btback", Ev::Release, "btbackfn");
         game().callMC("menu");
     }

@@ -17,4 +17,4 @@ struct DishCard {
 };
 // Every card that names a dish, page by page (whether its screen exists or not).
 std::vector<DishCard> dishCards();
-}
+}  // namespace gk

@@ -16,7 +16,10 @@ constexpr double kOffStage = -1000;
 
 GameRoot* GameRoot::get() { return g_root; }
 
-GameRoot::GameRoot() : feel_(std::make_unique<ButtonFeel>(*this)), tiltPad_(std::make_unique<TiltPad>(*this)), records_(std::make_unique<Records>()) {
+GameRoot::GameRoot()
+    : feel_(std::make_unique<ButtonFeel>(*this)),
+      tiltPad_(std::make_unique<TiltPad>(*this)),
+      records_(std::make_unique<Records>()) {
     g_root = this;
     field("charSelect", &charSelect);
     field("roundSlide", &roundSlide);
@@ -134,13 +137,9 @@ bool GameRoot::canOpen(const std::string& cls) const {
     return stage().classes().find(cls) || stage().assets().symbol(cls);
 }
 
-void GameRoot::charFinish() {
-    callMC("choose_menu_forone");
-}
+void GameRoot::charFinish() { callMC("choose_menu_forone"); }
 
-int GameRoot::randomm(int a, int b) {
-    return static_cast<int>(std::floor(stage().random() * (1 + b - a) + a));
-}
+int GameRoot::randomm(int a, int b) { return static_cast<int>(std::floor(stage().random() * (1 + b - a) + a)); }
 
 void GameRoot::playBG(const std::string& sound) {
     if (sound.empty()) return;
@@ -163,11 +162,21 @@ void GameRoot::haptic(Haptic what) {
     if (!feedbackOn || !vibrationOn) return;
     // Short for what comes often, longer for what ends something (docs/decisions.md).
     switch (what) {
-        case Haptic::Slice: stage().vibrate(12); break;
-        case Haptic::Circle: stage().vibrate(20); break;
-        case Haptic::Step: stage().vibrate(35); break;
-        case Haptic::Decoy: stage().vibrate(70); break;
-        case Haptic::Result: stage().vibrate(90); break;
+        case Haptic::Slice:
+            stage().vibrate(12);
+            break;
+        case Haptic::Circle:
+            stage().vibrate(20);
+            break;
+        case Haptic::Step:
+            stage().vibrate(35);
+            break;
+        case Haptic::Decoy:
+            stage().vibrate(70);
+            break;
+        case Haptic::Result:
+            stage().vibrate(90);
+            break;
     }
 }
 

@@ -28,7 +28,8 @@ bool printableName(std::string_view s) {
 // A dish screen's class name as a key: lower case letters, digits and underscores.
 bool dishKey(std::string_view s) {
     if (s.empty() || s.size() > 40) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
 }
 
 // Reads a whole number of an object into `out`, within [lo, hi]; a missing key keeps `out`.
@@ -99,8 +100,9 @@ bool readSettings(const json& s, Settings& out, std::string& why) {
         return false;
     }
     return wholeInto(s, "musicVolume", 0, 100, out.musicVolume, why) &&
-           wholeInto(s, "effectsVolume", 0, 100, out.effectsVolume, why) && flag(s, "feedbackOn", out.feedbackOn, why) &&
-           flag(s, "vibrationOn", out.vibrationOn, why) && flag(s, "leftHanded", out.leftHanded, why);
+           wholeInto(s, "effectsVolume", 0, 100, out.effectsVolume, why) &&
+           flag(s, "feedbackOn", out.feedbackOn, why) && flag(s, "vibrationOn", out.vibrationOn, why) &&
+           flag(s, "leftHanded", out.leftHanded, why);
 }
 
 bool readProfile(const json& p, Profile& out, std::string& why) {
@@ -125,8 +127,10 @@ bool readProfile(const json& p, Profile& out, std::string& why) {
                 return false;
             }
             DishRecord r;
-            if (!wholeInto(rec, "best", 0, kMaxScore, r.best, why) || !wholeInto(rec, "grade", 0, kMaxStars, r.stars, why) ||
-                !wholeInto(rec, "plays", 0, kMaxPlays, r.plays, why) || !wholeInto(rec, "left", 0, kMaxLeftMs, r.left, why)) {
+            if (!wholeInto(rec, "best", 0, kMaxScore, r.best, why) ||
+                !wholeInto(rec, "grade", 0, kMaxStars, r.stars, why) ||
+                !wholeInto(rec, "plays", 0, kMaxPlays, r.plays, why) ||
+                !wholeInto(rec, "left", 0, kMaxLeftMs, r.left, why)) {
                 why = "profile '" + out.name + "', dish '" + key + "': " + why;
                 return false;
             }
@@ -139,8 +143,10 @@ bool readProfile(const json& p, Profile& out, std::string& why) {
             return false;
         }
         FunRecord& r = out.fun;
-        if (!number(*f, "looks", 0, kMaxFunScore, r.looks, why) || !number(*f, "quality", 0, kMaxFunScore, r.quality, why) ||
-            !number(*f, "speed", 0, kMaxFunScore, r.speed, why) || !wholeInto(*f, "plays", 0, kMaxPlays, r.plays, why)) {
+        if (!number(*f, "looks", 0, kMaxFunScore, r.looks, why) ||
+            !number(*f, "quality", 0, kMaxFunScore, r.quality, why) ||
+            !number(*f, "speed", 0, kMaxFunScore, r.speed, why) ||
+            !wholeInto(*f, "plays", 0, kMaxPlays, r.plays, why)) {
             why = "profile '" + out.name + "', fun stuff: " + why;
             return false;
         }
@@ -234,7 +240,8 @@ std::string writeRecords(const RecordsData& data) {
             dishes[key] = {{"best", r.best}, {"grade", r.stars}, {"plays", r.plays}, {"left", r.left}};
         json one = {{"name", p.name}, {"dishes", dishes}};
         if (!(p.fun == FunRecord{}))  // whatever was read is written back, a plate or not
-            one["fun"] = {{"looks", p.fun.looks}, {"quality", p.fun.quality}, {"speed", p.fun.speed}, {"plays", p.fun.plays}};
+            one["fun"] = {
+                {"looks", p.fun.looks}, {"quality", p.fun.quality}, {"speed", p.fun.speed}, {"plays", p.fun.plays}};
         ps.push_back(std::move(one));
     }
     doc["profiles"] = std::move(ps);
@@ -334,7 +341,8 @@ void Records::load() {
     fs::rename(p, bad, ec);
     if (ec) {
         blocked_ = true;
-        notice_ = "Your saved records could not be read (" + why + ") and could not be moved aside; nothing will be saved.";
+        notice_ =
+            "Your saved records could not be read (" + why + ") and could not be moved aside; nothing will be saved.";
     } else {
         notice_ = "Your saved records could not be read (" + why + "). They are kept as " + std::string(kRecordsFile) +
                   ".bad; the game starts with fresh records.";
@@ -392,7 +400,8 @@ void Records::switchTo(std::string_view name) {
 }
 
 bool Records::remove(std::string_view name) {
-    auto it = std::find_if(data_.profiles.begin(), data_.profiles.end(), [&](const Profile& p) { return p.name == name; });
+    auto it =
+        std::find_if(data_.profiles.begin(), data_.profiles.end(), [&](const Profile& p) { return p.name == name; });
     if (it == data_.profiles.end()) return false;
     const bool wasCurrent = it->name == data_.current;
     data_.profiles.erase(it);
@@ -430,8 +439,10 @@ bool Records::recordFun(double looks, double quality, double speed) {
     FunRecord now{fit(looks), fit(quality), fit(speed), r.plays};
     if (r.plays < kMaxPlays) ++now.plays;
     const bool better = r.plays == 0 ? now.total() > 0 : now.total() > r.total();
-    if (better || r.plays == 0) r = now;
-    else r.plays = now.plays;
+    if (better || r.plays == 0)
+        r = now;
+    else
+        r.plays = now.plays;
     return better;
 }
 

@@ -28,10 +28,10 @@ constexpr long long kMaxLeftMs = 3600000;  // an hour of clock, far past any dis
 constexpr double kMaxFunScore = 5;
 
 struct DishRecord {
-    int best = 0;    // best score, 0 to 100
-    int stars = 0;   // grade of that best: 3 for the top grade down to 0 for none
-    int plays = 0;   // how many times the dish reached its result
-    int left = 0;    // best time left on the clock, in the clock's milliseconds
+    int best = 0;   // best score, 0 to 100
+    int stars = 0;  // grade of that best: 3 for the top grade down to 0 for none
+    int plays = 0;  // how many times the dish reached its result
+    int left = 0;   // best time left on the clock, in the clock's milliseconds
     bool operator==(const DishRecord&) const = default;
 };
 

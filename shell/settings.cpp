@@ -26,7 +26,8 @@ struct Switch {
     void (*flip)(GameRoot&);
 };
 const Switch kSwitches[] = {
-    {"feedback", [](const GameRoot& g) { return g.feedbackOn != 0; }, [](GameRoot& g) { g.feedbackOn = g.feedbackOn ? 0 : 1; }},
+    {"feedback", [](const GameRoot& g) { return g.feedbackOn != 0; },
+     [](GameRoot& g) { g.feedbackOn = g.feedbackOn ? 0 : 1; }},
     {"vibration", [](const GameRoot& g) { return g.vibrationOn; }, [](GameRoot& g) { g.vibrationOn = !g.vibrationOn; }},
     {"lefthand", [](const GameRoot& g) { return g.leftHanded; }, [](GameRoot& g) { g.leftHanded = !g.leftHanded; }},
 };
@@ -45,8 +46,10 @@ public:
             for (const Volume& v : kVolumes) {
                 const std::string key = v.key;
                 int GameRoot::*field = v.field;
-                onChild(*this, key + "minus", Ev::Release, key + "minusfn", [this, field](const Event&) { change(field, -kVolumeStep); });
-                onChild(*this, key + "plus", Ev::Release, key + "plusfn", [this, field](const Event&) { change(field, +kVolumeStep); });
+                onChild(*this, key + "minus", Ev::Release, key + "minusfn",
+                        [this, field](const Event&) { change(field, -kVolumeStep); });
+                onChild(*this, key + "plus", Ev::Release, key + "plusfn",
+                        [this, field](const Event&) { change(field, +kVolumeStep); });
                 game().buttons(*this, {(key + "minus").c_str(), (key + "plus").c_str()});
             }
             for (const Switch& s : kSwitches) {
@@ -77,7 +80,8 @@ private:
     void show() {
         const GameRoot& g = game();
         for (const Volume& v : kVolumes)
-            if (auto* t = as<TextField>(child(std::string(v.key) + "value"))) t->text = std::to_string(g.*v.field) + "%";
+            if (auto* t = as<TextField>(child(std::string(v.key) + "value")))
+                t->text = std::to_string(g.*v.field) + "%";
         for (const Switch& s : kSwitches) {
             DisplayObject* sw = child(s.child);
             if (!sw) continue;

@@ -3,11 +3,10 @@
 // complaint and the files it leaves are checked. Windowed runs use SDL's
 // dummy video and audio, so they need no display.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -106,16 +105,23 @@ TEST(CommandLine, AnOutputNeverOverwritesAnInput) {
         std::vector<std::string> args;  // "@NAME": a file of the case's folder
         const char* says;
     } cases[] = {
-        {"the script as its own trace", {"--headless", "--script", "@s.script", "--trace", "@s.script"}, "is the script"},
-        {"the script by another path", {"--headless", "--script", "@s.script", "--trace", "@./sub/../s.script"},
+        {"the script as its own trace",
+         {"--headless", "--script", "@s.script", "--trace", "@s.script"},
          "is the script"},
-        {"a script that is not there", {"--headless", "--script", "@none.script", "--trace", "@keep.txt"},
+        {"the script by another path",
+         {"--headless", "--script", "@s.script", "--trace", "@./sub/../s.script"},
+         "is the script"},
+        {"a script that is not there",
+         {"--headless", "--script", "@none.script", "--trace", "@keep.txt"},
          "cannot read"},
-        {"a demo recorded over itself", {"--demo", "@s.script", "--record", "@s.script", "--frames", "3"}, "is the demo"},
-        {"a trace and a recording in one file", {"--record", "@keep.txt", "--trace", "@keep.txt", "--frames", "3"},
+        {"a demo recorded over itself",
+         {"--demo", "@s.script", "--record", "@s.script", "--frames", "3"},
+         "is the demo"},
+        {"a trace and a recording in one file",
+         {"--record", "@keep.txt", "--trace", "@keep.txt", "--frames", "3"},
          "is also the --trace file"},
-        {"a trace into the asset library", {"--headless", "--script", "@s.script", "--trace", "@lib/library.json",
-                                            "--assets", "@lib"},
+        {"a trace into the asset library",
+         {"--headless", "--script", "@s.script", "--trace", "@lib/library.json", "--assets", "@lib"},
          "lies in the asset library"},
     };
     for (const Case& c : cases) {
@@ -141,8 +147,8 @@ TEST(CommandLine, AnOutputTakesItsPlaceOnlyWhenTheRunEndsWell) {
     Scratch t("done");
     t.write("keep.txt", kKept);
     const std::string good = t.write("good.script", "start\nframes 2\n");
-    Ran r = t.run({"--headless", "--script", t.write("bad.script", "start\nframes 2\ndance\n"), "--trace",
-                   t.path("keep.txt")});
+    Ran r = t.run(
+        {"--headless", "--script", t.write("bad.script", "start\nframes 2\ndance\n"), "--trace", t.path("keep.txt")});
     expectOneLine(r, 2, "script line 3: unknown command 'dance'", "a script that fails");
     EXPECT_EQ(slurp(t.dir / "keep.txt"), kKept);
     EXPECT_NE(slurp(t.dir / "keep.txt.partial").find("frame 2 "), std::string::npos) << "what the run wrote is kept";
@@ -172,17 +178,25 @@ TEST(CommandLine, InputThatCannotBeReadIsAnError) {
         const char* says;
     } cases[] = {
         {"a folder as the script", {"--headless", "--script", t.path("folder")}, "/dev/null", "is a folder"},
-        {"an endless script", {"--headless", "--script", "/dev/zero"}, "/dev/null",
+        {"an endless script",
+         {"--headless", "--script", "/dev/zero"},
+         "/dev/null",
          "script line 1: longer than 1048576 characters"},
-        {"an endless line on standard input", {"--headless", "--script", "-"}, "/dev/zero",
+        {"an endless line on standard input",
+         {"--headless", "--script", "-"},
+         "/dev/zero",
          "script line 1: longer than 1048576 characters"},
-        {"a long line on standard input", {"--headless", "--script", "-"}, t.write("long", "start\n" + tooLong + "\n"),
+        {"a long line on standard input",
+         {"--headless", "--script", "-"},
+         t.write("long", "start\n" + tooLong + "\n"),
          "script line 2: longer than"},
         {"a folder as standard input", {"--headless", "--script", "-"}, t.path("folder"), "cannot read standard input"},
         {"a folder as the demo", {"--demo", t.path("folder"), "--frames", "3"}, "/dev/null", "is a folder"},
         {"an endless demo", {"--demo", "/dev/zero", "--frames", "3"}, "/dev/null", "is longer than 1048576"},
-        {"a demo of 65 MiB of blank lines", {"--demo", t.write("big.script", std::string(65u << 20, '\n')), "--frames", "3"},
-         "/dev/null", "longer than 67108864 bytes"},
+        {"a demo of 65 MiB of blank lines",
+         {"--demo", t.write("big.script", std::string(65u << 20, '\n')), "--frames", "3"},
+         "/dev/null",
+         "longer than 67108864 bytes"},
     };
     for (const Case& c : cases) expectOneLine(t.run(c.args, c.input), 2, c.says, c.what);
 }
@@ -202,9 +216,13 @@ TEST(CommandLine, AWriteThatFailsFailsTheRun) {
         {"a window's trace into no folder", {"--trace", gone, "--frames", "3"}, 2, "cannot write"},
         {"a recording into no folder", {"--record", gone, "--frames", "3"}, 2, "cannot write"},
         {"a frame log into no folder", {"--frame-log", gone, "--frames", "3"}, 2, "cannot write"},
-        {"a trace where nothing can be written", {"--headless", "--script", script, "--trace", "/proc/version"}, 2,
+        {"a trace where nothing can be written",
+         {"--headless", "--script", script, "--trace", "/proc/version"},
+         2,
          "cannot write /proc/version"},
-        {"a headless trace on a full disk", {"--headless", "--script", script, "--trace", "/dev/full"}, 1,
+        {"a headless trace on a full disk",
+         {"--headless", "--script", script, "--trace", "/dev/full"},
+         1,
          "cannot write /dev/full: No space left on device"},
         {"a window's trace on a full disk", {"--trace", "/dev/full", "--frames", "3"}, 1, "No space left on device"},
         {"a recording on a full disk", {"--record", "/dev/full", "--frames", "3"}, 1, "No space left on device"},
@@ -225,7 +243,9 @@ TEST(CommandLine, NoOptionIsIgnoredWithoutAWord) {
     } cases[] = {
         {"--start headless", {"--headless", "--script", script, "--start", "menu"}, "--start is for the window"},
         {"--lab headless", {"--headless", "--script", script, "--lab"}, "--lab is for the window"},
-        {"--record headless", {"--headless", "--script", script, "--record", t.path("r")}, "--record is for the window"},
+        {"--record headless",
+         {"--headless", "--script", script, "--record", t.path("r")},
+         "--record is for the window"},
         {"a lone -v", {"-v", "--frames", "3"}, "-v goes with --check-assets"},
     };
     for (const Case& c : cases) expectOneLine(t.run(c.args), 2, c.says, c.what);

@@ -2,6 +2,8 @@
 // is placed alone on a bench screen that answers its callbacks like a dish
 // (a slice adds 1 to the control's counter) and logs them, over the game's
 // own art; the controls lab is driven through the whole game.
+#include "controls/controls.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "controls/controls.hpp"
 #include "controls/gesture.hpp"
 #include "harness.hpp"
 
@@ -31,9 +32,12 @@ double number(const DisplayObject* o, const std::string& f) {
     return std::visit(
         [](auto* p) -> double {
             using T = std::decay_t<decltype(*p)>;
-            if constexpr (std::is_same_v<T, int> || std::is_same_v<T, double>) return *p;
-            else if constexpr (std::is_same_v<T, std::optional<double>>) return p->value_or(NAN);
-            else return NAN;
+            if constexpr (std::is_same_v<T, int> || std::is_same_v<T, double>)
+                return *p;
+            else if constexpr (std::is_same_v<T, std::optional<double>>)
+                return p->value_or(NAN);
+            else
+                return NAN;
         },
         *ref);
 }
@@ -68,10 +72,9 @@ int countOf(const std::string& log, const std::string& entry) {
 
 // ---------------------------------------------------------------- benches
 
-const char* const kCallbacks[] = {"slidee", "slidee2", "slidee3", "slidee4", "goNext",  "goNext1",
-                                  "goNext12", "goNext2", "goNext3", "goNext4", "sarimmm", "cc",
-                                  "cc3",     "rm",      "plus",    "plus2",   "fnnext",  "fnnext2",
-                                  "fnNext2", "removeMyChar"};
+const char* const kCallbacks[] = {"slidee",  "slidee2", "slidee3", "slidee4", "goNext",  "goNext1",     "goNext12",
+                                  "goNext2", "goNext3", "goNext4", "sarimmm", "cc",      "cc3",         "rm",
+                                  "plus",    "plus2",   "fnnext",  "fnnext2", "fnNext2", "removeMyChar"};
 
 struct BenchCfg {
     std::string cls;      // the class placed on the bench
@@ -291,18 +294,78 @@ struct SlideCase {
 };
 
 const SlideCase kSlides[] = {
-    {"slide_20", "slide", {"line1", "line2", "line3"}, {"line1fn", "line2fn", "line3fn"}, "ch", "chround", false,
-     "slidee", "goNext", "drawSlide", After::Live, false},
-    {"slide2_227", "slide2", {"line12", "line22", "line32"}, {"line12fn2", "line22fn2", "line32fn2"}, "ch2",
-     "chround2", false, "slidee2", "goNext2", "drawSlide2", After::Detach, false},
-    {"slide3_286", "slide3", {"line13", "line23", "line33"}, {"line13fn", "line23fn", "line33fn"}, "ch3",
-     "chround3", false, "slidee3", "goNext3", "drawSlide3", After::StopCheck, true},
-    {"slide4_176", "slide4", {"line14", "line24", "line34"}, {"line1fn4", "line2fn4", "line3fn4"}, "ch4",
-     "chround4", false, "slidee4", "goNext4", "drawSlide4", After::StopCheck, false},
-    {"slide_touch_404", "slide", {"line1", "line2", "line3"}, {"line1fn", "line2fn", "line3fn"}, "ch", "chround",
-     true, "slidee", "goNext1", "drawSlide", After::Live, false},
-    {"slide_touch2_403", "slide2", {"line12", "line22", "line32"}, {"line12fn2", "line22fn2", "line32fn2"}, "ch2",
-     "chround2", true, "slidee2", "goNext12", "drawSlide2", After::Live, false},
+    {"slide_20",
+     "slide",
+     {"line1", "line2", "line3"},
+     {"line1fn", "line2fn", "line3fn"},
+     "ch",
+     "chround",
+     false,
+     "slidee",
+     "goNext",
+     "drawSlide",
+     After::Live,
+     false},
+    {"slide2_227",
+     "slide2",
+     {"line12", "line22", "line32"},
+     {"line12fn2", "line22fn2", "line32fn2"},
+     "ch2",
+     "chround2",
+     false,
+     "slidee2",
+     "goNext2",
+     "drawSlide2",
+     After::Detach,
+     false},
+    {"slide3_286",
+     "slide3",
+     {"line13", "line23", "line33"},
+     {"line13fn", "line23fn", "line33fn"},
+     "ch3",
+     "chround3",
+     false,
+     "slidee3",
+     "goNext3",
+     "drawSlide3",
+     After::StopCheck,
+     true},
+    {"slide4_176",
+     "slide4",
+     {"line14", "line24", "line34"},
+     {"line1fn4", "line2fn4", "line3fn4"},
+     "ch4",
+     "chround4",
+     false,
+     "slidee4",
+     "goNext4",
+     "drawSlide4",
+     After::StopCheck,
+     false},
+    {"slide_touch_404",
+     "slide",
+     {"line1", "line2", "line3"},
+     {"line1fn", "line2fn", "line3fn"},
+     "ch",
+     "chround",
+     true,
+     "slidee",
+     "goNext1",
+     "drawSlide",
+     After::Live,
+     false},
+    {"slide_touch2_403",
+     "slide2",
+     {"line12", "line22", "line32"},
+     {"line12fn2", "line22fn2", "line32fn2"},
+     "ch2",
+     "chround2",
+     true,
+     "slidee2",
+     "goNext12",
+     "drawSlide2",
+     After::Live,
+     false},
 };
 
 // Moves the pointer (or touch point 0) onto the given lines (1 to 3) one
@@ -371,18 +434,21 @@ TEST(Slicing, StepEndsWhenTheParentsCountReachesTheRequiredCount) {
     struct Row {
         double def;
         int cook;
-        double counter;     // what the parent has counted
-        bool endsAtLeast;   // members that need at least the count
-        bool endsExact;     // slide3_286, which needs exactly the count
+        double counter;    // what the parent has counted
+        bool endsAtLeast;  // members that need at least the count
+        bool endsExact;    // slide3_286, which needs exactly the count
     };
     const Row rows[] = {
-        {12, 1, 11, false, false}, {12, 1, 12, true, true},   // character 1: 12
-        {12, 2, 17, false, false}, {12, 2, 18, true, true},   // character 2: 18
-        {12, 3, 5, false, false},  {12, 3, 6, true, true},    // character 3: 6
-        {12, 1, 13, true, false},                             // past the count
-        {12, 1, summed(0.1, 120), false, false},              // 120 key presses of 0.1 stay under 12
+        {12, 1, 11, false, false},
+        {12, 1, 12, true, true},  // character 1: 12
+        {12, 2, 17, false, false},
+        {12, 2, 18, true, true},  // character 2: 18
+        {12, 3, 5, false, false},
+        {12, 3, 6, true, true},                   // character 3: 6
+        {12, 1, 13, true, false},                 // past the count
+        {12, 1, summed(0.1, 120), false, false},  // 120 key presses of 0.1 stay under 12
         {12, 1, summed(0.1, 121), true, false},
-        {10, 1, summed(0.25, 40), true, true},                // quarters sum exactly
+        {10, 1, summed(0.25, 40), true, true},  // quarters sum exactly
     };
     for (const SlideCase& m : kSlides)
         for (const Row& r : rows) {
@@ -396,7 +462,8 @@ TEST(Slicing, StepEndsWhenTheParentsCountReachesTheRequiredCount) {
             setNumber(ctl, m.counter, r.counter);
             rig.run("frames 1");
             const bool ends = m.exact ? r.endsExact : r.endsAtLeast;
-            EXPECT_EQ(rig.log(), ends ? std::string(m.step) + "@0" : "") << "the counter is 0 when the step callback runs";
+            EXPECT_EQ(rig.log(), ends ? std::string(m.step) + "@0" : "")
+                << "the counter is 0 when the step callback runs";
             EXPECT_EQ(number(ctl, m.counter), ends ? 0 : r.counter);
         }
 }
@@ -444,7 +511,9 @@ TEST(Slicing, TouchMembersFollowEveryTouchPointButNotTheHoveringPointer) {
         Rig rig;
         rig.run("set root def 12");
         rig.open(m.cls);
-        auto lineAt = [&](int n) { return centre(rig.find(std::string(m.child) + "." + m.lines[static_cast<size_t>(n - 1)])); };
+        auto lineAt = [&](int n) {
+            return centre(rig.find(std::string(m.child) + "." + m.lines[static_cast<size_t>(n - 1)]));
+        };
         // The pointer passing over the lines without a touch counts nothing.
         rig.run("move " + at({lineAt(1).x, lineAt(1).y - 40}) + "\nmove " + at({lineAt(3).x, lineAt(3).y + 40}));
         EXPECT_EQ(rig.log(), "");
@@ -494,10 +563,19 @@ struct StirCase {
 
 const StirCase kStirs[] = {
     {"stir", "stirr", "def", "ch", "chround", "calltodo", "drawline", "talil", {}, "sarimmm", true, "goNext"},
-    {"stir2_194", "stirr2", "def2", "ch2", "chround2", "calltodo2", "drawline2", "talil2", {}, "cc", false,
-     "goNext2"},
-    {"stir3_pang_205", "stirr3", "def3", "ch3", "chround3", "calltodo3", "drawline3", nullptr,
-     {"line1fn3", "line2fn3", "line3fn3", "line4fn3"}, "cc3", false, "goNext3"},
+    {"stir2_194", "stirr2", "def2", "ch2", "chround2", "calltodo2", "drawline2", "talil2", {}, "cc", false, "goNext2"},
+    {"stir3_pang_205",
+     "stirr3",
+     "def3",
+     "ch3",
+     "chround3",
+     "calltodo3",
+     "drawline3",
+     nullptr,
+     {"line1fn3", "line2fn3", "line3fn3", "line4fn3"},
+     "cc3",
+     false,
+     "goNext3"},
 };
 
 // Moves the pointer (and with it the ladle) onto line n, or to the pot's
@@ -527,12 +605,12 @@ TEST(Stirring, EachMemberCountsCirclesThroughTheFourLinesInOrder) {
     };
     const Stroke strokes[] = {
         {{1, 2, 3, 4}, 1, 0},
-        {{4, 3, 2, 1}, 0, 1},                 // backwards: the first line restarts the sequence
-        {{1, 3, 4}, 0, 1},                    // the second line skipped
+        {{4, 3, 2, 1}, 0, 1},  // backwards: the first line restarts the sequence
+        {{1, 3, 4}, 0, 1},     // the second line skipped
         {{2, 3, 4}, 0, 0},
-        {{1, 2, 0, 2, 3, 0, 3, 4}, 1, 0},     // lines passed again on the way
-        {{1, 2, 3, 2, 4}, 1, 0},              // back to the second line keeps the third
-        {{1, 2, 3, 4, 4, 4, 0, 4}, 1, 0},     // resting on and returning to the fourth after a circle
+        {{1, 2, 0, 2, 3, 0, 3, 4}, 1, 0},  // lines passed again on the way
+        {{1, 2, 3, 2, 4}, 1, 0},           // back to the second line keeps the third
+        {{1, 2, 3, 4, 4, 4, 0, 4}, 1, 0},  // resting on and returning to the fourth after a circle
         {{1, 2, 3, 4, 1, 2, 3, 4}, 2, 0},
     };
     for (const StirCase& m : kStirs)
@@ -542,7 +620,8 @@ TEST(Stirring, EachMemberCountsCirclesThroughTheFourLinesInOrder) {
             DisplayObject* ctl = startStir(rig, m, 100);
             EXPECT_TRUE(ctl->hasFrame(m.check));
             for (int n = 1; n <= 4 && !m.ladle; ++n)
-                EXPECT_TRUE(ctl->child("line" + std::to_string(n))->has(Ev::RollOver, m.handlers[static_cast<size_t>(n - 1)]));
+                EXPECT_TRUE(
+                    ctl->child("line" + std::to_string(n))->has(Ev::RollOver, m.handlers[static_cast<size_t>(n - 1)]));
             const ClassInfo* info = benchClasses().find(m.cls);
             ASSERT_TRUE(info);
             EXPECT_EQ(info->callbacks, (std::vector<std::string>{m.circle, m.step}));
@@ -572,14 +651,24 @@ TEST(Stirring, RequiredCountPerCharacter) {
         bool ends;
     };
     const Row rows[] = {
-        {6, 1, 2, false},  {6, 1, 3, true},  {6, 2, 5, false},   {6, 2, 6, true},
-        {6, 3, 8, false},  {6, 3, 9, true},  {15, 1, 6, false},  {15, 1, 7, true},
-        {15, 2, 15, true}, {15, 3, 21, false}, {15, 3, 22, true}, {7, 1, 3, true},
-        {7, 2, 6, false},  {7, 3, 10, true},
-        {1, 1, 0, true},                          // floor(0.5) = 0: ends at once
-        {6, 1, summed(0.1, 29), false},           // key presses of 0.1: 30 reach 3,
+        {6, 1, 2, false},
+        {6, 1, 3, true},
+        {6, 2, 5, false},
+        {6, 2, 6, true},
+        {6, 3, 8, false},
+        {6, 3, 9, true},
+        {15, 1, 6, false},
+        {15, 1, 7, true},
+        {15, 2, 15, true},
+        {15, 3, 21, false},
+        {15, 3, 22, true},
+        {7, 1, 3, true},
+        {7, 2, 6, false},
+        {7, 3, 10, true},
+        {1, 1, 0, true},                 // floor(0.5) = 0: ends at once
+        {6, 1, summed(0.1, 29), false},  // key presses of 0.1: 30 reach 3,
         {6, 1, summed(0.1, 30), true},
-        {14, 1, summed(0.1, 70), false},          // but 70 stay under 7
+        {14, 1, summed(0.1, 70), false},  // but 70 stay under 7
         {14, 1, summed(0.1, 71), true},
     };
     for (const StirCase& m : kStirs)
@@ -682,8 +771,8 @@ struct HeatCase {
 };
 
 const HeatCase kHeats[] = {
-    {"tab_oven_38", "t", false, "mctouch", "tabb", "medd", "tf", "tt", "mctouchDOWNfn", "mctouchUPfn",
-     "tab_oven_code", "rm", 30},
+    {"tab_oven_38", "t", false, "mctouch", "tabb", "medd", "tf", "tt", "mctouchDOWNfn", "mctouchUPfn", "tab_oven_code",
+     "rm", 30},
     {"tab_oven2player_391", "oven", true, "mctouch", "tabb", "medd", "tf", "tt", "mctouchDOWNfn", "mctouchUPfn",
      "tab_oven_code", "plus", 60},
     {"tab_oven2player2_392", "oven2", true, "mctouch2", "tabb2", "medd2", "tf2", "tt2", "mctouchDOWNfn2",
@@ -794,7 +883,8 @@ TEST(Heat, DishDwellCallsRmAdvancesTheDishAndRemovesEverything) {
     DisplayObject* ctl = rig.find("t");
     EXPECT_FALSE(ctl->hasFrame("tab_oven_code"));
     EXPECT_FALSE(rig.find("t.mctouch")->listens());
-    for (const std::string& h : rig.stage().describeHandlers()) EXPECT_EQ(h.find("tab_oven_38 't'"), std::string::npos) << h;
+    for (const std::string& h : rig.stage().describeHandlers())
+        EXPECT_EQ(h.find("tab_oven_38 't'"), std::string::npos) << h;
     rig.run("frames 60");
     EXPECT_EQ(rig.log(), "rm") << "one dwell, one step";
 }
@@ -915,31 +1005,31 @@ TEST(StepClips, GameLibraryHoldsEveryClipLongEnoughAndTheCheckFindsShortOnes) {
 TEST(StepClips, EachKindRestsActsAndMovesItsDishOn) {
     struct Row {
         const char* cls;
-        const char* how;   // "start N": played on from frame N; "show": plays as shown; "goto N": sent to frame N
-        int frames;        // frames run after that
-        int clipFrame;     // where the clip is then
-        int dishFrame;     // the bench's frame (advanced from 1)
+        const char* how;  // "start N": played on from frame N; "show": plays as shown; "goto N": sent to frame N
+        int frames;       // frames run after that
+        int clipFrame;    // where the clip is then
+        int dishFrame;    // the bench's frame (advanced from 1)
         const char* log;
     };
     const Row rows[] = {
-        {"add_chicken_231", "", 100, 1, 1, ""},                  // a starter that is never started
+        {"add_chicken_231", "", 100, 1, 1, ""},  // a starter that is never started
         {"add_chicken_231", "start 1", 38, 39, 1, ""},
-        {"add_chicken_231", "start 1", 39, 40, 2, ""},           // frame 40: advance
-        {"add_chicken_231", "start 1", 45, 1, 2, ""},            // and back to rest, once per start
-        {"add_chicken_231", "start 2", 39, 40, 2, ""},           // a goto waits a frame before playing on
-        {"bowl_takri_36", "show", 56, 57, 2, ""},                // a running animation: frame 57
+        {"add_chicken_231", "start 1", 39, 40, 2, ""},  // frame 40: advance
+        {"add_chicken_231", "start 1", 45, 1, 2, ""},   // and back to rest, once per start
+        {"add_chicken_231", "start 2", 39, 40, 2, ""},  // a goto waits a frame before playing on
+        {"bowl_takri_36", "show", 56, 57, 2, ""},       // a running animation: frame 57
         {"bowl_takri_36", "show", 55, 56, 1, ""},
-        {"takri_311", "goto 0", 30, 1, 1, ""},                   // stage 0 shows stage 1
+        {"takri_311", "goto 0", 30, 1, 1, ""},  // stage 0 shows stage 1
         {"takri_311", "goto 12", 30, 12, 1, ""},
-        {"takri_311", "goto 20", 30, 20, 1, ""},                 // past the stages: its closing animation
-        {"takri_311", "start 13", 17, 29, 2, ""},                // played on: advances at 29
+        {"takri_311", "goto 20", 30, 20, 1, ""},   // past the stages: its closing animation
+        {"takri_311", "start 13", 17, 29, 2, ""},  // played on: advances at 29
         {"pour_matoom_1_268", "goto 15", 30, 15, 1, ""},
-        {"pour_matoom_1_268", "goto 20", 30, 20, 1, "fnNext2"},  // fully tipped: rests and calls
-        {"pour_matoom_1_268", "start 1", 4, 5, 1, ""},           // rests on the next stage
-        {"pour_matoom_1_268", "start 16", 10, 20, 1, "fnNext2"}, // played on to fully tipped: rests there
+        {"pour_matoom_1_268", "goto 20", 30, 20, 1, "fnNext2"},   // fully tipped: rests and calls
+        {"pour_matoom_1_268", "start 1", 4, 5, 1, ""},            // rests on the next stage
+        {"pour_matoom_1_268", "start 16", 10, 20, 1, "fnNext2"},  // played on to fully tipped: rests there
         {"pourwater_takrai_57", "start 16", 5, 20, 1, "fnnext2"},
-        {"pourwater_takrai_57", "start 16", 10, 1, 1, "fnnext2"}, // does not rest on 20: on round to frame 1
-        {"pourbt_272", "show", 9, 10, 1, "fnnext"},              // no rests of its own
+        {"pourwater_takrai_57", "start 16", 10, 1, 1, "fnnext2"},  // does not rest on 20: on round to frame 1
+        {"pourbt_272", "show", 9, 10, 1, "fnnext"},                // no rests of its own
         {"bowl2_krathi_222", "start 1", 54, 55, 1, "fnnext"},
         {"baitoeycount2_406", "", 30, 1, 1, ""},
         {"baitoeycount2_406", "goto 3", 30, 3, 1, ""},
@@ -1160,14 +1250,11 @@ TEST(GuideLights, SlicingLinesLightInOrderAndDimWhenTheSequenceRestarts) {
         int ticks;  // lines passed in order, and the first line restarting a sequence
     };
     const Stroke strokes[] = {
-        {{}, "000", 0},
-        {{1}, "100", 1},
-        {{1, 2}, "110", 2},
-        {{1, 2, 3}, "111", 2},     // the slice itself chops: no tick
-        {{1, 3}, "100", 1},        // the third line out of order lights nothing
-        {{2, 3}, "000", 0},
-        {{1, 2, 3, 1}, "100", 3},  // the next slice starts: the others dim
-        {{1, 2, 2}, "110", 2},     // lingering on a line ticks once
+        {{}, "000", 0},        {{1}, "100", 1},
+        {{1, 2}, "110", 2},    {{1, 2, 3}, "111", 2},     // the slice itself chops: no tick
+        {{1, 3}, "100", 1},                               // the third line out of order lights nothing
+        {{2, 3}, "000", 0},    {{1, 2, 3, 1}, "100", 3},  // the next slice starts: the others dim
+        {{1, 2, 2}, "110", 2},                            // lingering on a line ticks once
         {{1, 2, 1}, "100", 3},
     };
     for (const SlideCase& m : kSlides)
@@ -1198,7 +1285,7 @@ TEST(GuideLights, StirringLinesLightRoundThePotAndAllLightAfterACircle) {
         {{1, 2, 3, 4, 0, 2}, "1111"},  // the second line alone starts nothing
         {{1, 2, 3, 4, 1}, "1000"},
         {{1, 3}, "1000"},
-        {{1, 2, 3, 1}, "1000"},        // back on the first line: the sequence restarts
+        {{1, 2, 3, 1}, "1000"},  // back on the first line: the sequence restarts
     };
     for (const StirCase& m : kStirs)
         for (const Stroke& s : strokes) {

@@ -32,8 +32,8 @@ std::string nameOf(Game& g) {
 }  // namespace
 
 TEST(DwellCursor, StandsAtThePointerOnEveryScreen) {
-    for (const char* screen : {"menu_first", "menu", "login", "choose_style", "choose_char", "choose_menu_forone",
-                               "game_takrai"}) {
+    for (const char* screen :
+         {"menu_first", "menu", "login", "choose_style", "choose_char", "choose_menu_forone", "game_takrai"}) {
         Game g;
         g.run(std::string("start ") + screen + "\nframes 1\nmove 321 123\n");
         EXPECT_EQ(g.root().cur()->x, 321) << screen;
@@ -50,7 +50,8 @@ TEST(NameEntry, KeysTypeTheirCharacterAtOnce) {
         Game g;
         g.run("start login\nframes 1\n");
         const std::string k = "k" + std::to_string(key);
-        EXPECT_EQ(g.ask("print child " + k + ".label text"), k + ".label.text " + typed) << "the key shows what it types";
+        EXPECT_EQ(g.ask("print child " + k + ".label text"), k + ".label.text " + typed)
+            << "the key shows what it types";
         g.run(tap(k));
         EXPECT_EQ(nameOf(g), typed) << k;
         EXPECT_EQ(g.ask("print child type visible"), "type.visible false") << "typing hides the prompt";
@@ -183,7 +184,8 @@ TEST(NameEntry, TheMainMenusCookButtonOpensItAndRemovesEveryMenuHandler) {
     auto menu = g.screen()->shared_from_this();
     EXPECT_TRUE(menu->child("btcook")->visible);
     g.run(tap("btcook") + "frames 1\n");
-    EXPECT_EQ(g.run("print screen\nprint sounds\n"), "screen login 1\nsound bg menu_sound.mp3\nsound bg meadowtune.mp3\n");
+    EXPECT_EQ(g.run("print screen\nprint sounds\n"),
+              "screen login 1\nsound bg menu_sound.mp3\nsound bg meadowtune.mp3\n");
     for (const char* b : {"btmain", "btfun", "btvs", "btintro", "btcook"})
         EXPECT_FALSE(menu->child(b)->listens()) << b << " would still open a screen";
 }
@@ -194,8 +196,9 @@ TEST(CharacterChoice, PagesBySwipesAndButtonsWithTheEndButtonsHidden) {
     Game g;
     g.run("start choose_char\nframes 1\n");
     auto state = [&] {
-        return g.run("print child char frame\nprint child bt_prevchar visible\nprint child bt_nextchar visible\n"
-                     "print child gateslide frame\nprint child gatestir frame\nprint child gateboil frame\n");
+        return g.run(
+            "print child char frame\nprint child bt_prevchar visible\nprint child bt_nextchar visible\n"
+            "print child gateslide frame\nprint child gatestir frame\nprint child gateboil frame\n");
     };
     auto shows = [](int cook, bool prev, bool next, int gauge) {
         auto b = [](bool v) { return v ? "true" : "false"; };
@@ -248,7 +251,8 @@ TEST(CharacterChoice, TwoChangesWithinOneFrameStopAtTheLastCook) {
 TEST(CharacterChoice, EveryVisitStartsOnTheFirstCook) {
     Game g;
     g.run("set root charSelect 3\nstart choose_char\nframes 40\n");
-    EXPECT_EQ(g.run("print child char frame\nprint child char playing\nprint child gateboil frame\nprint child gateboil playing\n"),
+    EXPECT_EQ(g.run("print child char frame\nprint child char playing\nprint child gateboil frame\nprint child "
+                    "gateboil playing\n"),
               "char.frame 1\nchar.playing false\ngateboil.frame 1\ngateboil.playing false\n");
     EXPECT_EQ(g.ask("print root charSelect"), "root.charSelect 3") << "only a choice changes the cook";
 }
@@ -306,16 +310,27 @@ TEST(CookChain, SeededMonkeyKeepsTheRules) {
         for (int step = 0; step < 300; ++step) {
             std::string line;
             switch (pick(0, 5)) {
-                case 0: line = "move " + std::to_string(pick(0, 1279)) + " " + std::to_string(pick(0, 719)); break;
-                case 1: line = "click"; break;
-                case 2: line = "down\nmove " + std::to_string(pick(0, 1279)) + " " + std::to_string(pick(0, 719)) + "\nup"; break;
-                case 3: line = "swipe " + std::to_string(pick(-1, 1)) + " " + std::to_string(pick(-1, 1)); break;
+                case 0:
+                    line = "move " + std::to_string(pick(0, 1279)) + " " + std::to_string(pick(0, 719));
+                    break;
+                case 1:
+                    line = "click";
+                    break;
+                case 2:
+                    line = "down\nmove " + std::to_string(pick(0, 1279)) + " " + std::to_string(pick(0, 719)) + "\nup";
+                    break;
+                case 3:
+                    line = "swipe " + std::to_string(pick(-1, 1)) + " " + std::to_string(pick(-1, 1));
+                    break;
                 case 4: {  // where a key of the name entry lies
                     const int k = pick(0, 35);
-                    line = "move " + std::to_string(100 + k % 10 * 80) + " " + std::to_string(336 + k / 10 * 80) + "\nclick";
+                    line = "move " + std::to_string(100 + k % 10 * 80) + " " + std::to_string(336 + k / 10 * 80) +
+                           "\nclick";
                     break;
                 }
-                default: line = "frames " + std::to_string(pick(1, 100)); break;
+                default:
+                    line = "frames " + std::to_string(pick(1, 100));
+                    break;
             }
             g.run(line + "\nframes 1\n");
             const std::string screen = g.ask("print screen");
@@ -327,7 +342,8 @@ TEST(CookChain, SeededMonkeyKeepsTheRules) {
             } else if (screen == "screen choose_char 1") {
                 const int cook = std::stoi(g.ask("print child char frame").substr(std::string("char.frame ").size()));
                 ASSERT_TRUE(cook >= 1 && cook <= 3);
-                EXPECT_EQ(g.ask("print child bt_prevchar visible"), cook == 1 ? "bt_prevchar.visible false" : "bt_prevchar.visible true");
+                EXPECT_EQ(g.ask("print child bt_prevchar visible"),
+                          cook == 1 ? "bt_prevchar.visible false" : "bt_prevchar.visible true");
                 EXPECT_EQ(g.ask("print child gateslide frame"), "gateslide.frame " + std::to_string(cook));
             } else {
                 // Left the two screens: the cursor rests, and play goes on from one of them again.

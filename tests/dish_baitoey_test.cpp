@@ -15,7 +15,9 @@ const char* kSwipe = "move 568 280\nframes 1\nmove 568 500\nframes 1\n";
 // The dish opened for a cook, with the sounds of its opening read.
 std::string startAs(int cook) { return test::startDish("game_baitoey", cook) + "print sounds\n"; }
 // Frame 1 done at once: three full counts on the control.
-const char* kSliced = "set child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n";
+const char* kSliced =
+    "set child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes "
+    "1\n";
 // The heat step held in its band with S alone.
 std::string heatByKey() {
     return "keydown 83\nframes 60\n" + repeat("keyup 83\nframes 1\nkeydown 83\nframes 1\n", 20) + "keyup 83\n";
@@ -31,8 +33,9 @@ TEST(BaitoeySlicing, ThreeRoundsOfSwipesForEachCookEachWithAChop) {
         for (int round = 0; round < 3; ++round) {
             // Every swipe starts the chop again; the round's last one leaves the picture on its last stage.
             g.run(repeat(kSwipe, perRound - 1) + "move 568 280\nframes 1\nmove 568 500\n");
-            EXPECT_EQ(g.run("print field num\nprint child bait frame\nprint sounds\n"),
-                      "field.num " + std::to_string(round) + "\nbait.frame 10\n" + repeat("sound ef chop_sound\n", perRound))
+            EXPECT_EQ(
+                g.run("print field num\nprint child bait frame\nprint sounds\n"),
+                "field.num " + std::to_string(round) + "\nbait.frame 10\n" + repeat("sound ef chop_sound\n", perRound))
                 << "cook " << cook << " round " << round;
             g.run("frames 1\n");
         }
@@ -91,9 +94,11 @@ TEST(BaitoeySounds, BoilInFramesTwoToFourPourAtTheClose) {
     g.run("frames 150\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_baitoey 6");
     g.run("move 650 200\nframes 1\n");
-    EXPECT_EQ(g.run("print child pour_takrai frame\nprint child m5 visible\nprint sounds\n"), "pour_takrai.frame 15\nm5.visible true\n");
+    EXPECT_EQ(g.run("print child pour_takrai frame\nprint child m5 visible\nprint sounds\n"),
+              "pour_takrai.frame 15\nm5.visible true\n");
     g.run("move 550 200\nframes 1\n");
-    EXPECT_EQ(g.run("print screen\nprint sounds\nprint handlers\n"), "screen game_baitoey 7\nsound ef pour_sound\nhandlers frame=0 timers=0 keys=0\n")
+    EXPECT_EQ(g.run("print screen\nprint sounds\nprint handlers\n"),
+              "screen game_baitoey 7\nsound ef pour_sound\nhandlers frame=0 timers=0 keys=0\n")
         << "the closing frame pours and stops the clock";
     g.run("frames 60\n");
     EXPECT_EQ(g.run("print screen\nprint child charWin frame\n"), "screen game_baitoey 8\ncharWin.frame 1\n");

@@ -45,8 +45,8 @@ const char* kNone = "handlers frame=0 timers=0 keys=0";
 }  // namespace
 
 TEST(DishClock, TextShowsMinutesThreeSpacesAndTwoDigitSeconds) {
-    const std::pair<double, const char*> cases[] = {
-        {120, "2   00"}, {119, "1   59"}, {65, "1   05"}, {60, "1   00"}, {9, "0   09"}, {0, "0   00"}, {180, "3   00"}};
+    const std::pair<double, const char*> cases[] = {{120, "2   00"}, {119, "1   59"}, {65, "1   05"}, {60, "1   00"},
+                                                    {9, "0   09"},   {0, "0   00"},   {180, "3   00"}};
     for (auto [count, text] : cases) EXPECT_EQ(dish::clockText(count), text) << count;
 }
 
@@ -74,9 +74,9 @@ TEST(EveryDish, TheDemoPlaysItByGesturesToAWonResult) {
         int grade;  // the grade picture's frame for the demo's time left
     };
     const Case cases[] = {
-        {"game_takrai", 7, 1}, {"game_matoom", 9, 1}, {"game_masman", 13, 1},  {"game_mamuang", 8, 1},
-        {"game_baitoey", 8, 2}, {"game_somtum", 12, 1}, {"game_tomyum", 12, 1}, {"game_sarim", 14, 1},
-        {"game_kanomtom", 17, 2},
+        {"game_takrai", 7, 1},  {"game_matoom", 9, 1},  {"game_masman", 13, 1},
+        {"game_mamuang", 8, 1}, {"game_baitoey", 8, 2}, {"game_somtum", 12, 1},
+        {"game_tomyum", 12, 1}, {"game_sarim", 14, 1},  {"game_kanomtom", 17, 2},
     };
     for (const Case& c : cases) {
         Game g;
@@ -129,7 +129,8 @@ TEST(DishTimeUp, NnLeavesNothingOfTheStepItFinds) {
          "tilt listeners=0"},
         {"game_takrai", takraiTo(4) + "moveto sugar\ndown\nmove 900 400\n", 4, "handlers frame=1 timers=0 keys=1",
          "tilt listeners=0"},
-        {"game_takrai", takraiTo(5) + "move 1100 200\nframes 1\n", 5, "handlers frame=1 timers=0 keys=1", "tilt listeners=0"},
+        {"game_takrai", takraiTo(5) + "move 1100 200\nframes 1\n", 5, "handlers frame=1 timers=0 keys=1",
+         "tilt listeners=0"},
         {"game_matoom", "start game_matoom\nwait 2000\n", 1, "handlers frame=3 timers=0 keys=1", "tilt listeners=1"},
         {"game_matoom", matoomTo(4), 4, "handlers frame=2 timers=0 keys=2", "tilt listeners=1"},
         {"game_matoom", matoomTo(6), 6, "handlers frame=1 timers=0 keys=1", "tilt listeners=1"},
@@ -223,18 +224,15 @@ TEST(DishResult, BackReturnsToDishChoiceWithWinRestored) {
     // The next dish starts with win 1 and the earlier loss remembered.
     g.root().callMC("game_takrai");
     g.run("frames 2\n");
-    EXPECT_EQ(g.run("print screen\nprint root win\nprint root timee\n"), "screen game_takrai 1\nroot.win 1\nroot.timee 0\n");
+    EXPECT_EQ(g.run("print screen\nprint root win\nprint root timee\n"),
+              "screen game_takrai 1\nroot.win 1\nroot.timee 0\n");
 }
 
 // Key alternation: the first press only arms the latches; each press of the
 // other key than the one pressed last counts one alternation.
 TEST(DishKeys, AlternationCountsEachChangeOfKeyOnce) {
     const std::pair<const char*, const char*> cases[] = {
-        {"87 87 87", "0"},
-        {"87 88 87 88", "0.3"},
-        {"88 87", "0.1"},
-        {"87 65 68 88", "0.1"},
-        {"87 88 88 88 87", "0.2"},
+        {"87 87 87", "0"}, {"87 88 87 88", "0.3"}, {"88 87", "0.1"}, {"87 65 68 88", "0.1"}, {"87 88 88 88 87", "0.2"},
     };
     for (auto [keys, counter] : cases) {
         Game g;
@@ -281,7 +279,7 @@ TEST(DishKeys, CompletionTestReadsTheStepsBaseCount) {
 
 TEST(DishPour, ZonesPickTheFramesAndBoundsChangeNothing) {
     const dish::PourParams p;  // bounds 910, 800, 700, 600, 500
-    const std::pair<double, int> cases[] = {{1280, 1}, {911, 1}, {910, 0}, {850, 5}, {800, 0}, {750, 10},
+    const std::pair<double, int> cases[] = {{1280, 1}, {911, 1},  {910, 0}, {850, 5},  {800, 0}, {750, 10},
                                             {700, 0},  {650, 15}, {600, 0}, {550, 20}, {500, 0}, {100, 0}};
     for (auto [x, frame] : cases) EXPECT_EQ(dish::pourFrame(p, x).value_or(0), frame) << x;
 }
@@ -392,16 +390,18 @@ private:
 TEST(DishDrop, WrongDropBesideADecoyPlaysWronggButTheStepGoesOn) {
     Fixture f;
     f.run("start fixture_decoy_dish\nframes 1\n");
-    const std::string start = f.run("print child ingre_wrong frame\nprint child wrongg visible\nprint child wrongg frame\n");
+    const std::string start =
+        f.run("print child ingre_wrong frame\nprint child wrongg visible\nprint child wrongg frame\n");
     EXPECT_TRUE(start == "ingre_wrong.frame 2\nwrongg.visible true\nwrongg.frame 1\n" ||
                 start == "ingre_wrong.frame 3\nwrongg.visible true\nwrongg.frame 1\n")
         << "the decoy's picture is drawn from its range: " << start;
     // Drag the decoy onto the pot: a wrong drop.
     f.run("move 730 530\ndown\nmove 600 230\nframes 1\n");
-    EXPECT_EQ(f.run("print screen\nprint child ingre_wrong visible\nprint child wrongg playing\nprint child bb visible\n"
-                    "print child aa visible\n"),
-              "screen fixture_decoy_dish 1\ningre_wrong.visible false\nwrongg.playing true\nbb.visible false\n"
-              "aa.visible true\n")
+    EXPECT_EQ(
+        f.run("print screen\nprint child ingre_wrong visible\nprint child wrongg playing\nprint child bb visible\n"
+              "print child aa visible\n"),
+        "screen fixture_decoy_dish 1\ningre_wrong.visible false\nwrongg.playing true\nbb.visible false\n"
+        "aa.visible true\n")
         << "the decoy's key label (R, bb) goes";
     f.run("up\nframes 28\n");
     EXPECT_EQ(f.ask("print child wrongg visible"), "wrongg.visible true");
@@ -411,10 +411,11 @@ TEST(DishDrop, WrongDropBesideADecoyPlaysWronggButTheStepGoesOn) {
     f.run("key 82\nframes 1\n");
     EXPECT_EQ(f.ask("print screen"), "screen fixture_decoy_dish 1");
     f.run("key 69\n");
-    EXPECT_EQ(f.run("print child sugar visible\nprint child sugarmc playing\nprint child m1 visible\nprint child aa visible\n"
-                    "print handlers\n"),
-              "sugar.visible false\nsugarmc.playing true\nm1.visible false\naa.visible false\n"
-              "handlers frame=0 timers=1 keys=0\n");
+    EXPECT_EQ(
+        f.run("print child sugar visible\nprint child sugarmc playing\nprint child m1 visible\nprint child aa visible\n"
+              "print handlers\n"),
+        "sugar.visible false\nsugarmc.playing true\nm1.visible false\naa.visible false\n"
+        "handlers frame=0 timers=1 keys=0\n");
 }
 
 TEST(DishClosing, AWaitingClosingFrameShowsTheCursorAndWaits2000Ms) {

@@ -6,9 +6,9 @@
 #include "dish_play.hpp"
 
 using namespace gk;
-using gk::test::Game;
 using gk::test::alternate;
 using gk::test::dragOnto;
+using gk::test::Game;
 using gk::test::repeat;
 using gk::test::untilFrame;
 
@@ -69,7 +69,8 @@ TEST(MamuangSlicing, KeysAloneForEachCookInBothSteps) {
     for (const Case& c : {Case{1, 120, 100}, Case{2, 180, 140}, Case{3, 60, 40}}) {
         Game g;
         g.run(toSlicing(c.cook) + alternate(kW, kX, c.first - 1));
-        EXPECT_EQ(g.run("print screen\nprint child m4 visible\n"), "screen game_mamuang 5\nm4.visible false\n") << c.cook;
+        EXPECT_EQ(g.run("print screen\nprint child m4 visible\n"), "screen game_mamuang 5\nm4.visible false\n")
+            << c.cook;
         g.run(key(c.first % 2 == 0 ? kW : kX));
         ASSERT_EQ(g.ask("print screen"), "screen game_mamuang 6") << c.cook;
         EXPECT_EQ(g.run("frames 1\nprint child knife2 visible\n"), "knife2.visible true\n")
@@ -97,8 +98,8 @@ TEST(MamuangSlicing, AnyKeyPutsTheKnifeAwayAndSwipesStopCounting) {
         EXPECT_EQ(g.ask("print child " + knife + " visible"), knife + ".visible false");
         g.run(repeat(swipe, 6));
         EXPECT_EQ(g.run("print screen\nprint child " + control + "\n"),
-                  "screen game_mamuang " + std::to_string(step) + "\n" + (step == 5 ? "slide.chround 1" : "slide2.chround2 1") +
-                      "\n")
+                  "screen game_mamuang " + std::to_string(step) + "\n" +
+                      (step == 5 ? "slide.chround 1" : "slide2.chround2 1") + "\n")
             << "step " << step << ": swipes with the knife put away count nothing";
     }
 }
@@ -124,8 +125,9 @@ TEST(MamuangSlicing, SecondStepSwipesForEachCook) {
         ASSERT_EQ(g.ask("print screen"), "screen game_mamuang 6");
         g.run(repeat(kSwipe2, swipes - 1));
         const double mult = cook == 1 ? 1 : cook == 2 ? 1.5 : 0.5;
-        EXPECT_EQ(g.run("print screen\nprint child mamuang2 frame\n"),
-                  "screen game_mamuang 6\nmamuang2.frame " + std::to_string(std::max(1, int((swipes - 1) / mult))) + "\n")
+        EXPECT_EQ(
+            g.run("print screen\nprint child mamuang2 frame\n"),
+            "screen game_mamuang 6\nmamuang2.frame " + std::to_string(std::max(1, int((swipes - 1) / mult))) + "\n")
             << cook;
         g.run(kSwipe2);
         EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_mamuang 7\nhandlers frame=0 timers=1 keys=0\n")
@@ -139,10 +141,11 @@ TEST(MamuangSalt, TheDecoyDraggedOntoThePotIsParkedAndTheSaltStillCounts) {
     const std::string pic = g.ask("print child ingre_wrong frame");
     EXPECT_TRUE(pic >= "ingre_wrong.frame 12" && pic <= "ingre_wrong.frame 16") << pic;
     g.run(dragOnto("ingre_wrong", "krati"));
-    EXPECT_EQ(g.run("print screen\nprint child ingre_wrong visible\nprint child ingre_wrong x\nprint child ingre_wrong y\n"
-                    "print child bb visible\nprint child aa visible\nprint child wrongg playing\n"),
-              "screen game_mamuang 1\ningre_wrong.visible false\ningre_wrong.x 0\ningre_wrong.y 0\nbb.visible false\n"
-              "aa.visible true\nwrongg.playing true\n");
+    EXPECT_EQ(
+        g.run("print screen\nprint child ingre_wrong visible\nprint child ingre_wrong x\nprint child ingre_wrong y\n"
+              "print child bb visible\nprint child aa visible\nprint child wrongg playing\n"),
+        "screen game_mamuang 1\ningre_wrong.visible false\ningre_wrong.x 0\ningre_wrong.y 0\nbb.visible false\n"
+        "aa.visible true\nwrongg.playing true\n");
     g.run(dragOnto("salt", "krati"));
     EXPECT_EQ(g.run("print child salt visible\nprint child saltmc playing\nprint child m1 visible\nprint handlers\n"),
               "salt.visible false\nsaltmc.playing true\nm1.visible false\nhandlers frame=0 timers=1 keys=0\n");
@@ -164,8 +167,9 @@ TEST(MamuangSalt, TheDecoyPictureIsDrawnAnewFrom12To16EachTimeTheDishStarts) {
 TEST(MamuangSalt, EIsTheSaltAndRTheWrongDrop) {
     Game g;
     g.run(test::startDish("game_mamuang", 1) + key(kR));
-    EXPECT_EQ(g.run("print screen\nprint child ingre_wrong visible\nprint child bb visible\nprint child wrongg playing\n"),
-              "screen game_mamuang 1\ningre_wrong.visible false\nbb.visible false\nwrongg.playing true\n");
+    EXPECT_EQ(
+        g.run("print screen\nprint child ingre_wrong visible\nprint child bb visible\nprint child wrongg playing\n"),
+        "screen game_mamuang 1\ningre_wrong.visible false\nbb.visible false\nwrongg.playing true\n");
     g.run(key(kE));
     EXPECT_EQ(g.run("print child salt visible\nprint child aa visible\nprint child saltmc playing\n"),
               "salt.visible false\naa.visible false\nsaltmc.playing true\n");
@@ -201,7 +205,8 @@ TEST(MamuangPour, ZonesOfThePour) {
 
 TEST(MamuangCream, TheCreamPlaysFromItsFrame2AndMovesTheDishOnAtItsFrame55) {
     Game g;
-    g.run(test::startDish("game_mamuang", 1) + key(kE) + "frames 112\n" + key(kQ) + "frames 146\nmove 1000 300\nframes 1\nmove 300 300\nframes 1\n");
+    g.run(test::startDish("game_mamuang", 1) + key(kE) + "frames 112\n" + key(kQ) +
+          "frames 146\nmove 1000 300\nframes 1\nmove 300 300\nframes 1\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_mamuang 4");
     EXPECT_EQ(g.run("print child kk frame\nprint child kk playing\n"), "kk.frame 2\nkk.playing true\n");
     g.run("frames 52\n");
@@ -271,7 +276,8 @@ TEST(MamuangChain, ByKeysAloneFromDishChoiceForEachCook) {
         ASSERT_EQ(g.ask("print screen"), "screen game_mamuang 3") << cook;
         // The pour by P, one stage a press.
         g.run(repeat(key(kP) + "frames 1\n", 3));
-        EXPECT_EQ(g.run("print screen\nprint child pour_kratiii frame\n"), "screen game_mamuang 3\npour_kratiii.frame 15\n");
+        EXPECT_EQ(g.run("print screen\nprint child pour_kratiii frame\n"),
+                  "screen game_mamuang 3\npour_kratiii.frame 15\n");
         g.run(key(kP));
         ASSERT_TRUE(untilFrame(g, 5, 60)) << cook;
         g.run(alternate(kW, kX, first[cook - 1]) + alternate(kW, kX, second[cook - 1]));

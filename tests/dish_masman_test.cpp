@@ -3,9 +3,9 @@
 #include "dish_play.hpp"
 
 using namespace gk;
-using gk::test::Game;
 using gk::test::alternate;
 using gk::test::dragOnto;
+using gk::test::Game;
 using gk::test::repeat;
 
 namespace {
@@ -22,7 +22,9 @@ const char* kOpening = "frames 92\n";
 const char* kStarter = "frames 146\n";
 
 // The dish up to frame 4 (the heat step) by keys; and on to a later frame.
-std::string toHeat(int cook) { return test::startDish("game_masman", cook) + kOpening + key(kE) + kStarter + key(kR) + kStarter; }
+std::string toHeat(int cook) {
+    return test::startDish("game_masman", cook) + kOpening + key(kE) + kStarter + key(kR) + kStarter;
+}
 std::string afterHeat() {
     // ... frame 9's animation runs 127 frames; 90 of them are left here.
     return "frames 1\n" + key(kQ) + kStarter + key(kE) + kStarter + key(kE) + kStarter + key(kE) + kStarter;
@@ -30,7 +32,8 @@ std::string afterHeat() {
 
 // One circle of the ladle round the wok's middle (640, 354) through the
 // four spokes: top, right, bottom, left; then off the lines in the middle.
-const char* kCircle = "move 640 256\nframes 1\nmove 738 354\nframes 1\nmove 640 452\nframes 1\nmove 542 354\nframes 1\n";
+const char* kCircle =
+    "move 640 256\nframes 1\nmove 738 354\nframes 1\nmove 640 452\nframes 1\nmove 542 354\nframes 1\n";
 const char* kMiddle = "move 640 354\nframes 1\n";
 
 // From the heat step on to the stirring step (frame 11): frame 9 runs its
@@ -169,8 +172,9 @@ TEST(MasmanDrops, DraggingTheDecoyIsAWrongDropAndTheIngredientStillCounts) {
     const std::string pic = g.ask("print child ingre_wrongm frame");
     EXPECT_TRUE(pic >= "ingre_wrongm.frame 1" && pic <= "ingre_wrongm.frame 4") << pic;
     g.run(dragOnto("ingre_wrongm", "krati"));
-    EXPECT_EQ(g.run("print screen\nprint child ingre_wrongm visible\nprint child bb visible\nprint child wrongg playing\n"),
-              "screen game_masman 2\ningre_wrongm.visible false\nbb.visible false\nwrongg.playing true\n");
+    EXPECT_EQ(
+        g.run("print screen\nprint child ingre_wrongm visible\nprint child bb visible\nprint child wrongg playing\n"),
+        "screen game_masman 2\ningre_wrongm.visible false\nbb.visible false\nwrongg.playing true\n");
     g.run(dragOnto("chick", "krati"));
     EXPECT_EQ(g.run("print child chick visible\nprint child chickmc playing\nprint handlers\n"),
               "chick.visible false\nchickmc.playing true\nhandlers frame=0 timers=1 keys=0\n");
@@ -183,8 +187,10 @@ TEST(MasmanTimeUp, NnLeavesNothingOfTheStepItFinds) {
     const char* kRunOut = "set field timee 0\nwait 800\nframes 25\n";
     for (int frame : {2, 4, 10, 11}) {
         Game g;
-        if (frame == 2) g.run(test::startDish("game_masman", 2) + kOpening);
-        else if (frame == 4) g.run(toHeat(2) + "moveto t.mctouch\ndown\nframes 200\n");
+        if (frame == 2)
+            g.run(test::startDish("game_masman", 2) + kOpening);
+        else if (frame == 4)
+            g.run(toHeat(2) + "moveto t.mctouch\ndown\nframes 200\n");
         else {
             if (frame == 11) toStirring(g, 2);
             if (frame == 10) {
@@ -239,10 +245,12 @@ TEST(MasmanChain, ByKeysAloneFromDishChoiceForEachCook) {
         g.run(alternate(kA, kD, stirKeys[cook - 1]));
         ASSERT_EQ(g.ask("print screen"), "screen game_masman 12") << cook;
         g.run("wait 2000\n");
-        EXPECT_EQ(g.run("print screen\nprint child charWin frame\nprint child charLose visible\nprint root win\n"),
-                  "screen game_masman 13\ncharWin.frame " + std::to_string(cook) + "\ncharLose.visible false\nroot.win 1\n");
+        EXPECT_EQ(
+            g.run("print screen\nprint child charWin frame\nprint child charLose visible\nprint root win\n"),
+            "screen game_masman 13\ncharWin.frame " + std::to_string(cook) + "\ncharLose.visible false\nroot.win 1\n");
         g.run("moveto btback\nclick\nframes 1\n");
-        EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen choose_menu_forone 1\nhandlers frame=1 timers=1 keys=0\n")
+        EXPECT_EQ(g.run("print screen\nprint handlers\n"),
+                  "screen choose_menu_forone 1\nhandlers frame=1 timers=1 keys=0\n")
             << "back on dish choice, only its own handlers run";
     }
 }

@@ -12,7 +12,8 @@ namespace {
 
 // One circle of the ladle round the pan's middle (606, 330) through the
 // four guide lines: top, right, bottom, left.
-const char* kCircle = "move 606 230\nframes 1\nmove 706 330\nframes 1\nmove 606 430\nframes 1\nmove 506 330\nframes 1\n";
+const char* kCircle =
+    "move 606 230\nframes 1\nmove 706 330\nframes 1\nmove 606 430\nframes 1\nmove 506 330\nframes 1\n";
 const char* kMiddle = "move 606 330\nframes 1\n";
 
 std::string repeat(const std::string& s, int n) {
@@ -111,12 +112,8 @@ TEST(MatoomTilt, SamplesSteerTheFirstPiece) {
         {0.2, 0, "424.5", "250"},   // falling: -15 x 0.2
         {-0.6, 0, "415.5", "250"},  // tilted further left: left by 15 x 0.6
         {0, 0.4, "415.5", "256"},   // x back to 0 moves 0; y rising
-        {-10, -10, "265.5", "170"},
-        {0, 0, "265.5", "170"},
-        {-10, -10, "235", "170"},
-        {30, 30, "685", "480"},
-        {0, 0, "685", "480"},
-        {30, 30, "977", "480"},
+        {-10, -10, "265.5", "170"}, {0, 0, "265.5", "170"}, {-10, -10, "235", "170"},
+        {30, 30, "685", "480"},     {0, 0, "685", "480"},   {30, 30, "977", "480"},
     };
     Game g;
     g.run("start game_matoom\ntilt 0.3 0\nwait 200\n");
@@ -130,7 +127,8 @@ TEST(MatoomTilt, SamplesSteerTheFirstPiece) {
     }
     // The sampling goes on after the stirring step, where the piece is gone.
     g.run("set child stirr chround 99\nframes 2\ntilt 0.5 0.5\nwait 200\n");
-    EXPECT_EQ(g.run("print screen\nprint field tmpX\nprint tilt\n"), "screen game_matoom 2\nfield.tmpX 0.5\ntilt listeners=1\n");
+    EXPECT_EQ(g.run("print screen\nprint field tmpX\nprint tilt\n"),
+              "screen game_matoom 2\nfield.tmpX 0.5\ntilt listeners=1\n");
 }
 
 TEST(MatoomStirring, TheHintGoes2000MsAfterTheStartWhateverThePlayerDoes) {

@@ -41,12 +41,25 @@ inline bool monkey(Game& g, uint32_t seed, int frames, int stopAt) {
         std::string lines;
         for (int i = pick(4); i > 0; --i) {
             switch (pick(7)) {
-                case 0: case 1: lines += "move " + std::to_string(pick(1280)) + " " + std::to_string(pick(720)) + "\n"; break;
-                case 2: lines += "down\n"; break;
-                case 3: lines += "up\n"; break;
-                case 4: lines += "key " + std::to_string(keys[pick(10)]) + "\n"; break;
-                case 5: lines += (pick(2) ? "keydown 83\n" : "keyup 83\n"); break;
-                default: lines += "swipe " + std::to_string(pick(3) - 1) + " " + std::to_string(pick(3) - 1) + "\n"; break;
+                case 0:
+                case 1:
+                    lines += "move " + std::to_string(pick(1280)) + " " + std::to_string(pick(720)) + "\n";
+                    break;
+                case 2:
+                    lines += "down\n";
+                    break;
+                case 3:
+                    lines += "up\n";
+                    break;
+                case 4:
+                    lines += "key " + std::to_string(keys[pick(10)]) + "\n";
+                    break;
+                case 5:
+                    lines += (pick(2) ? "keydown 83\n" : "keyup 83\n");
+                    break;
+                default:
+                    lines += "swipe " + std::to_string(pick(3) - 1) + " " + std::to_string(pick(3) - 1) + "\n";
+                    break;
             }
         }
         g.run(lines + "frames 1\n");

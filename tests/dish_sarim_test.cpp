@@ -71,8 +71,9 @@ TEST(SarimPour, ZonesHoldTheJugOnItsStagesAndTheLastEndsTheStep) {
 // pointer left of every zone, it waits upright (it used to pour by itself).
 TEST(SarimPour, TheJugWaitsForAPointerMovedInItsStep) {
     Game g;
-    g.run("start choose_menu_forone\nframes 2\nmoveto nextt\nclick\nframes 12\nmoveto nextt\nclick\nframes 12\n"
-          "moveto hit1\nclick\nframes 1\n");
+    g.run(
+        "start choose_menu_forone\nframes 2\nmoveto nextt\nclick\nframes 12\nmoveto nextt\nclick\nframes 12\n"
+        "moveto hit1\nclick\nframes 1\n");
     ASSERT_EQ(screen(g), "screen game_sarim 1");
     ASSERT_LT(g.root().stage().pointer().x, 500) << "the card lies left of the zones";
     g.run("frames 30\n");

@@ -28,9 +28,12 @@ const std::pair<int, int> kDropKeys[] = {{3, kKeyR}, {4, kKeyR}, {6, kKeyE}, {7,
 std::string upTo(int to) {
     std::string s;
     for (int f = 1; f < to; ++f) {
-        if (f == 1) s += cut("slide2", "chround2");
-        else if (f == 2) s += cut("slide", "chround");
-        else if (f == 5) s += cut("slide3", "chround3");
+        if (f == 1)
+            s += cut("slide2", "chround2");
+        else if (f == 2)
+            s += cut("slide", "chround");
+        else if (f == 5)
+            s += cut("slide3", "chround3");
         else
             for (auto [frame, key] : kDropKeys)
                 if (frame == f) s += "key " + std::to_string(key) + "\nframes 110\n";
@@ -41,10 +44,12 @@ std::string upTo(int to) {
 }  // namespace
 
 TEST(SomtumShredding, SwipesForEachCookThenTheBeans) {
-    const std::tuple<int, int, int, int> cases[] = {{1, 20, 9, 9}, {2, 30, 13, 8}, {3, 10, 4, 8}};  // cook, shreds, slices, last bean stage
+    const std::tuple<int, int, int, int> cases[] = {
+        {1, 20, 9, 9}, {2, 30, 13, 8}, {3, 10, 4, 8}};  // cook, shreds, slices, last bean stage
     for (auto [cook, shreds, slices, beans] : cases) {
         Game g;
-        g.run(test::startDish("game_somtum", cook) + repeat(std::string(kShred) + kBack, shreds - 1) + "move 470 407\nframes 1\nmove 660 407\n");
+        g.run(test::startDish("game_somtum", cook) + repeat(std::string(kShred) + kBack, shreds - 1) +
+              "move 470 407\nframes 1\nmove 660 407\n");
         EXPECT_EQ(g.run("print child papaya frame\nprint child m1 visible\nprint child slide2 chround2\n"),
                   "papaya.frame 20\nm1.visible false\nslide2.chround2 " + std::to_string(shreds) + "\n")
             << cook;
@@ -55,7 +60,8 @@ TEST(SomtumShredding, SwipesForEachCookThenTheBeans) {
         g.run(repeat(kSlice, slices - 1) + "move 568 280\nframes 1\nmove 568 500\n");
         EXPECT_EQ(g.ask("print child tua frame"), "tua.frame " + std::to_string(beans)) << cook;
         g.run("frames 1\n");
-        EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_somtum 3\nhandlers frame=1 timers=1 keys=1\n") << cook;
+        EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_somtum 3\nhandlers frame=1 timers=1 keys=1\n")
+            << cook;
     }
 }
 
@@ -63,7 +69,8 @@ TEST(SomtumShredding, AnyKeyPutsTheShredderAwayAndOnlyAAndDCountThen) {
     const std::pair<int, int> cases[] = {{1, 100}, {2, 150}, {3, 50}};  // cook, alternations
     for (auto [cook, needed] : cases) {
         Game g;
-        g.run(test::startDish("game_somtum", cook) + "key 90\nframes 5\n");  // not a key of the step: the shredder goes all the same
+        g.run(test::startDish("game_somtum", cook) +
+              "key 90\nframes 5\n");  // not a key of the step: the shredder goes all the same
         EXPECT_EQ(g.run("print child knife1 visible\nprint child m1 visible\nprint field tmpkey\n"),
                   "knife1.visible false\nm1.visible true\nfield.tmpkey 0\n")
             << cook;
@@ -120,18 +127,22 @@ TEST(SomtumDrops, TheKeysOfEachDropAndTheWrongOne) {
         g.stage().setVibrator([&buzzes](int ms) { buzzes.push_back(ms); });
         g.run("key " + std::to_string(wrong) + "\nframes 1\n");
         EXPECT_EQ(buzzes, std::vector<int>{70}) << "the decoy's buzz";
-        EXPECT_EQ(g.run("print screen\nprint child " + decoy + " visible\nprint child wrongg playing\nprint child " + wrongLabel +
-                        " visible\nprint child " + rightLabel + " visible\n"),
-                  "screen game_somtum " + std::to_string(frame) + "\n" + decoy + ".visible false\nwrongg.playing true\n" +
-                      wrongLabel + ".visible false\n" + rightLabel + ".visible true\n")
+        EXPECT_EQ(g.run("print screen\nprint child " + decoy + " visible\nprint child wrongg playing\nprint child " +
+                        wrongLabel + " visible\nprint child " + rightLabel + " visible\n"),
+                  "screen game_somtum " + std::to_string(frame) + "\n" + decoy +
+                      ".visible false\nwrongg.playing true\n" + wrongLabel + ".visible false\n" + rightLabel +
+                      ".visible true\n")
             << "frame " << frame << ": the wrong key is a wrong drop";
         g.run("frames 30\n");
-        EXPECT_EQ(g.run("print child wrongg visible\nprint child wrongg frame\n"), "wrongg.visible false\nwrongg.frame 1\n");
+        EXPECT_EQ(g.run("print child wrongg visible\nprint child wrongg frame\n"),
+                  "wrongg.visible false\nwrongg.frame 1\n");
         g.run("key " + std::to_string(key) + "\n");
-        EXPECT_EQ(g.run("print child " + rightLabel + " visible\nprint handlers\n"), rightLabel + ".visible false\nhandlers frame=0 timers=1 keys=0\n")
+        EXPECT_EQ(g.run("print child " + rightLabel + " visible\nprint handlers\n"),
+                  rightLabel + ".visible false\nhandlers frame=0 timers=1 keys=0\n")
             << frame;
         g.run("frames 110\n");
-        EXPECT_EQ(g.ask("print screen"), "screen game_somtum " + std::to_string(frame + 1)) << "its animation moves the dish on";
+        EXPECT_EQ(g.ask("print screen"), "screen game_somtum " + std::to_string(frame + 1))
+            << "its animation moves the dish on";
     }
 }
 
@@ -139,8 +150,9 @@ TEST(SomtumDrops, ADraggedDecoyIsAWrongDropAndTheChilliStillGoesIn) {
     Game g;
     g.run(test::startDish("game_somtum", 1) + upTo(3));
     g.run("moveto ingre_wrong\ndown\nmove 900 440\nframes 1\nmove 640 400\nframes 1\nup\nframes 1\n");
-    EXPECT_EQ(g.run("print screen\nprint child ingre_wrong visible\nprint child wrongg playing\nprint child aa visible\n"),
-              "screen game_somtum 3\ningre_wrong.visible false\nwrongg.playing true\naa.visible false\n");
+    EXPECT_EQ(
+        g.run("print screen\nprint child ingre_wrong visible\nprint child wrongg playing\nprint child aa visible\n"),
+        "screen game_somtum 3\ningre_wrong.visible false\nwrongg.playing true\naa.visible false\n");
     g.run("moveto prik\ndown\nmove 860 440\nframes 1\nmove 640 400\nframes 1\n");
     EXPECT_EQ(g.run("print child prik visible\nprint child prikmc playing\nprint child bb visible\nprint handlers\n"),
               "prik.visible false\nprikmc.playing true\nbb.visible false\nhandlers frame=0 timers=1 keys=0\n");
@@ -149,7 +161,10 @@ TEST(SomtumDrops, ADraggedDecoyIsAWrongDropAndTheChilliStillGoesIn) {
 TEST(SomtumTimeUp, InACuttingStepAndInADropStepNothingIsLeft) {
     for (int frame : {1, 5, 3, 9}) {
         Game g;
-        g.run(test::startDish("game_somtum", 2) + upTo(frame) + (frame == 3 || frame == 9 ? std::string("moveto ") + (frame == 3 ? "prik" : "lemon") + "\ndown\nmove 700 300\nframes 1\n" : ""));
+        g.run(test::startDish("game_somtum", 2) + upTo(frame) +
+              (frame == 3 || frame == 9
+                   ? std::string("moveto ") + (frame == 3 ? "prik" : "lemon") + "\ndown\nmove 700 300\nframes 1\n"
+                   : ""));
         ASSERT_EQ(g.ask("print screen"), "screen game_somtum " + std::to_string(frame));
         g.run("wait 146000\n");
         EXPECT_EQ(g.ask("print child grademt frame"), "grademt.frame 4");
@@ -165,5 +180,6 @@ TEST(SomtumChain, KeysAloneForCook3) {
           "key 69\nframes 70\nkey 82\nframes 56\nkey 82\nframes 106\nkey 69\nframes 92\n" + alternate(kKeyW, kKeyX, 5));
     EXPECT_EQ(g.ask("print screen"), "screen game_somtum 11");
     g.run("wait 2000\n");
-    EXPECT_EQ(g.run("print screen\nprint child charWin frame\nprint handlers\n"), "screen game_somtum 12\ncharWin.frame 3\nhandlers frame=0 timers=0 keys=0\n");
+    EXPECT_EQ(g.run("print screen\nprint child charWin frame\nprint handlers\n"),
+              "screen game_somtum 12\ncharWin.frame 3\nhandlers frame=0 timers=0 keys=0\n");
 }

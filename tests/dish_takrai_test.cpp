@@ -23,7 +23,6 @@ std::string alternations(int n, bool arm = true) {
     return out;
 }
 
-
 }  // namespace
 
 TEST(TakraiSlicing, ThreeRoundsOfSwipesForEachCook) {
@@ -101,8 +100,9 @@ TEST(TakraiSlicing, ASwipeAfterKeysCanOvershootTheLastStage) {
 
 TEST(TakraiHeat, HintsFollowTheMarker) {
     Game g;
-    g.run("start game_takrai\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n"
-          "set child slide chround 99\nframes 1\nframes 100\n");
+    g.run(
+        "start game_takrai\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n"
+        "set child slide chround 99\nframes 1\nframes 100\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_takrai 3");
     EXPECT_TRUE(g.root().cur()->visible) << "the heat step shows the cursor";
     EXPECT_EQ(g.run("print child m2 frame\nprint child m2 visible\nprint child m22 visible\n"),
@@ -129,12 +129,14 @@ TEST(TakraiSugar, QFinishesTheStepAtOnceAndTheDragDoesToo) {
         g.run(toSugar);
         ASSERT_EQ(g.ask("print screen"), "screen game_takrai 4");
         g.run("key 81\n");
-        EXPECT_EQ(g.run("print child sugar visible\nprint child m3 visible\nprint child sugarmc playing\nprint handlers\n"),
-                  "sugar.visible false\nm3.visible false\nsugarmc.playing true\nhandlers frame=0 timers=1 keys=0\n");
+        EXPECT_EQ(
+            g.run("print child sugar visible\nprint child m3 visible\nprint child sugarmc playing\nprint handlers\n"),
+            "sugar.visible false\nm3.visible false\nsugarmc.playing true\nhandlers frame=0 timers=1 keys=0\n");
         g.run("frames 143\n");
         EXPECT_EQ(g.ask("print screen"), "screen game_takrai 4");
         g.run("frames 1\n");
-        EXPECT_EQ(g.ask("print screen"), "screen game_takrai 5") << "the sugar's animation advances the dish at its end";
+        EXPECT_EQ(g.ask("print screen"), "screen game_takrai 5")
+            << "the sugar's animation advances the dish at its end";
     }
     {
         Game g;
@@ -150,12 +152,14 @@ TEST(TakraiSugar, QFinishesTheStepAtOnceAndTheDragDoesToo) {
 
 TEST(TakraiPour, TheLastZoneFinishesAtOnceAndABoundChangesNothing) {
     Game g;
-    g.run("start game_takrai\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n"
-          "set child slide chround 99\nframes 1\nframes 100\n"
-          "moveto t.mctouch\ndown\nframes 60\nkeydown 83\nup\nframes 32\nkeyup 83\nkey 81\nframes 150\n");
+    g.run(
+        "start game_takrai\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\n"
+        "set child slide chround 99\nframes 1\nframes 100\n"
+        "moveto t.mctouch\ndown\nframes 60\nkeydown 83\nup\nframes 32\nkeyup 83\nkey 81\nframes 150\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_takrai 5");
     g.run("move 650 200\nframes 1\n");
-    EXPECT_EQ(g.run("print child pour_takrai frame\nprint child m4 visible\n"), "pour_takrai.frame 15\nm4.visible true\n");
+    EXPECT_EQ(g.run("print child pour_takrai frame\nprint child m4 visible\n"),
+              "pour_takrai.frame 15\nm4.visible true\n");
     g.run("move 600 200\nframes 1\n");
     EXPECT_EQ(g.ask("print child pour_takrai frame"), "pour_takrai.frame 15") << "a pointer on a bound changes nothing";
     g.run("move 1279 200\nframes 1\nmove 550 200\nframes 1\n");

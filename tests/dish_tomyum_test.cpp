@@ -14,7 +14,6 @@ namespace {
 
 const char* kSwipe = "move 616 280\nframes 1\nmove 616 500\nframes 1\n";
 
-
 struct Drop {
     int frame;
     const char* item;
@@ -22,10 +21,11 @@ struct Drop {
     int key;  // the ingredient's key; the other of E and R is the decoy's
     const char* starter;
 };
-const Drop kDrops[] = {{2, "kha", "ingre_wrong", kKeyR, "khamc"},          {3, "takrai", "ingre_wrong2", kKeyR, "takraimc"},
-                       {4, "shrimp", "ingre_wrongm", kKeyR, "shrimpmc"},   {5, "hedd", "ingre_wrong3", kKeyE, "heddmc"},
-                       {6, "prikpow", "ingre_wrong4", kKeyR, "prikpowmc"}, {7, "lemon", "ingre_wrong5", kKeyR, "lemonmc"},
-                       {8, "nampla", "ingre_wrong6", kKeyR, "namplamc"},   {9, "prik", "ingre_wrong7", kKeyE, "prikmc"}};
+const Drop kDrops[] = {
+    {2, "kha", "ingre_wrong", kKeyR, "khamc"},          {3, "takrai", "ingre_wrong2", kKeyR, "takraimc"},
+    {4, "shrimp", "ingre_wrongm", kKeyR, "shrimpmc"},   {5, "hedd", "ingre_wrong3", kKeyE, "heddmc"},
+    {6, "prikpow", "ingre_wrong4", kKeyR, "prikpowmc"}, {7, "lemon", "ingre_wrong5", kKeyR, "lemonmc"},
+    {8, "nampla", "ingre_wrong6", kKeyR, "namplamc"},   {9, "prik", "ingre_wrong7", kKeyE, "prikmc"}};
 
 // From the start to frame `to`: the slicing by its counter, each drop by its key.
 std::string upTo(int to) {
@@ -41,7 +41,8 @@ TEST(TomyumSlicing, OnePassToTheGoalForEachCook) {
     const std::pair<int, int> cases[] = {{1, 6}, {2, 9}, {3, 3}};
     for (auto [cook, swipes] : cases) {
         Game g;
-        g.run(test::startDish("game_tomyum", cook) + repeat(kSwipe, swipes - 1) + "move 616 280\nframes 1\nmove 616 500\n");
+        g.run(test::startDish("game_tomyum", cook) + repeat(kSwipe, swipes - 1) +
+              "move 616 280\nframes 1\nmove 616 500\n");
         EXPECT_EQ(g.run("print child hed frame\nprint child m1 visible\n"), "hed.frame 6\nm1.visible false\n") << cook;
         g.run("frames 1\n");
         EXPECT_EQ(g.ask("print screen"), "screen game_tomyum 2") << cook;
@@ -60,7 +61,8 @@ TEST(TomyumSlicing, KeysAloneAndTenAlternationsThenASwipe) {
     }
     Game g;
     g.run(test::startDish("game_tomyum", 1) + alternate(kKeyW, kKeyX, 10) + kSwipe);
-    EXPECT_EQ(g.run("print child slide chround\nprint child hed frame\nprint screen\n"), "slide.chround 1.5\nhed.frame 1\nscreen game_tomyum 1\n");
+    EXPECT_EQ(g.run("print child slide chround\nprint child hed frame\nprint screen\n"),
+              "slide.chround 1.5\nhed.frame 1\nscreen game_tomyum 1\n");
 }
 
 TEST(TomyumDrops, TheKeysOfEachDropAndTheWrongOne) {
@@ -71,20 +73,29 @@ TEST(TomyumDrops, TheKeysOfEachDropAndTheWrongOne) {
         const std::string n = d.frame == 2 ? "" : std::to_string(d.frame - 1);
         const std::string decoyLabel = (d.key == kKeyR ? "aa" : "bb") + n;
         const std::string itemLabel = (d.key == kKeyR ? "bb" : "aa") + n;
-        const int frame = std::stoi(g.ask(std::string("print child ") + d.decoy + " frame").substr(std::strlen(d.decoy) + 7));
-        const std::pair<int, int> range = d.frame == 2 ? std::pair{6, 9} : d.frame == 3 ? std::pair{9, 11}
-                                        : d.frame == 4 ? std::pair{1, 4} : d.frame == 5 ? std::pair{6, 9}
-                                        : d.frame <= 7 ? std::pair{1, 5} : d.frame == 8 ? std::pair{2, 5} : std::pair{8, 11};
+        const int frame =
+            std::stoi(g.ask(std::string("print child ") + d.decoy + " frame").substr(std::strlen(d.decoy) + 7));
+        const std::pair<int, int> range = d.frame == 2   ? std::pair{6, 9}
+                                          : d.frame == 3 ? std::pair{9, 11}
+                                          : d.frame == 4 ? std::pair{1, 4}
+                                          : d.frame == 5 ? std::pair{6, 9}
+                                          : d.frame <= 7 ? std::pair{1, 5}
+                                          : d.frame == 8 ? std::pair{2, 5}
+                                                         : std::pair{8, 11};
         EXPECT_TRUE(frame >= range.first && frame <= range.second) << d.decoy << " shows picture " << frame;
         g.run("key " + std::to_string(d.key == kKeyR ? kKeyE : kKeyR) + "\n");
-        EXPECT_EQ(g.run(std::string("print screen\nprint child ") + d.decoy + " visible\nprint child wrongg playing\nprint child " +
-                        decoyLabel + " visible\nprint child " + itemLabel + " visible\n"),
-                  "screen game_tomyum " + std::to_string(d.frame) + "\n" + d.decoy + ".visible false\nwrongg.playing true\n" +
-                      decoyLabel + ".visible false\n" + itemLabel + ".visible true\n")
+        EXPECT_EQ(g.run(std::string("print screen\nprint child ") + d.decoy +
+                        " visible\nprint child wrongg playing\nprint child " + decoyLabel + " visible\nprint child " +
+                        itemLabel + " visible\n"),
+                  "screen game_tomyum " + std::to_string(d.frame) + "\n" + d.decoy +
+                      ".visible false\nwrongg.playing true\n" + decoyLabel + ".visible false\n" + itemLabel +
+                      ".visible true\n")
             << "frame " << d.frame;
         g.run("key " + std::to_string(d.key) + "\n");
-        EXPECT_EQ(g.run(std::string("print child ") + d.item + " visible\nprint child " + d.starter + " playing\nprint handlers\n"),
-                  std::string(d.item) + ".visible false\n" + d.starter + ".playing true\nhandlers frame=0 timers=1 keys=0\n")
+        EXPECT_EQ(
+            g.run(std::string("print child ") + d.item + " visible\nprint child " + d.starter +
+                  " playing\nprint handlers\n"),
+            std::string(d.item) + ".visible false\n" + d.starter + ".playing true\nhandlers frame=0 timers=1 keys=0\n")
             << "frame " << d.frame;
         g.run("frames 100\n");
         EXPECT_EQ(g.ask("print screen"), "screen game_tomyum " + std::to_string(d.frame + 1));
@@ -97,7 +108,8 @@ TEST(TomyumDrops, TheShrimpCountsOnlyWhileItsAnimationRests) {
     // The shrimp's animation already past its first frame: the shrimp in the pot does nothing.
     g.screen()->childClip("shrimpmc")->gotoAndStop(3);
     g.run("moveto shrimp\ndown\nmove 800 400\nframes 1\nmove 660 320\nframes 2\n");
-    EXPECT_EQ(g.run("print child shrimp visible\nprint handlers\n"), "shrimp.visible true\nhandlers frame=1 timers=1 keys=1\n");
+    EXPECT_EQ(g.run("print child shrimp visible\nprint handlers\n"),
+              "shrimp.visible true\nhandlers frame=1 timers=1 keys=1\n");
     g.screen()->childClip("shrimpmc")->gotoAndStop(1);
     g.run("frames 1\n");
     EXPECT_EQ(g.run("print child shrimp visible\nprint child shrimpmc frame\nprint child shrimpmc playing\n"),
@@ -115,8 +127,10 @@ TEST(TomyumDrops, TheLastLeavesTakeQOrADragAndTheCloseShowsTheCursor) {
         g.run("key 69\nkey 82\n");
         EXPECT_EQ(g.ask("print child magrood visible"), "magrood.visible true") << "E and R do nothing here";
         g.run(byKey ? "key 81\n" : "moveto magrood\ndown\nmove 800 400\nframes 1\nmove 660 320\nframes 1\nup\n");
-        EXPECT_EQ(g.run("print child magrood visible\nprint child m10 visible\nprint child magroodmc playing\nprint handlers\n"),
-                  "magrood.visible false\nm10.visible false\nmagroodmc.playing true\nhandlers frame=0 timers=1 keys=0\n");
+        EXPECT_EQ(
+            g.run("print child magrood visible\nprint child m10 visible\nprint child magroodmc playing\nprint "
+                  "handlers\n"),
+            "magrood.visible false\nm10.visible false\nmagroodmc.playing true\nhandlers frame=0 timers=1 keys=0\n");
         g.root().cur()->visible = false;
         g.run("frames 40\n");
         EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_tomyum 11\nhandlers frame=0 timers=1 keys=0\n")
@@ -143,13 +157,15 @@ TEST(TomyumTimeUp, InTheSlicingAndInADropNothingIsLeft) {
 
 TEST(TomyumChain, OpenedFromTheDishChoiceAndPlayedByKeysForCook2) {
     Game g;
-    g.run("set root charSelect 2\nstart choose_menu_forone\nframes 2\n" + repeat("moveto nextt\nclick\nframes 12\n", 4));
+    g.run("set root charSelect 2\nstart choose_menu_forone\nframes 2\n" +
+          repeat("moveto nextt\nclick\nframes 12\n", 4));
     g.run("moveto hit1\nclick\nframes 2\n");
     ASSERT_EQ(g.ask("print screen"), "screen game_tomyum 1");
     g.run(alternate(kKeyW, kKeyX, 180));
     for (const Drop& d : kDrops) g.run("key " + std::to_string(d.key) + "\nframes 100\n");
     g.run("key 81\nframes 40\nwait 2000\n");
-    EXPECT_EQ(g.run("print screen\nprint child charWin frame\nprint handlers\n"), "screen game_tomyum 12\ncharWin.frame 2\nhandlers frame=0 timers=0 keys=0\n");
+    EXPECT_EQ(g.run("print screen\nprint child charWin frame\nprint handlers\n"),
+              "screen game_tomyum 12\ncharWin.frame 2\nhandlers frame=0 timers=0 keys=0\n");
 }
 
 // The cards of the pandan drink (page 2), the papaya salad (page 4) and the
@@ -158,9 +174,10 @@ TEST(TomyumChain, TheNewDishesOpenFromTheirCards) {
     const std::pair<int, const char*> cases[] = {{2, "game_baitoey"}, {4, "game_somtum"}, {5, "game_tomyum"}};
     for (auto [page, dish] : cases) {
         Game g;
-        g.run("start choose_menu_forone\nframes 2\n" + repeat("moveto nextt\nclick\nframes 12\n", page - 1) + "moveto hit1\nclick\nframes 2\n");
-        EXPECT_EQ(g.run("print screen\nprint field timee\n"), std::string("screen ") + dish + " 1\nfield.timee " +
-                                                                  (page == 2 ? "120" : "180") + "\n");
+        g.run("start choose_menu_forone\nframes 2\n" + repeat("moveto nextt\nclick\nframes 12\n", page - 1) +
+              "moveto hit1\nclick\nframes 2\n");
+        EXPECT_EQ(g.run("print screen\nprint field timee\n"),
+                  std::string("screen ") + dish + " 1\nfield.timee " + (page == 2 ? "120" : "180") + "\n");
     }
 }
 
@@ -181,21 +198,33 @@ TEST(TomyumChain, SeededMonkeyOnTheNewDishesKeepsTheRules) {
             for (int step = 0; step < 400; ++step) {
                 const std::string at = std::to_string(pick(0, 1279)) + " " + std::to_string(pick(0, 719));
                 switch (pick(0, 5)) {
-                    case 0: g.run("move " + at + "\n"); break;
-                    case 1: g.run("down\nmove " + at + "\nframes 2\nup\n"); break;
-                    case 2: g.run("key " + std::to_string(keys[pick(0, 9)]) + "\n"); break;
-                    case 3: g.run(std::string(pick(0, 1) ? "keydown" : "keyup") + " 83\n"); break;
-                    default: g.run("frames " + std::to_string(pick(1, 30)) + "\n"); break;
+                    case 0:
+                        g.run("move " + at + "\n");
+                        break;
+                    case 1:
+                        g.run("down\nmove " + at + "\nframes 2\nup\n");
+                        break;
+                    case 2:
+                        g.run("key " + std::to_string(keys[pick(0, 9)]) + "\n");
+                        break;
+                    case 3:
+                        g.run(std::string(pick(0, 1) ? "keydown" : "keyup") + " 83\n");
+                        break;
+                    default:
+                        g.run("frames " + std::to_string(pick(1, 30)) + "\n");
+                        break;
                 }
                 const std::string screen = g.ask("print screen");
-                ASSERT_EQ(screen.rfind(std::string("screen ") + dish + " ", 0), 0u) << dish << " seed " << seed << ": " << screen;
+                ASSERT_EQ(screen.rfind(std::string("screen ") + dish + " ", 0), 0u)
+                    << dish << " seed " << seed << ": " << screen;
                 const int now = std::stoi(screen.substr(screen.rfind(' ') + 1));
                 ASSERT_GE(now, frame) << dish << " seed " << seed << " step " << step << ": a dish never goes back";
                 frame = now;
             }
             g.run("keyup 83\nup\nwait 150000\nframes 60\n");
-            EXPECT_EQ(g.run("print screen\nprint handlers\n"),
-                      std::string("screen ") + dish + " " + std::to_string(result) + "\nhandlers frame=0 timers=0 keys=0\n")
+            EXPECT_EQ(
+                g.run("print screen\nprint handlers\n"),
+                std::string("screen ") + dish + " " + std::to_string(result) + "\nhandlers frame=0 timers=0 keys=0\n")
                 << dish << " seed " << seed;
         }
     }

@@ -1,12 +1,12 @@
 // Memory made ready for the first screen's software textures: a texture of a
 // prepared size takes its block only while the blocks are served, draws like
 // any other, and every block goes back to the system.
+#include "platform/sdl/early_memory.hpp"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/sdl/early_memory.hpp"
 
 namespace gk::test {
 namespace {

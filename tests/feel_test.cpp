@@ -25,7 +25,9 @@ int countOf(const std::vector<std::string>& v, const std::string& s) {
     return static_cast<int>(std::count(v.begin(), v.end(), s));
 }
 
-bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 // Whether a sizzle still plays: feedback sounds get the handles -1, -2, ...
 // in the order they start, and a stopped one leaves the playing set.
@@ -142,7 +144,8 @@ TEST(StepCounters, TheSlicingCounterFollowsSlicesKeysAndRounds) {
     g.run("start game_takrai\nframes 2\n");
     EXPECT_EQ(g.run("print child tally.count text\nprint child tally.what text\n"),
               "tally.count.text 0 / 12\ntally.what.text slices, round 1/3\n");
-    const std::string swipe = "move 568 280\nframes 2\nmove 568 360\nframes 1\nmove 568 440\nframes 1\nmove 568 510\nframes 2\n";
+    const std::string swipe =
+        "move 568 280\nframes 2\nmove 568 360\nframes 1\nmove 568 440\nframes 1\nmove 568 510\nframes 2\n";
     g.run(test::repeat(swipe, 3));
     EXPECT_EQ(g.ask("print child tally.count text"), "tally.count.text 3 / 12");
     for (int presses : {4, 5, 9}) {  // tenths of a slice: the counter shows the whole slices
@@ -168,15 +171,20 @@ TEST(StepCounters, EachStepCountsInItsOwnWord) {
         const char* dish;
         int frame;
         const char* what;
-    } rows[] = {{"game_takrai", 1, "slices, round 1/3"}, {"game_somtum", 1, "shreds"}, {"game_somtum", 5, "pounds"},
-                {"game_somtum", 10, "pounds"},         {"game_kanomtom", 2, "squeezes"}, {"game_sarim", 8, "presses"},
+    } rows[] = {{"game_takrai", 1, "slices, round 1/3"},
+                {"game_somtum", 1, "shreds"},
+                {"game_somtum", 5, "pounds"},
+                {"game_somtum", 10, "pounds"},
+                {"game_kanomtom", 2, "squeezes"},
+                {"game_sarim", 8, "presses"},
                 {"game_matoom", 1, "circles"}};
     for (const Row& r : rows) {
         Game g;
         g.run(std::string("start ") + r.dish + "\nframes 1\n");
         if (r.frame != 1) g.screen()->gotoAndStop(r.frame);
         g.run("frames 1\n");
-        EXPECT_EQ(g.ask("print child tally.what text"), std::string("tally.what.text ") + r.what) << r.dish << " " << r.frame;
+        EXPECT_EQ(g.ask("print child tally.what text"), std::string("tally.what.text ") + r.what)
+            << r.dish << " " << r.frame;
     }
 }
 
@@ -198,7 +206,8 @@ TEST(StepCounters, GuideLinesGoDimWhenTheirStepEnds) {
     g.run(stroke + "frames 30\n");
     ASSERT_EQ(g.ask("print child namaun playing"), "namaun.playing true") << "the cut was made";
     for (const char* line : ctl->member.lines)
-        EXPECT_EQ(g.ask(std::string("print child slide4.") + line + " frame"), std::string("slide4.") + line + ".frame 1");
+        EXPECT_EQ(g.ask(std::string("print child slide4.") + line + " frame"),
+                  std::string("slide4.") + line + ".frame 1");
 }
 
 TEST(StepCounters, TheStirringCounterFollowsEachMember) {
@@ -211,8 +220,8 @@ TEST(StepCounters, TheStirringCounterFollowsEachMember) {
         int perCircle = 1;
     };
     const Row rows[] = {
-        {"game_matoom", 1, "stirr", "chround", 3},       // `stir`: its callback comes before the count
-        {"game_masman", 11, "stirr2", "chround2", 3},    // `stir2_194`: after
+        {"game_matoom", 1, "stirr", "chround", 3},     // `stir`: its callback comes before the count
+        {"game_masman", 11, "stirr2", "chround2", 3},  // `stir2_194`: after
         // The pointer member; the dish adds one more a round, so 4 rounds make its 7.
         {"game_kanomtom", 11, "stirr3", "chround3", 4, 2},
     };
@@ -225,9 +234,11 @@ TEST(StepCounters, TheStirringCounterFollowsEachMember) {
         const std::string need = " / " + std::to_string(r.need);
         EXPECT_EQ(g.ask("print child tally.count text"), "tally.count.text 0" + need);
         const Vec2 c = g.screen()->child(r.control)->localToGlobal({0, 0});
-        g.run(test::circleAround(c.x, c.y, 98, -30, 360, 15) + "move " + formatNumber(c.x) + " " + formatNumber(c.y) + "\nframes 1\n");
+        g.run(test::circleAround(c.x, c.y, 98, -30, 360, 15) + "move " + formatNumber(c.x) + " " + formatNumber(c.y) +
+              "\nframes 1\n");
         const std::string counted = std::to_string(r.perCircle);
-        EXPECT_EQ(g.ask(std::string("print child ") + r.control + " " + r.counter), std::string(r.control) + "." + r.counter + " " + counted);
+        EXPECT_EQ(g.ask(std::string("print child ") + r.control + " " + r.counter),
+                  std::string(r.control) + "." + r.counter + " " + counted);
         EXPECT_EQ(g.ask("print child tally.count text"), "tally.count.text 1" + need) << "one circle";
         EXPECT_EQ(countOf(feedbackNames(g), "fb_stir"), 1);
     }
@@ -246,19 +257,17 @@ TEST(BriskStirring, EveryStirringStepCountsCirclesAtTwoASecond) {
         int perCircle = 1;  // what the dish adds to the count for a circle
     };
     const Row rows[] = {
-        {"game_matoom", 0, "stirr", "chround"},
-        {"game_masman", 11, "stirr2", "chround2"},
-        {"game_sarim", 5, "stirr2", "chround2"},
-        {"game_sarim", 7, "stirr", "chround"},
-        {"game_kanomtom", 4, "stirr", "chround"},
-        {"game_kanomtom", 7, "stirr2", "chround2"},
+        {"game_matoom", 0, "stirr", "chround"},         {"game_masman", 11, "stirr2", "chround2"},
+        {"game_sarim", 5, "stirr2", "chround2"},        {"game_sarim", 7, "stirr", "chround"},
+        {"game_kanomtom", 4, "stirr", "chround"},       {"game_kanomtom", 7, "stirr2", "chround2"},
         {"game_kanomtom", 11, "stirr3", "chround3", 2},  // the pointer member; a round of the dough counts twice
         {"controls_lab", 0, "stirr2", "chround2"},
     };
     for (const Row& r : rows)
         for (double radius : {60.0, 98.0, 146.0})
             for (double phase = 0; phase < 24; phase += 3) {
-                SCOPED_TRACE(std::string(r.screen) + " radius " + formatNumber(radius) + " phase " + formatNumber(phase));
+                SCOPED_TRACE(std::string(r.screen) + " radius " + formatNumber(radius) + " phase " +
+                             formatNumber(phase));
                 Game g;
                 g.run(std::string("set root roundStir 20 20 20\nstart ") + r.screen + "\nframes 2\n");
                 if (r.frame) {

@@ -53,8 +53,8 @@ TEST(StyleScreen, ChoicesWaitButBackDoesNot) {
     EXPECT_EQ(g.ask("print screen"), "screen choose_style 1") << "choices within 500 ms do nothing";
     // After the delay a choice opens its screen; a way not in the game yet
     // says so and keeps the player here.
-    for (auto [hit, screen, soon] : {std::tuple{"hitfun", "funstuff_random", "soonfun"},
-                                     std::tuple{"hitmain", "choose_char", "soonmain"}}) {
+    for (auto [hit, screen, soon] :
+         {std::tuple{"hitfun", "funstuff_random", "soonfun"}, std::tuple{"hitmain", "choose_char", "soonmain"}}) {
         g.run(std::string("wait 500\nmoveto ") + hit + "\nclick\nframes 1\n");
         if (g.root().canOpen(screen)) {
             EXPECT_EQ(g.ask("print screen"), std::string("screen ") + screen + " 1");
@@ -90,9 +90,9 @@ TEST(DishChoice, EachAreaOpensItsPagesDish) {
         int page;
         const char* area;
         const char* dish;
-    } cases[] = {{1, "hit1", "game_matoom"},   {1, "hit2", "game_takrai"},  {2, "hit1", "game_baitoey"},
-                 {2, "hit2", "game_mamuang"},  {3, "hit1", "game_sarim"},   {3, "hit2", "game_kanomtom"},
-                 {4, "hit1", "game_somtum"},   {4, "hit2", "game_masman"},  {5, "hit1", "game_tomyum"}};
+    } cases[] = {{1, "hit1", "game_matoom"},  {1, "hit2", "game_takrai"}, {2, "hit1", "game_baitoey"},
+                 {2, "hit2", "game_mamuang"}, {3, "hit1", "game_sarim"},  {3, "hit2", "game_kanomtom"},
+                 {4, "hit1", "game_somtum"},  {4, "hit2", "game_masman"}, {5, "hit1", "game_tomyum"}};
     for (auto& c : cases) {
         Game g;
         g.run("start choose_menu_forone\n");

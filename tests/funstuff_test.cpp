@@ -18,8 +18,8 @@ namespace {
 // The preparations that lead from the raw form of a family to each finished
 // form (option pictures: 2 slice, 3 peel, 4 pound, 5 grill, 6 fry).
 const std::map<int, std::vector<int>> kRecipe = {
-    {2, {2}},  {3, {2, 6}}, {5, {3, 5}}, {7, {3, 4, 5}}, {12, {5}}, {13, {2}},
-    {22, {5}}, {23, {2}},   {33, {3, 2}}, {34, {2}},     {42, {5}}, {43, {2}},
+    {2, {2}},  {3, {2, 6}}, {5, {3, 5}},  {7, {3, 4, 5}}, {12, {5}}, {13, {2}},
+    {22, {5}}, {23, {2}},   {33, {3, 2}}, {34, {2}},      {42, {5}}, {43, {2}},
 };
 
 // A fun-stuff screen played through scripts.
@@ -94,18 +94,30 @@ TEST(FunStuffTables, OptionsAndPreparationsOfEveryForm) {
         std::array<int, 3> options;
         std::array<int, 5> after;  // the form after preparation 2, 3, 4, 5, 6
     } rows[] = {
-        {1, {T, 2, 3}, {2, 4, 1, 1, 1}},       {2, {T, 6, H}, {2, 2, 2, 2, 3}},
-        {3, {H, T, H}, {3, 3, 3, 3, 3}},       {4, {T, 4, 5}, {4, 4, 6, 5, 4}},
-        {5, {H, T, H}, {5, 5, 5, 5, 5}},       {6, {T, 5, H}, {6, 6, 6, 7, 6}},
-        {7, {H, T, H}, {7, 7, 7, 7, 7}},       {11, {T, 2, 5}, {13, 11, 11, 12, 11}},
-        {12, {H, T, H}, {12, 12, 12, 12, 12}}, {13, {H, T, H}, {13, 13, 13, 13, 13}},
-        {21, {2, T, 5}, {23, 21, 21, 22, 21}}, {22, {H, T, H}, {22, 22, 22, 22, 22}},
-        {23, {H, T, H}, {23, 23, 23, 23, 23}}, {31, {T, 2, 3}, {34, 32, 31, 31, 31}},
-        {32, {T, 2, H}, {33, 32, 32, 32, 32}}, {33, {H, T, H}, {33, 33, 33, 33, 33}},
-        {34, {H, T, H}, {34, 34, 34, 34, 34}}, {41, {T, 2, 5}, {43, 41, 41, 42, 41}},
-        {42, {H, T, H}, {42, 42, 42, 42, 42}}, {43, {H, T, H}, {43, 43, 43, 43, 43}},
-        {201, {H, T, H}, {201, 201, 201, 201, 201}}, {204, {H, T, H}, {204, 204, 204, 204, 204}},
-        {301, {H, T, H}, {301, 301, 301, 301, 301}}, {303, {H, T, H}, {303, 303, 303, 303, 303}},
+        {1, {T, 2, 3}, {2, 4, 1, 1, 1}},
+        {2, {T, 6, H}, {2, 2, 2, 2, 3}},
+        {3, {H, T, H}, {3, 3, 3, 3, 3}},
+        {4, {T, 4, 5}, {4, 4, 6, 5, 4}},
+        {5, {H, T, H}, {5, 5, 5, 5, 5}},
+        {6, {T, 5, H}, {6, 6, 6, 7, 6}},
+        {7, {H, T, H}, {7, 7, 7, 7, 7}},
+        {11, {T, 2, 5}, {13, 11, 11, 12, 11}},
+        {12, {H, T, H}, {12, 12, 12, 12, 12}},
+        {13, {H, T, H}, {13, 13, 13, 13, 13}},
+        {21, {2, T, 5}, {23, 21, 21, 22, 21}},
+        {22, {H, T, H}, {22, 22, 22, 22, 22}},
+        {23, {H, T, H}, {23, 23, 23, 23, 23}},
+        {31, {T, 2, 3}, {34, 32, 31, 31, 31}},
+        {32, {T, 2, H}, {33, 32, 32, 32, 32}},
+        {33, {H, T, H}, {33, 33, 33, 33, 33}},
+        {34, {H, T, H}, {34, 34, 34, 34, 34}},
+        {41, {T, 2, 5}, {43, 41, 41, 42, 41}},
+        {42, {H, T, H}, {42, 42, 42, 42, 42}},
+        {43, {H, T, H}, {43, 43, 43, 43, 43}},
+        {201, {H, T, H}, {201, 201, 201, 201, 201}},
+        {204, {H, T, H}, {204, 204, 204, 204, 204}},
+        {301, {H, T, H}, {301, 301, 301, 301, 301}},
+        {303, {H, T, H}, {303, 303, 303, 303, 303}},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(fun::optionsFor(r.form), r.options) << "form " << r.form;
@@ -124,15 +136,14 @@ TEST(FunStuffTables, OptionsAndPreparationsOfEveryForm) {
 TEST(FunStuffTables, SpeedScoreAndTexts) {
     struct Case {
         int timefun, score, percent;
-    } cases[] = {{180, 5, 100}, {150, 5, 83}, {149, 4, 82}, {120, 4, 66}, {119, 3, 66}, {60, 3, 33},
-                 {59, 2, 32},   {36, 2, 20},  {20, 2, 11},  {19, 1, 10},  {9, 1, 5},     {1, 1, 0},  {0, 0, 0}};
+    } cases[] = {{180, 5, 100}, {150, 5, 83}, {149, 4, 82}, {120, 4, 66}, {119, 3, 66}, {60, 3, 33}, {59, 2, 32},
+                 {36, 2, 20},   {20, 2, 11},  {19, 1, 10},  {9, 1, 5},    {1, 1, 0},    {0, 0, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(fun::speedScore(c.timefun), c.score) << c.timefun;
         EXPECT_EQ(fun::speedPercent(c.timefun), c.percent) << c.timefun;
     }
     // The whole-number form is the rule's floor(timefun / 180 x 100) for every count.
-    for (int t = 0; t <= 180; ++t)
-        EXPECT_EQ(fun::speedPercent(t), static_cast<int>(std::floor(t / 180.0 * 100))) << t;
+    for (int t = 0; t <= 180; ++t) EXPECT_EQ(fun::speedPercent(t), static_cast<int>(std::floor(t / 180.0 * 100))) << t;
     for (auto [count, text] : {std::pair{180, "3:00"}, {179, "2:59"}, {61, "1:01"}, {59, "0:59"}, {0, "0:00"}})
         EXPECT_EQ(fun::clockText(count), text);
 }
@@ -141,9 +152,8 @@ TEST(FunStuffTables, PlacementZonesHaveStrictBounds) {
     struct Case {
         double dx, dy;
         int score;
-    } cases[] = {{0, 0, 5},     {24.99, -24.99, 5}, {25, 0, 4},    {0, -25, 4},   {49.5, 0, 4}, {50, 0, 3},
-                 {-74, 74, 3},  {75, 0, 2},         {0, 99.9, 2},  {100, 3, 1},   {-124.9, 0, 1},
-                 {125, 0, 0},   {0, 125, 0},        {10, -400, 0}};
+    } cases[] = {{0, 0, 5},  {24.99, -24.99, 5}, {25, 0, 4},  {0, -25, 4},    {49.5, 0, 4}, {50, 0, 3},  {-74, 74, 3},
+                 {75, 0, 2}, {0, 99.9, 2},       {100, 3, 1}, {-124.9, 0, 1}, {125, 0, 0},  {0, 125, 0}, {10, -400, 0}};
     for (const Case& c : cases) EXPECT_EQ(fun::placementScore(c.dx, c.dy), c.score) << c.dx << ", " << c.dy;
 }
 
@@ -170,7 +180,7 @@ TEST(FunStuffDeal, DrawsInTheGameOrder) {
         asked.emplace_back(a, b);
         return answers[next++];
     });
-    const std::vector<std::pair<int, int>> order = {{0, 11},     {201, 204},  {301, 303},  {250, 450}, {250, 450},
+    const std::vector<std::pair<int, int>> order = {{0, 11},    {201, 204}, {301, 303}, {250, 450}, {250, 450},
                                                     {250, 450}, {250, 450}, {250, 450}, {250, 450}};
     EXPECT_EQ(asked, order);
     EXPECT_EQ(d.tmp2, 23) << "entry 7 of the finished forms";
@@ -240,7 +250,8 @@ TEST(FunStuffClock, ShowsTheCountBeforeEachTickAndStopsAtZero) {
     f.g.run("wait " + std::to_string(800 * 178) + "\n");
     EXPECT_EQ(f.g.run("print child timer text\nprint field timefun\n"), "timer.text 0:01\nfield.timefun 0\n");
     f.g.run("wait 800\n");
-    EXPECT_EQ(f.g.run("print child timer text\nprint handlers\n"), "timer.text 0:00\nhandlers frame=0 timers=0 keys=0\n");
+    EXPECT_EQ(f.g.run("print child timer text\nprint handlers\n"),
+              "timer.text 0:00\nhandlers frame=0 timers=0 keys=0\n");
     // Play goes on: taking and done still work, and speed reads 0.
     f.take(1);
     EXPECT_EQ(f.field("ondrag"), 1);
@@ -281,8 +292,9 @@ TEST(FunStuffSlots, OptionsWorkOnlyWhileTheSlotStandsOpen) {
     // The press on the option never stops the slot's own shrink: shut, it shows
     // "Tap to open" with no option drawn over it.
     f.g.run("frames 12\n");
-    EXPECT_EQ(f.g.run("print child funblock2 frame\nprint child funblock2.op2 scaleX\nprint child funblock2.op2 alpha\n"),
-              "funblock2.frame 1\nfunblock2.op2.scaleX 0.01\nfunblock2.op2.alpha 0\n");
+    EXPECT_EQ(
+        f.g.run("print child funblock2 frame\nprint child funblock2.op2 scaleX\nprint child funblock2.op2 alpha\n"),
+        "funblock2.frame 1\nfunblock2.op2.scaleX 0.01\nfunblock2.op2.alpha 0\n");
 }
 
 TEST(FunStuffSlots, EachFinishedFormIsReachedByItsPreparations) {
@@ -310,10 +322,11 @@ TEST(FunStuffSlots, TwentyOneShowsTheTakeInTheMiddle) {
         FunPlay f(seed);
         if (fun::baseForm(f.tmp(2)) != 21) continue;
         f.open(2);
-        EXPECT_EQ(f.g.run("print child funblock2.op1.optionitem_mc frame\nprint child funblock2.op2.optionitem_mc frame\n"
-                          "print child funblock2.op3.optionitem_mc frame\n"),
-                  "funblock2.op1.optionitem_mc.frame 2\nfunblock2.op2.optionitem_mc.frame 1\n"
-                  "funblock2.op3.optionitem_mc.frame 5\n");
+        EXPECT_EQ(
+            f.g.run("print child funblock2.op1.optionitem_mc frame\nprint child funblock2.op2.optionitem_mc frame\n"
+                    "print child funblock2.op3.optionitem_mc frame\n"),
+            "funblock2.op1.optionitem_mc.frame 2\nfunblock2.op2.optionitem_mc.frame 1\n"
+            "funblock2.op3.optionitem_mc.frame 5\n");
         return;
     }
     FAIL() << "no deal with family 21";
@@ -406,9 +419,10 @@ TEST(FunStuffDone, APerfectDishWithinThirtyTicks) {
     const int left = f.field("timefun");
     ASSERT_GE(left, 150);
     f.done();
-    EXPECT_EQ(f.g.run("print screen\nprint child txtpercent text\nprint child txtqual text\nprint child txtspeed text\n"),
-              "screen funstuff_random 3\ntxtpercent.text 100\ntxtqual.text 100\ntxtspeed.text " +
-                  std::to_string(left * 100 / 180) + "\n");
+    EXPECT_EQ(
+        f.g.run("print screen\nprint child txtpercent text\nprint child txtqual text\nprint child txtspeed text\n"),
+        "screen funstuff_random 3\ntxtpercent.text 100\ntxtqual.text 100\ntxtspeed.text " +
+            std::to_string(left * 100 / 180) + "\n");
     EXPECT_EQ(f.g.run("print child ggg vertexQuality\nprint child ggg vertexSpeed\nprint child ggg vertexLooks\n"),
               "ggg.vertexQuality 5\nggg.vertexSpeed 5\nggg.vertexLooks 5\n");
 }
@@ -488,8 +502,9 @@ TEST(FunStuffDone, TheItemInHandCountsButIsNeverJudged) {
     auto plate = f.g.screen()->child("loadfun")->shared_from_this();
     f.done();
     EXPECT_TRUE(plate->children().empty()) << "done empties the plate";
-    EXPECT_EQ(f.g.run("print field qualscore\nprint field sc3\nprint child txtqual text\nprint child txtpercent text\n"),
-              "field.qualscore 5\nfield.sc3 0\ntxtqual.text 100\ntxtpercent.text 60\n");
+    EXPECT_EQ(
+        f.g.run("print field qualscore\nprint field sc3\nprint child txtqual text\nprint child txtpercent text\n"),
+        "field.qualscore 5\nfield.sc3 0\ntxtqual.text 100\ntxtpercent.text 60\n");
     f.g.run("move 300 300\nframes 2\n");
     EXPECT_EQ(f.g.ask("print screen"), "screen funstuff_random 3") << "nothing is left following the pointer";
 }
@@ -498,8 +513,7 @@ TEST(FunStuffDone, OptionsAreUnwired) {
     FunPlay f;
     auto block = f.g.screen()->child("funblock2")->shared_from_this();
     f.done();
-    for (int b = 1; b <= 3; ++b)
-        EXPECT_FALSE(block->child("op" + std::to_string(b))->listens()) << "op" << b;
+    for (int b = 1; b <= 3; ++b) EXPECT_FALSE(block->child("op" + std::to_string(b))->listens()) << "op" << b;
 }
 
 // ---------------------------------------------------------------- the graph
@@ -568,9 +582,9 @@ TEST(FunStuffDemo, CopiesTheFirstDealToAFullScore) {
 // does, the screen keeps its rules and nothing is left behind (run it under
 // the sanitizers too).
 TEST(FunStuffMonkey, RandomPlayKeepsTheRules) {
-    const Vec2 targets[] = {{960, 200},  {996, 200}, {1090, 200}, {1184, 200}, {960, 360}, {996, 360},
-                            {1090, 360}, {1184, 360}, {960, 520}, {996, 520}, {1090, 520}, {1184, 520},
-                            {618, 350},  {520, 260}, {700, 440}, {200, 350}, {618, 644}, {72, 64}};
+    const Vec2 targets[] = {{960, 200},  {996, 200},  {1090, 200}, {1184, 200}, {960, 360},  {996, 360},
+                            {1090, 360}, {1184, 360}, {960, 520},  {996, 520},  {1090, 520}, {1184, 520},
+                            {618, 350},  {520, 260},  {700, 440},  {200, 350},  {618, 644},  {72, 64}};
     int results = 0, backs = 0, takes = 0;
     for (uint64_t seed = 1; seed <= 4; ++seed) {
         Game g(seed);
@@ -582,12 +596,22 @@ TEST(FunStuffMonkey, RandomPlayKeepsTheRules) {
             const Vec2 t = targets[pick(std::size(targets))];
             const std::string at = formatNumber(t.x + pick(41) - 20) + " " + formatNumber(t.y + pick(41) - 20);
             switch (pick(6)) {
-                case 0: g.run("move " + at + "\nclick\n"); break;
-                case 1: g.run("move " + at + "\ndown\nframes 2\nmove " + formatNumber(t.x) + " " +
-                              formatNumber(t.y + 60) + "\nup\n"); break;
-                case 2: g.run("touch begin 0 " + at + "\nframes 1\ntouch end 0 " + at + "\n"); break;
-                case 3: g.run("move " + at + "\n"); break;
-                default: g.run("frames " + std::to_string(1 + pick(12)) + "\n"); break;
+                case 0:
+                    g.run("move " + at + "\nclick\n");
+                    break;
+                case 1:
+                    g.run("move " + at + "\ndown\nframes 2\nmove " + formatNumber(t.x) + " " + formatNumber(t.y + 60) +
+                          "\nup\n");
+                    break;
+                case 2:
+                    g.run("touch begin 0 " + at + "\nframes 1\ntouch end 0 " + at + "\n");
+                    break;
+                case 3:
+                    g.run("move " + at + "\n");
+                    break;
+                default:
+                    g.run("frames " + std::to_string(1 + pick(12)) + "\n");
+                    break;
             }
             Clip* screen = g.screen();
             ASSERT_TRUE(screen);

@@ -49,8 +49,7 @@ inline std::string bundledDemo(const std::string& screen) {
 
 class Game {
 public:
-    explicit Game(uint64_t seed = 1)
-        : runner_(gameAssets(), gameClasses(), gameHooks(), out_, seed) {}
+    explicit Game(uint64_t seed = 1) : runner_(gameAssets(), gameClasses(), gameHooks(), out_, seed) {}
 
     // Runs script lines (one command per line); returns what they printed.
     // A bad line fails the test.
@@ -126,9 +125,10 @@ inline std::string demo(const std::string& name) { return bundledDemo(name); }
 inline void expectLostWithNothingLeft(Game& g, const std::string& dish, int resultFrame, int cook,
                                       const std::string& where) {
     const std::string result = "screen " + dish + " " + std::to_string(resultFrame);
-    EXPECT_EQ(g.run("print screen\nprint handlers\nprint root win\nprint child charLose frame\nprint child score text\n"),
-              result + "\nhandlers frame=0 timers=0 keys=0\nroot.win 0\ncharLose.frame " + std::to_string(cook) +
-                  "\nscore.text 0\n")
+    EXPECT_EQ(
+        g.run("print screen\nprint handlers\nprint root win\nprint child charLose frame\nprint child score text\n"),
+        result + "\nhandlers frame=0 timers=0 keys=0\nroot.win 0\ncharLose.frame " + std::to_string(cook) +
+            "\nscore.text 0\n")
         << where;
     g.run("key 69\nkey 82\nkey 87\nkey 88\nkey 65\nkey 68\nkey 81\nkey 83\nkey 90\nmove 100 100\nwait 3000\n");
     EXPECT_EQ(g.ask("print screen"), result) << where << ": something left behind moved the dish on";

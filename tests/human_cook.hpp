@@ -122,7 +122,8 @@ private:
         const auto handlers = liveFrameHandlers(g);
         for (auto& c : d.children()) {
             if (!c->visible) continue;
-            if (auto* heat = dynamic_cast<HeatControl*>(c.get()); heat && live(handlers, c->name, heat->member.update)) {
+            if (auto* heat = dynamic_cast<HeatControl*>(c.get());
+                heat && live(handlers, c->name, heat->member.update)) {
                 heat_ = std::make_unique<HeatFinger>(seed_ + static_cast<uint32_t>(frame_), c->name, 1);
                 return;
             }
@@ -143,9 +144,11 @@ private:
     void slice(SlideControl& s) {
         const Vec2 a = middle(s.child(s.member.lines[0])->boundsIn(nullptr));
         const Vec2 b = middle(s.child(s.member.lines[2])->boundsIn(nullptr));
-        const Vec2 from{a.x + (a.x - b.x) * 0.4, a.y + (a.y - b.y) * 0.4}, to{b.x + (b.x - a.x) * 0.4, b.y + (b.y - a.y) * 0.4};
+        const Vec2 from{a.x + (a.x - b.x) * 0.4, a.y + (a.y - b.y) * 0.4},
+            to{b.x + (b.x - a.x) * 0.4, b.y + (b.y - a.y) * 0.4};
         plan_.push_back(down(from));
-        for (int i = 1; i <= 5; ++i) plan_.push_back(moveTo({from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5}));
+        for (int i = 1; i <= 5; ++i)
+            plan_.push_back(moveTo({from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5}));
         plan_.push_back(lift());
         for (int i = 0; i < 3; ++i) plan_.push_back("");
     }
@@ -233,7 +236,8 @@ private:
         }
         const int steps = std::max(4, static_cast<int>(std::hypot(aim.x - from.x, aim.y - from.y) / 33));
         plan_.push_back(down(from));
-        for (int i = 1; i <= steps; ++i) plan_.push_back(moveTo({from.x + (aim.x - from.x) * i / steps, from.y + (aim.y - from.y) * i / steps}));
+        for (int i = 1; i <= steps; ++i)
+            plan_.push_back(moveTo({from.x + (aim.x - from.x) * i / steps, from.y + (aim.y - from.y) * i / steps}));
         for (int i = 0; i < 4; ++i) plan_.push_back("");
         plan_.push_back(lift());
         for (int i = 0; i < 8; ++i) plan_.push_back("");

@@ -50,7 +50,8 @@ TEST(HumanPlay, EveryHeatStepWithEveryCook) {
                     g.run("frames 1\n");
                     const int frames = heatByHand(g, seed, reaction, 900);
                     const std::string where = std::string(h.dish) + " cook " + std::to_string(cook) + " reaction " +
-                                              std::to_string(static_cast<int>(reaction)) + " seed " + std::to_string(seed);
+                                              std::to_string(static_cast<int>(reaction)) + " seed " +
+                                              std::to_string(seed);
                     EXPECT_GT(frames, 0) << where << ": never finished";
                     EXPECT_LE(frames, 4 * kFrameRate) << where;
                 }
@@ -63,7 +64,9 @@ TEST(HumanPlay, VersusBoilingForBothPlayers) {
     for (uint32_t seed : {1u, 2u, 3u})
         for (int alone : {0, 1, 2}) {
             Game g(seed);
-            g.run("start vsMode\nframes 1\nmoveto btnext1\nclick\nset field numvar 5\nmoveto btstart\nclick\nframes 51\n");
+            g.run(
+                "start vsMode\nframes 1\nmoveto btnext1\nclick\nset field numvar 5\nmoveto btstart\nclick\nframes "
+                "51\n");
             ASSERT_EQ(g.ask("print screen"), "screen vsMode 54");
             HeatFinger one(seed, "oven", 1), two(seed + 100, "oven2", 2);
             Clip* vs = g.screen();
@@ -89,8 +92,8 @@ struct StirStepAt {
     int frame;
     const char* control;
 };
-constexpr StirStepAt kLadleSteps[] = {{"game_matoom", 1, "stirr"},  {"game_masman", 11, "stirr2"},
-                                      {"game_sarim", 5, "stirr2"},  {"game_sarim", 7, "stirr"},
+constexpr StirStepAt kLadleSteps[] = {{"game_matoom", 1, "stirr"},   {"game_masman", 11, "stirr2"},
+                                      {"game_sarim", 5, "stirr2"},   {"game_sarim", 7, "stirr"},
                                       {"game_kanomtom", 4, "stirr"}, {"game_kanomtom", 7, "stirr2"}};
 
 // The middle of a stirring control's four guide lines, on the stage.
@@ -126,8 +129,8 @@ TEST(HumanPlay, StirringEndsWhenTheFingerLiftsOnALine) {
         for (int turn = 0; turn < 40 && ctl->counter < need && dish->currentFrame() == s.frame; ++turn)
             for (int i = 0; i < 12; ++i) {
                 const double a = i * 3.14159265358979 / 6;
-                g.run("touch move 1 " + formatNumber(c.x + 55 * std::sin(a)) + " " + formatNumber(c.y - 55 * std::cos(a)) +
-                      "\nframes 1\n");
+                g.run("touch move 1 " + formatNumber(c.x + 55 * std::sin(a)) + " " +
+                      formatNumber(c.y - 55 * std::cos(a)) + "\nframes 1\n");
             }
         ASSERT_EQ(dish->currentFrame(), s.frame) << "the step ended while the finger still stirred";
         // Lift on the first line's arm.
@@ -152,8 +155,10 @@ TEST(HumanPlay, MenuKeysLeaveTheToolOut) {
         const char* tool;
         const char* control;  // a slicing control, whose stroke must still count
     };
-    const Row rows[] = {{"game_somtum", 1, "knife1", "slide2"}, {"game_mamuang", 5, "knife", "slide"},
-                        {"game_mamuang", 6, "knife2", "slide2"}, {"game_sarim", 7, "talil", nullptr}};
+    const Row rows[] = {{"game_somtum", 1, "knife1", "slide2"},
+                        {"game_mamuang", 5, "knife", "slide"},
+                        {"game_mamuang", 6, "knife2", "slide2"},
+                        {"game_sarim", 7, "talil", nullptr}};
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.dish) + " frame " + std::to_string(r.frame));
         Game g;
@@ -171,7 +176,8 @@ TEST(HumanPlay, MenuKeysLeaveTheToolOut) {
         const Rect l3 = dish->find(std::string(r.control) + "." + ctl->member.lines[2])->boundsIn(nullptr);
         // A stroke from beyond the first line to beyond the third, through their middles.
         const Vec2 a{l1.x + l1.w / 2, l1.y + l1.h / 2}, b{l3.x + l3.w / 2, l3.y + l3.h / 2};
-        const Vec2 from{a.x + (a.x - b.x) * 0.3, a.y + (a.y - b.y) * 0.3}, to{b.x + (b.x - a.x) * 0.3, b.y + (b.y - a.y) * 0.3};
+        const Vec2 from{a.x + (a.x - b.x) * 0.3, a.y + (a.y - b.y) * 0.3},
+            to{b.x + (b.x - a.x) * 0.3, b.y + (b.y - a.y) * 0.3};
         g.run("move " + formatNumber(from.x) + " " + formatNumber(from.y) + "\nframes 1\n");
         const double before = ctl->counter;
         g.run("move " + formatNumber(to.x) + " " + formatNumber(to.y) + "\nframes 1\n");
@@ -240,7 +246,8 @@ TEST(HumanPlay, AStrokeAlongThePourArrowFinishesThePour) {
         EXPECT_LT(hand.x, p.last);
         const double y = arrow.y + arrow.h / 2;
         for (int i = 0; i <= 10; ++i)
-            g.run("move " + formatNumber(arrow.x + arrow.w - (arrow.w - 4) * i / 10) + " " + formatNumber(y) + "\nframes 1\n");
+            g.run("move " + formatNumber(arrow.x + arrow.w - (arrow.w - 4) * i / 10) + " " + formatNumber(y) +
+                  "\nframes 1\n");
         EXPECT_NE(g.screen()->currentFrame(), p.frame) << "the pour is not finished";
     }
 }
@@ -250,8 +257,8 @@ TEST(HumanPlay, AStrokeAlongThePourArrowFinishesThePour) {
 // Every dish from its first frame to its result, by touch alone, for each
 // cook, played by human hands: it must end won, within its clock.
 TEST(HumanPlay, EveryDishByTouchForEveryCook) {
-    const char* dishes[] = {"game_matoom", "game_takrai", "game_baitoey", "game_somtum", "game_tomyum",
-                            "game_masman", "game_mamuang", "game_sarim",  "game_kanomtom"};
+    const char* dishes[] = {"game_matoom", "game_takrai",  "game_baitoey", "game_somtum",  "game_tomyum",
+                            "game_masman", "game_mamuang", "game_sarim",   "game_kanomtom"};
     for (const char* d : dishes)
         for (int cook = 1; cook <= 3; ++cook) {
             const std::string where = std::string(d) + " cook " + std::to_string(cook);
@@ -260,6 +267,7 @@ TEST(HumanPlay, EveryDishByTouchForEveryCook) {
             test::HumanCook player(static_cast<uint32_t>(cook) * 7);
             const int frames = player.play(g, 200 * kFrameRate);
             EXPECT_GT(frames, 0) << where << ": stuck on " << g.ask("print screen");
-            EXPECT_EQ(g.ask("print child charWin visible"), "charWin.visible true") << where << " in " << frames << " frames";
+            EXPECT_EQ(g.ask("print child charWin visible"), "charWin.visible true")
+                << where << " in " << frames << " frames";
         }
 }

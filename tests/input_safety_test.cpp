@@ -167,7 +167,9 @@ TEST(ScriptInput, EachBadLineIsOneClearRefusal) {
         {"print screen now", "usage: print screen"},
         {"print handlers all", "usage: print handlers [list]"},
         {"dance", "unknown command 'dance'"},
-        {std::string("fr\x01\xff" "ames 1"), "unknown command 'fr\\x01\\xFFames'"},
+        {std::string("fr\x01\xff"
+                     "ames 1"),
+         "unknown command 'fr\\x01\\xFFames'"},
         {std::string(1 << 20, 'a'), "unknown command 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...'"},
         {std::string((1 << 20) + 1, 'a'), "longer than 1048576 characters"},
         {"start no_such_screen", "no screen class 'no_such_screen'"},
@@ -195,7 +197,8 @@ TEST(ScriptInput, EachBadLineIsOneClearRefusal) {
 // What a script may say either way: a plus sign on any number, whole or
 // not, and a byte order mark before the first line (as some editors save).
 TEST(ScriptInput, PlusSignsAndAByteOrderMarkAreRead) {
-    std::istringstream in("\xEF\xBB\xBFstart\nframes +5\nkey +65\nmove +5 +6\nswipe +1 -1\nprint time\nprint pointer\n");
+    std::istringstream in(
+        "\xEF\xBB\xBFstart\nframes +5\nkey +65\nmove +5 +6\nswipe +1 -1\nprint time\nprint pointer\n");
     std::ostringstream out;
     ScriptRunner runner(test::gameAssets(), test::gameClasses(), gameHooks(), out);
     EXPECT_EQ(runner.run(in), 0);
@@ -286,8 +289,8 @@ TEST(Lifecycle, GoingAwayLetsGoOfWhatIsHeld) {
 // whichever input path, the next events find nothing freed (run under
 // AddressSanitizer this is where a use-after-free would show).
 TEST(FreedTargets, EveryInputPathLetsGoOfWhatAHandlerRemoved) {
-    const Ev kinds[] = {Ev::Press,     Ev::Release,    Ev::Click,    Ev::RollOver,    Ev::RollOut, Ev::Swipe,
-                        Ev::TouchBegin, Ev::TouchEnd,  Ev::TouchMove, Ev::TouchRollOver, Ev::TouchRollOut};
+    const Ev kinds[] = {Ev::Press,      Ev::Release,  Ev::Click,     Ev::RollOver,      Ev::RollOut,     Ev::Swipe,
+                        Ev::TouchBegin, Ev::TouchEnd, Ev::TouchMove, Ev::TouchRollOver, Ev::TouchRollOut};
     const char* input =
         "move 40 40\ndown\nmove 45 45\nup\nclick\nswipe 1 0\nmove 400 400\nmove 40 40\n"
         "touch begin 1 40 40\ntouch move 1 42 42\ntouch move 1 400 400\ntouch move 1 40 40\ntouch end 1 40 40\n"

@@ -2,6 +2,8 @@
 // session, the first screen's rasters at the window's scale, background
 // rasters that end up showing what a direct draw shows; and pointer paths
 // whose skipped samples change no event.
+#include "platform/picture_cache.hpp"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -12,7 +14,6 @@
 #include <thread>
 
 #include "harness.hpp"
-#include "platform/picture_cache.hpp"
 #include "platform/raster_pack.hpp"
 #include "platform/render.hpp"
 
@@ -269,7 +270,9 @@ TEST(PackedRaster, GivesBackEveryPixel) {
         {"one colour", 300, 200, 0, [](int, int, std::mt19937&) { return 0xff3366ccu; }},
         {"noise", 97, 61, 0, [](int, int, std::mt19937& rng) { return static_cast<uint32_t>(rng()); }},
         {"runs of 1 to 4 across rows", 13, 40, 0,
-         [](int x, int y, std::mt19937&) { return static_cast<uint32_t>(((y * 13 + x) / (1 + (x + y) % 4)) * 0x01020304u); }},
+         [](int x, int y, std::mt19937&) {
+             return static_cast<uint32_t>(((y * 13 + x) / (1 + (x + y) % 4)) * 0x01020304u);
+         }},
         {"padded rows", 50, 30, 12, [](int x, int, std::mt19937&) { return x < 25 ? 0u : 0x80ffffffu; }},
         {"one pixel", 1, 1, 0, [](int, int, std::mt19937&) { return 0x12345678u; }},
         {"a column", 1, 77, 0, [](int, int y, std::mt19937&) { return y < 40 ? 0u : 0xffffffffu; }},
@@ -351,7 +354,8 @@ TEST(PackedRaster, APictureDrawnInBandsIsThePictureDrawnWhole) {
         const PackedRaster p = packPictureInBands(*c.lib, c.path, c.pw, c.ph, whole->format->format, c.band);
         ASSERT_EQ(p.w, whole->w);
         ASSERT_EQ(p.h, whole->h);
-        ASSERT_LT(std::max<size_t>(16, c.band / (static_cast<size_t>(p.w) * 4)), static_cast<size_t>(p.h)) << "more than one band";
+        ASSERT_LT(std::max<size_t>(16, c.band / (static_cast<size_t>(p.w) * 4)), static_cast<size_t>(p.h))
+            << "more than one band";
         SDL_Surface* back = unpackRaster(p);
         ASSERT_NE(back, nullptr);
         size_t differing = 0;
@@ -376,7 +380,8 @@ TEST(PackedRaster, APictureDrawnInBandsIsThePictureDrawnWhole) {
                 ASSERT_NE(at, nullptr) << threads << " threads";
                 ASSERT_EQ(at->w, p.w);
                 ASSERT_EQ(at->h, p.h);
-                bool same = at->format->format == back->format->format && (at->userdata == at) == (back->userdata == back);
+                bool same =
+                    at->format->format == back->format->format && (at->userdata == at) == (back->userdata == back);
                 for (int y = 0; same && y < p.h; ++y)
                     same = std::memcmp(static_cast<const uint8_t*>(at->pixels) + static_cast<size_t>(y) * at->pitch,
                                        static_cast<const uint8_t*>(back->pixels) + static_cast<size_t>(y) * back->pitch,
@@ -438,49 +443,56 @@ TEST(Renderer, ASlicedPanelShowsWhatTheWholePanelShows) {
         const SvgInfo* info = gameAssets().svg(k.path);
         ASSERT_TRUE(info && info->sliced) << k.path << " is drawn in slices";
         for (double scale : {1.0, 1.25, 1.5, 1.75, 2.0})  // exact in binary, so the canvas is exactly that size
-        for (bool background : {false, true}) {
-            SCOPED_TRACE(std::string(k.path) + " at scale " + std::to_string(scale) + (background ? ", big pieces made in the background" : ""));
-            Canvas c(scale);
-            PictureCache& cache = c.renderer->pictures();
-            cache.setBackground(background);
-            Picture p(k.path, info->w, info->h, *info);
-            p.x = k.x;
-            p.y = k.y;
-            for (int i = 0; i < (background ? 3 : 1); ++i) {
-                c.renderer->drawFrame(p);
-                SDL_RenderPresent(c.sr);
-                cache.finishBackground();
-            }
-            EXPECT_FALSE(cache.busy());
-            EXPECT_LT(c.renderer->pictures().bytes() * 4, static_cast<size_t>(info->w * info->h * scale * scale * 4))
-                << "the pieces hold far less than the whole panel";
-            // The whole panel, rasterised to fill its drawn size and laid on the clear colour.
-            const int pw = static_cast<int>(std::ceil(info->w * scale - 1e-6)), ph = static_cast<int>(std::ceil(info->h * scale - 1e-6));
-            SDL_Surface* drawn = rasteriseFilled(gameAssets(), k.path, pw, ph);
-            ASSERT_NE(drawn, nullptr);
-            // In the canvas's byte order, as the renderer's textures are, so both blend alike.
-            SDL_Surface* whole = SDL_ConvertSurfaceFormat(drawn, c.surface->format->format, 0);
-            SDL_FreeSurface(drawn);
-            ASSERT_NE(whole, nullptr);
-            SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, c.surface->w, c.surface->h, 32, c.surface->format->format);
-            SDL_FillRect(want, nullptr, SDL_MapRGB(want->format, 24, 16, 12));
-            SDL_Rect at{static_cast<int>(std::lround(k.x * scale)), static_cast<int>(std::lround(k.y * scale)), whole->w, whole->h};
-            SDL_SetSurfaceBlendMode(whole, SDL_BLENDMODE_BLEND);
-            SDL_BlitSurface(whole, nullptr, want, &at);
-            size_t differing = 0;
-            int worst = 0;
-            for (int y = 0; y < want->h; ++y)
-                for (int x = 0; x < want->w * 4; ++x) {
-                    const int a = static_cast<const uint8_t*>(c.surface->pixels)[static_cast<size_t>(y) * c.surface->pitch + x];
-                    const int b = static_cast<const uint8_t*>(want->pixels)[static_cast<size_t>(y) * want->pitch + x];
-                    differing += a != b;
-                    worst = std::max(worst, std::abs(a - b));
+            for (bool background : {false, true}) {
+                SCOPED_TRACE(std::string(k.path) + " at scale " + std::to_string(scale) +
+                             (background ? ", big pieces made in the background" : ""));
+                Canvas c(scale);
+                PictureCache& cache = c.renderer->pictures();
+                cache.setBackground(background);
+                Picture p(k.path, info->w, info->h, *info);
+                p.x = k.x;
+                p.y = k.y;
+                for (int i = 0; i < (background ? 3 : 1); ++i) {
+                    c.renderer->drawFrame(p);
+                    SDL_RenderPresent(c.sr);
+                    cache.finishBackground();
                 }
-            EXPECT_LE(differing, static_cast<size_t>(want->w) * want->h * 4 / 200) << "bytes that differ";
-            EXPECT_LE(worst, 64) << "a slice boundary lands within a pixel of where the whole one has it";
-            SDL_FreeSurface(want);
-            SDL_FreeSurface(whole);
-        }
+                EXPECT_FALSE(cache.busy());
+                EXPECT_LT(c.renderer->pictures().bytes() * 4,
+                          static_cast<size_t>(info->w * info->h * scale * scale * 4))
+                    << "the pieces hold far less than the whole panel";
+                // The whole panel, rasterised to fill its drawn size and laid on the clear colour.
+                const int pw = static_cast<int>(std::ceil(info->w * scale - 1e-6)),
+                          ph = static_cast<int>(std::ceil(info->h * scale - 1e-6));
+                SDL_Surface* drawn = rasteriseFilled(gameAssets(), k.path, pw, ph);
+                ASSERT_NE(drawn, nullptr);
+                // In the canvas's byte order, as the renderer's textures are, so both blend alike.
+                SDL_Surface* whole = SDL_ConvertSurfaceFormat(drawn, c.surface->format->format, 0);
+                SDL_FreeSurface(drawn);
+                ASSERT_NE(whole, nullptr);
+                SDL_Surface* want =
+                    SDL_CreateRGBSurfaceWithFormat(0, c.surface->w, c.surface->h, 32, c.surface->format->format);
+                SDL_FillRect(want, nullptr, SDL_MapRGB(want->format, 24, 16, 12));
+                SDL_Rect at{static_cast<int>(std::lround(k.x * scale)), static_cast<int>(std::lround(k.y * scale)),
+                            whole->w, whole->h};
+                SDL_SetSurfaceBlendMode(whole, SDL_BLENDMODE_BLEND);
+                SDL_BlitSurface(whole, nullptr, want, &at);
+                size_t differing = 0;
+                int worst = 0;
+                for (int y = 0; y < want->h; ++y)
+                    for (int x = 0; x < want->w * 4; ++x) {
+                        const int a = static_cast<const uint8_t*>(
+                            c.surface->pixels)[static_cast<size_t>(y) * c.surface->pitch + x];
+                        const int b =
+                            static_cast<const uint8_t*>(want->pixels)[static_cast<size_t>(y) * want->pitch + x];
+                        differing += a != b;
+                        worst = std::max(worst, std::abs(a - b));
+                    }
+                EXPECT_LE(differing, static_cast<size_t>(want->w) * want->h * 4 / 200) << "bytes that differ";
+                EXPECT_LE(worst, 64) << "a slice boundary lands within a pixel of where the whole one has it";
+                SDL_FreeSurface(want);
+                SDL_FreeSurface(whole);
+            }
     }
 }
 
@@ -592,7 +604,8 @@ TEST(PictureCache, UploadsBetweenFramesEndSharp) {
             c.draw(g.stage());
         }
         EXPECT_FALSE(cache.busy()) << name;
-        EXPECT_LE(cache.bandBytesPeak(), (1u << 20) + 1920u * 4) << name << ": a band is read from a pack, not the whole raster";
+        EXPECT_LE(cache.bandBytesPeak(), (1u << 20) + 1920u * 4)
+            << name << ": a band is read from a pack, not the whole raster";
         c.draw(g.stage());  // the last upload may have landed after the frame before
         EXPECT_GT(cache.rasterised(), first) << "the sharp rasters came after the stand-ins";
         EXPECT_TRUE(c.pixels() == direct.pixels()) << name;
@@ -667,7 +680,10 @@ TEST(Renderer, ALabelKeepsItsLettersNotItsBox) {
         for (int y = 0; y < c.surface->h; ++y)
             for (int x = 0; x < c.surface->w; ++x) {
                 Uint32 px;
-                std::memcpy(&px, static_cast<const uint8_t*>(c.surface->pixels) + static_cast<size_t>(y) * c.surface->pitch + x * 4, 4);
+                std::memcpy(
+                    &px,
+                    static_cast<const uint8_t*>(c.surface->pixels) + static_cast<size_t>(y) * c.surface->pitch + x * 4,
+                    4);
                 if ((px | c.surface->format->Amask) != (clear | c.surface->format->Amask))
                     x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
             }

@@ -2,7 +2,6 @@
 // vocabulary (the web page's command()), and music loops through the mixer.
 #include <SDL.h>
 #include <SDL_mixer.h>
-
 #include <malloc.h>
 
 #include <chrono>
@@ -144,7 +143,6 @@ TEST(MusicFiles, AnEffectKeepsOnlyItsConvertedSound) {
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
-
 
 // The browser downloads the sounds after the first frame: a library told so
 // starts without them, the track a screen asks for meanwhile starts once they

@@ -59,13 +59,13 @@ TEST(PlayerPaths, TheHeatHintsLeadIntoTheBand) {
         for (int cook = 1; cook <= 3; ++cook)
             for (bool byKey : {false, true}) {
                 Game g;
-                g.run(std::string("start ") + d.cls + "\nset root charSelect " + std::to_string(cook) +
-                      "\nframes 1\n");
+                g.run(std::string("start ") + d.cls + "\nset root charSelect " + std::to_string(cook) + "\nframes 1\n");
                 g.screen()->gotoAndStop(d.heatFrame);
                 g.run("frames 1\n");
-                const std::string where = std::string(d.cls) + " cook " + std::to_string(cook) +
-                                          (byKey ? " by S" : " by touch");
-                ASSERT_EQ(test::screenOf(g), std::string("screen ") + d.cls + " " + std::to_string(d.heatFrame)) << where;
+                const std::string where =
+                    std::string(d.cls) + " cook " + std::to_string(cook) + (byKey ? " by S" : " by touch");
+                ASSERT_EQ(test::screenOf(g), std::string("screen ") + d.cls + " " + std::to_string(d.heatFrame))
+                    << where;
                 int frames = test::heatByHints(g, byKey, 600);
                 EXPECT_GT(frames, 0) << where << ": never finished";
                 EXPECT_LE(frames, 150) << where << ": took more than five seconds";

@@ -17,9 +17,9 @@ public:
     // `base`: where to make it ("" for the system's temporary folder).
     explicit TempFolder(const std::string& base = "") {
         std::error_code ec;
-        const std::filesystem::path under =
-            !base.empty() && std::filesystem::is_directory(base, ec) ? std::filesystem::path(base)
-                                                                     : std::filesystem::temp_directory_path();
+        const std::filesystem::path under = !base.empty() && std::filesystem::is_directory(base, ec)
+                                                ? std::filesystem::path(base)
+                                                : std::filesystem::temp_directory_path();
         std::string tmpl = (under / "gk-records-XXXXXX").string();
         if (char* made = ::mkdtemp(tmpl.data())) path_ = made;
     }

@@ -1,5 +1,7 @@
 // What the game keeps between visits: the records file, its checks, the
 // profiles, and the runner's answers about them.
+#include "shell/records.hpp"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,13 +11,12 @@
 
 #include "harness.hpp"
 #include "records_helpers.hpp"
-#include "shell/records.hpp"
 
 namespace gk {
 namespace {
 
-using test::TempFolder;
 using test::readAll;
+using test::TempFolder;
 using test::writeAll;
 
 RecordsData sample() {
@@ -87,7 +88,10 @@ TEST(RecordsFile, EveryBrokenFileIsKeptAsBadAndTheGameStartsAfresh) {
         const char* reason;  // a word of the reason the notice gives
     } cases[] = {
         {"empty", "", "empty"},
-        {"corrupt", "\x7f" "ELF\x01\x02 garbage", "JSON"},
+        {"corrupt",
+         "\x7f"
+         "ELF\x01\x02 garbage",
+         "JSON"},
         {"truncated", good.substr(0, good.size() / 2), "JSON"},
         {"no version", edit("\"version\": 1", "\"versio\": 1"), "version"},
         {"newer version", edit("\"version\": 1", "\"version\": 2"), "newer"},
@@ -235,7 +239,9 @@ namespace {
 TEST_F(RecordsGame, CardsGreetingAndSettingsComeBackAfterARestart) {
     test::Game g;
     g.run("start\n" + test::bundledDemo("game_takrai") + "\nframes 60");
-    g.run("start settings\nframes 3\nmoveto panel.musicminus\nclick\nmoveto panel.lefthand\nclick\nmoveto panel.feedback\nclick");
+    g.run(
+        "start settings\nframes 3\nmoveto panel.musicminus\nclick\nmoveto panel.lefthand\nclick\nmoveto "
+        "panel.feedback\nclick");
     g.run("start choose_menu_forone\nframes 3");
     EXPECT_EQ(g.ask("print child menu.rec2.best text"), "menu.rec2.best.text Best 61");
     EXPECT_EQ(g.ask("print child menu.rec2.on3 visible"), "menu.rec2.on3.visible true");
@@ -302,7 +308,9 @@ TEST(VersusTally, RunsUntilThePlayersLeave) {
 namespace gk {
 namespace {
 
-bool hasThai(const std::string& s) { return s.find("\xE0\xB8") != std::string::npos || s.find("\xE0\xB9") != std::string::npos; }
+bool hasThai(const std::string& s) {
+    return s.find("\xE0\xB8") != std::string::npos || s.find("\xE0\xB9") != std::string::npos;
+}
 
 // Every page holds its recipe in both languages; a page opens once its dish has three stars.
 TEST_F(RecordsGame, TheCookbookOpensAPageOnceItsDishHasThreeStars) {

@@ -1,19 +1,17 @@
 // The clip runtime's rules, pinned on a small fixture library of its own.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
-#include <SDL_image.h>
-
-#include <array>
-
+#include "platform/headless/script.hpp"
 #include "platform/media_check.hpp"
 #include "platform/render.hpp"
-#include "platform/headless/script.hpp"
 #include "platform/stage.hpp"
 
 using namespace gk;
@@ -208,7 +206,7 @@ TEST_F(Runtime, FrameUpdatesAreSafeToChangeDuringDispatch) {
     std::vector<std::string> order;
     a->onFrame("a", [&] {
         order.push_back("a");
-        b->offFrame("b");  // removed during the dispatch: does not run later in it
+        b->offFrame("b");                                      // removed during the dispatch: does not run later in it
         a->onFrame("late", [&] { order.push_back("late"); });  // runs from the next frame
     });
     b->onFrame("b", [&] { order.push_back("b"); });
@@ -379,15 +377,17 @@ TEST_F(Runtime, GestureModeTurnsADragIntoASwipeInsteadOfATap) {
     auto s = show("scene");
     std::vector<std::string> got;
     DisplayObject* u = s->child("under");
-    u->on(Ev::Swipe, "s", [&](const Event& e) {
-        got.push_back("swipe " + std::to_string(e.swipeX) + " " + std::to_string(e.swipeY));
-    });
+    u->on(Ev::Swipe, "s",
+          [&](const Event& e) { got.push_back("swipe " + std::to_string(e.swipeX) + " " + std::to_string(e.swipeY)); });
     u->on(Ev::Release, "r", [&](const Event&) { got.push_back("release"); });
     struct Case {
         double dx, dy;
         const char* expect;
-    } cases[] = {{-120, 0, "swipe -1 0"}, {100, -90, "swipe 1 -1"}, {-150, 30, "swipe -1 0"},
-                 {0, -60, "swipe 0 -1"},  {10, 5, "release"}};
+    } cases[] = {{-120, 0, "swipe -1 0"},
+                 {100, -90, "swipe 1 -1"},
+                 {-150, 30, "swipe -1 0"},
+                 {0, -60, "swipe 0 -1"},
+                 {10, 5, "release"}};
     for (auto c : cases) {
         got.clear();
         stage->pointerMove(100, 60);
@@ -409,9 +409,8 @@ TEST_F(Runtime, TouchPointModeReportsEachPointWithIdAndLocalX) {
     });
     other->on(Ev::TouchEnd, "e", [&](const Event& e) { got.push_back("end " + std::to_string(e.touchId)); });
     for (const char* n : {"line1", "line2"})
-        s->child(n)->on(Ev::TouchRollOver, "o", [&got, n](const Event& e) {
-            got.push_back(std::string(n) + " " + std::to_string(e.touchId));
-        });
+        s->child(n)->on(Ev::TouchRollOver, "o",
+                        [&got, n](const Event& e) { got.push_back(std::string(n) + " " + std::to_string(e.touchId)); });
     stage->touchBegin(5, 430, 10);
     stage->touchBegin(6, 600, 50);
     stage->touchMove(6, 850, 50);
@@ -587,8 +586,9 @@ TEST(Numbers, PrintInShortestExactForm) {
     struct Case {
         double v;
         const char* s;
-    } cases[] = {{1, "1"}, {0.1 + 0.2, "0.30000000000000004"}, {-2.5, "-2.5"}, {0, "0"}, {-0.0, "0"},
-                 {348.8, "348.8"}, {1e21, "1e+21"}};
+    } cases[] = {
+        {1, "1"},       {0.1 + 0.2, "0.30000000000000004"}, {-2.5, "-2.5"}, {0, "0"}, {-0.0, "0"}, {348.8, "348.8"},
+        {1e21, "1e+21"}};
     for (auto c : cases) EXPECT_EQ(formatNumber(c.v), c.s);
 }
 
@@ -603,7 +603,8 @@ struct TempLibrary {
         std::filesystem::create_directories(dir / "clips");
         std::filesystem::create_directories(dir / "art");
         write("library.json", R"({ "fonts": {}, "sounds": {} })");
-        write("art/ok.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)");
+        write("art/ok.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)");
     }
     ~TempLibrary() { std::filesystem::remove_all(dir); }
     void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
@@ -618,28 +619,36 @@ TEST(AssetCheck, EachBrokenInputGivesOneClearLine) {
         const char* expect;  // the one problem line must contain this
     } cases[] = {
         {"json", "clips/a.json", "{ \"symbols\": [ ", "clips/a.json: file: not valid JSON"},
-        {"unknown", "clips/a.json", R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"symbol":"ghost","name":"g"}]}]}]})",
+        {"unknown", "clips/a.json",
+         R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"symbol":"ghost","name":"g"}]}]}]})",
          "clips/a.json: symbol 's' child 'g': unknown symbol 'ghost'"},
-        {"range", "clips/a.json", R"({"symbols":[{"name":"s","frames":3,"layers":[{"name":"l","items":[{"picture":"art/ok.svg","from":2,"to":5}]}]}]})",
+        {"range", "clips/a.json",
+         R"({"symbols":[{"name":"s","frames":3,"layers":[{"name":"l","items":[{"picture":"art/ok.svg","from":2,"to":5}]}]}]})",
          "frame range 2..5 is outside the timeline 1..3"},
-        {"dup", "clips/a.json", R"({"symbols":[{"name":"s","frames":4,"layers":[{"name":"l","items":[{"picture":"art/ok.svg","name":"x","to":2},{"picture":"art/ok.svg","name":"x","from":2}]}]}]})",
+        {"dup", "clips/a.json",
+         R"({"symbols":[{"name":"s","frames":4,"layers":[{"name":"l","items":[{"picture":"art/ok.svg","name":"x","to":2},{"picture":"art/ok.svg","name":"x","from":2}]}]}]})",
          "two children named 'x' on frame 2"},
-        {"missing", "clips/a.json", R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"picture":"art/none.svg","name":"p"}]}]}]})",
+        {"missing", "clips/a.json",
+         R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"picture":"art/none.svg","name":"p"}]}]}]})",
          "picture 'art/none.svg' is missing or unreadable"},
         {"svgtext", "art/t.svg", R"(<svg width="5" height="5"><text>hi</text></svg>)", "art/t.svg: "},
         {"label", "clips/a.json", R"({"symbols":[{"name":"s","frames":2,"labels":{"winlose":9}}]})",
          "symbol 's' label \"winlose\": frame outside 1..2"},
-        {"types", "clips/a.json", R"({"symbols":[{"name":"s","placeholder":"yes","layers":[{"name":"l","items":[{"picture":"art/ok.svg","name":7}]}]}]})",
+        {"types", "clips/a.json",
+         R"({"symbols":[{"name":"s","placeholder":"yes","layers":[{"name":"l","items":[{"picture":"art/ok.svg","name":7}]}]}]})",
          "clips/a.json: symbol 's': malformed"},
         {"self", "clips/a.json", R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"symbol":"s"}]}]}]})",
          "symbol 's': contains itself"},
         // Numbers out of range are one line each, never a cast or a huge allocation.
-        {"hugeframes", "clips/a.json", R"({"symbols":[{"name":"s","frames":1e9,"layers":[{"name":"l","items":[{"picture":"art/ok.svg","keys":[{"frame":1,"x":3}]}]}]}]})",
+        {"hugeframes", "clips/a.json",
+         R"({"symbols":[{"name":"s","frames":1e9,"layers":[{"name":"l","items":[{"picture":"art/ok.svg","keys":[{"frame":1,"x":3}]}]}]}]})",
          "\"frames\" 1e+09 is outside 1..10000"},
         {"frames11e9", "clips/a.json", R"({"symbols":[{"name":"s","frames":11e9}]})", "\"frames\" 1.1e+10 is outside"},
-        {"hugerange", "clips/a.json", R"({"symbols":[{"name":"s","frames":3,"layers":[{"name":"l","items":[{"picture":"art/ok.svg","from":1,"to":1e300}]}]}]})",
+        {"hugerange", "clips/a.json",
+         R"({"symbols":[{"name":"s","frames":3,"layers":[{"name":"l","items":[{"picture":"art/ok.svg","from":1,"to":1e300}]}]}]})",
          "frame range 1..1e+300 is outside the timeline 1..3"},
-        {"hugekey", "clips/a.json", R"({"symbols":[{"name":"s","frames":3,"layers":[{"name":"l","items":[{"picture":"art/ok.svg","keys":[{"frame":1e20,"x":3}]}]}]}]})",
+        {"hugekey", "clips/a.json",
+         R"({"symbols":[{"name":"s","frames":3,"layers":[{"name":"l","items":[{"picture":"art/ok.svg","keys":[{"frame":1e20,"x":3}]}]}]}]})",
          "key at frame 1e+20 is outside the item's frames 1..3"},
         {"hugelabel", "clips/a.json", R"({"symbols":[{"name":"s","frames":2,"labels":{"far":5000000000}}]})",
          "label \"far\": frame outside 1..2"},
@@ -647,21 +656,26 @@ TEST(AssetCheck, EachBrokenInputGivesOneClearLine) {
         {"svginf", "art/n.svg", R"(<svg width="5" height="inf"></svg>)", "needs a width and height in pixels"},
         {"svghuge", "art/n.svg", R"(<svg width="2.4e17" height="5"></svg>)", "larger than 8192 pixels a side"},
         // A panel's slices must leave it a middle.
-        {"slicewide", "art/n.svg", R"(<svg width="50" height="50" data-slice="30"></svg>)", "data-slice needs one or four insets in pixels, at least 0, leaving a middle"},
+        {"slicewide", "art/n.svg", R"(<svg width="50" height="50" data-slice="30"></svg>)",
+         "data-slice needs one or four insets in pixels, at least 0, leaving a middle"},
         {"slicethree", "art/n.svg", R"(<svg width="50" height="50" data-slice="4 4 4"></svg>)", "data-slice needs"},
-        {"slicenegative", "art/n.svg", R"(<svg width="50" height="50" data-slice="4 -1 4 4"></svg>)", "data-slice needs"},
+        {"slicenegative", "art/n.svg", R"(<svg width="50" height="50" data-slice="4 -1 4 4"></svg>)",
+         "data-slice needs"},
         {"sliceword", "art/n.svg", R"(<svg width="50" height="50" data-slice="4 4 4 edge"></svg>)", "data-slice needs"},
     };
     for (auto& c : cases) {
         TempLibrary t(c.tag);
         t.write(c.file, c.text);
         if (std::string(c.tag) == "svgtext")
-            t.write("clips/a.json", R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"picture":"art/t.svg"}]}]}]})");
+            t.write("clips/a.json",
+                    R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"picture":"art/t.svg"}]}]}]})");
         if (std::string(c.file) == "art/n.svg")
-            t.write("clips/a.json", R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"picture":"art/n.svg"}]}]}]})");
+            t.write("clips/a.json",
+                    R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"picture":"art/n.svg"}]}]}]})");
         AssetLibrary lib;
         EXPECT_FALSE(lib.load(t.dir.string())) << c.tag;
-        ASSERT_EQ(lib.problems().size(), 1u) << c.tag << ": " << (lib.problems().empty() ? "" : lib.problems()[0].line());
+        ASSERT_EQ(lib.problems().size(), 1u)
+            << c.tag << ": " << (lib.problems().empty() ? "" : lib.problems()[0].line());
         EXPECT_NE(lib.problems()[0].line().find(c.expect), std::string::npos) << lib.problems()[0].line();
     }
 }
@@ -703,22 +717,27 @@ TEST(AssetCheck, FontsAndSoundsMustBeWhatTheySayTheyAre) {
         {"wavstereofloat", wavFile(2, 44100, 32, 800, 800, 3), false, ""},
         // A WAV whose header the mixer cannot play, or that would stop the game (no channels).
         {"wavheaderonly", riff("WAVE"), false, "is a WAV with no format chunk"},
-        {"wavshortformat", riff("WAVEfmt " + le(8, 4) + std::string(8, '\1')), false, "is a WAV with a broken format chunk"},
-        {"wavriffcut", "RIFF....WAVEfmt ", false, "is a WAV cut short: its header says 774778422 bytes and the file holds 16"},
+        {"wavshortformat", riff("WAVEfmt " + le(8, 4) + std::string(8, '\1')), false,
+         "is a WAV with a broken format chunk"},
+        {"wavriffcut", "RIFF....WAVEfmt ", false,
+         "is a WAV cut short: its header says 774778422 bytes and the file holds 16"},
         {"wavnochannels", wavFile(0, 22050, 16, 2000, 2000), false, "is a WAV with 0 channels"},
         {"wavnorate", wavFile(1, 0, 16, 2000, 2000), false, "is a WAV at 0 samples a second"},
         {"wav12bits", wavFile(1, 22050, 12, 2000, 2000), false, "is a WAV in a format the mixer cannot play"},
         {"wavcompressed", wavFile(1, 22050, 16, 2000, 2000, 2), false, "is a WAV in a format the mixer cannot play"},
-        {"wavcut", wavFile(1, 22050, 16, 44100, 16), false, "is a WAV cut short: it says 44100 bytes of sound and holds 16"},
+        {"wavcut", wavFile(1, 22050, 16, 44100, 16), false,
+         "is a WAV cut short: it says 44100 bytes of sound and holds 16"},
         {"wavsilent", wavFile(1, 22050, 16, 0, 0), false, "is a WAV that holds no sound"},
         // Bytes after the end the header gives are no part of the sound.
         {"wavtrailing", wavFile(1, 22050, 16, 8, 8) + "WAVEfmt \x10", false, ""},
         // The fuzzer's file: a header that says more than the file holds, which the mixer read past.
-        {"wavriffsays", [] {
+        {"wavriffsays",
+         [] {
              std::string w = wavFile(1, 22050, 16, 8, 8);
              w[5] = 8;  // the RIFF size: 2048 more than it is
              return w;
-         }(), false, "is a WAV cut short: its header says"},
+         }(),
+         false, "is a WAV cut short: its header says"},
         {"wavnodata", riff(wavFile(1, 22050, 16, 2000, 2000).substr(8, 28)), false, "is a WAV that holds no sound"},
         {"ogg", "OggS....", false, ""},
     };
@@ -831,7 +850,9 @@ TEST(AssetCheck, CodeBoundClassesNeedTheirSymbolsAndParentsTheirCallbacks) {
         {"name":"good","layers":[{"name":"l","items":[{"symbol":"ctl","name":"c"}]}]},
         {"name":"bad","layers":[{"name":"l","items":[{"symbol":"ctl","name":"c"}]}]}]})");
     struct Good : Clip {
-        Good() { method("goNext", [] {}); }
+        Good() {
+            method("goNext", [] {});
+        }
     };
     struct Bad : Clip {};
     ClassRegistry reg;
@@ -959,8 +980,7 @@ TEST(AssetCheck, NoFileTheLibraryNamesLeavesItsFolder) {
          "library.json: clips: clip file '../OUT/a.json' must stay inside the asset folder"},
         {"clip", R"({ "clips": ["clips/../../OUT/a.json"], "fonts": {}, "sounds": {} })", "",
          "clip file 'clips/../../OUT/a.json' must stay inside the asset folder"},
-        {"clip", R"({ "clips": ["/OUT/a.json"], "fonts": {}, "sounds": {} })", "",
-         "must stay inside the asset folder"},
+        {"clip", R"({ "clips": ["/OUT/a.json"], "fonts": {}, "sounds": {} })", "", "must stay inside the asset folder"},
         {"font", R"({ "fonts": {"main": "../OUT/a.json"}, "sounds": {} })", "",
          "library.json: fonts 'main': path must stay inside the asset folder"},
         {"sound", R"({ "fonts": {}, "sounds": {"chop_sound": "/OUT/a.json"} })", "",

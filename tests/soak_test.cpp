@@ -15,9 +15,8 @@ TEST(Soak, TwentyThousandRandomEventsOverEveryScreen) {
         ScriptRunner runner(test::gameAssets(), test::gameClasses(), gameHooks(), out, seed);
         Monkey monkey(runner, seed, soak::screens(test::gameClasses()));
         std::string fault;
-        bool ok = monkey.run(5000, [&] {
-            return soak::check(*static_cast<GameRoot*>(runner.root()), runner.stage(), seen);
-        }, fault);
+        bool ok = monkey.run(
+            5000, [&] { return soak::check(*static_cast<GameRoot*>(runner.root()), runner.stage(), seen); }, fault);
         total += monkey.events();
         if (!ok) {
             std::string s = monkey.script();
@@ -28,8 +27,7 @@ TEST(Soak, TwentyThousandRandomEventsOverEveryScreen) {
         }
     }
     EXPECT_EQ(total, 20000);
-    for (const std::string& s : soak::screens(test::gameClasses()))
-        EXPECT_TRUE(seen.count(s)) << "never reached " << s;
+    for (const std::string& s : soak::screens(test::gameClasses())) EXPECT_TRUE(seen.count(s)) << "never reached " << s;
 }
 
 TEST(Soak, TheRulesSeeWhatAScreenLeavesBehind) {

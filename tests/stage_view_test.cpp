@@ -2,6 +2,8 @@
 // portrait too), and a pointer lands on the stage where it is drawn: fingers
 // and the mouse alike, through SDL's own event queue and renderer, as the
 // windowed game reads them.
+#include "platform/stage_view.hpp"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,32 +12,39 @@
 #include <vector>
 
 #include "platform/stage.hpp"
-#include "platform/stage_view.hpp"
 
 namespace gk::test {
 namespace {
 
 struct Shape {
     const char* name;
-    int w, h;              // the window, in pixels
+    int w, h;                  // the window, in pixels
     int fromW = 0, fromH = 0;  // the size it opened at, before it was turned or resized
 };
 
 // Phone and tablet screens in landscape, at their browser size and at their
 // pixels, and desktop windows.
 const std::vector<Shape> kShapes = {
-    {"20:9 phone 915x412", 915, 412},     {"20:9 phone at 2.6", 2379, 1071}, {"19.5:9 phone 844x390", 844, 390},
-    {"19.5:9 phone at 3", 2532, 1170},    {"4:3 tablet 1024x768", 1024, 768}, {"4:3 tablet at 2", 2048, 1536},
-    {"tablet 1180x820", 1180, 820},       {"16:10 1280x800", 1280, 800},      {"16:10 at 2", 2560, 1600},
-    {"16:9 1280x720", 1280, 720},         {"16:9 1920x1080", 1920, 1080},     {"21:9 2560x1080", 2560, 1080},
+    {"20:9 phone 915x412", 915, 412},
+    {"20:9 phone at 2.6", 2379, 1071},
+    {"19.5:9 phone 844x390", 844, 390},
+    {"19.5:9 phone at 3", 2532, 1170},
+    {"4:3 tablet 1024x768", 1024, 768},
+    {"4:3 tablet at 2", 2048, 1536},
+    {"tablet 1180x820", 1180, 820},
+    {"16:10 1280x800", 1280, 800},
+    {"16:10 at 2", 2560, 1600},
+    {"16:9 1280x720", 1280, 720},
+    {"16:9 1920x1080", 1920, 1080},
+    {"21:9 2560x1080", 2560, 1080},
     {"21:9 3440x1440", 3440, 1440},
     {"20:9 phone turned from portrait", 915, 412, 412, 915},
     {"4:3 tablet turned from portrait", 2048, 1536, 1536, 2048},
 };
 
 // Where players press: the corners' buttons, the middle, and the edges.
-const std::vector<Vec2> kPoints = {{640, 360}, {1228, 52}, {52, 52}, {1228, 668}, {52, 668},
-                                   {1100, 600}, {3, 3},    {1276, 716}, {320.5, 180.25}};
+const std::vector<Vec2> kPoints = {{640, 360},  {1228, 52}, {52, 52},    {1228, 668},    {52, 668},
+                                   {1100, 600}, {3, 3},     {1276, 716}, {320.5, 180.25}};
 
 struct LitRun {
     int from = 0, len = 0;

@@ -86,8 +86,8 @@ TEST(VersusSetup, TargetStaysWithinOneToFive) {
         const char* button;
         int presses;
         const char* shown;
-    } cases[] = {{"btprev2", 1, "2"}, {"btprev2", 2, "1"}, {"btprev2", 5, "1"},
-                 {"btnext2", 2, "5"}, {"btnext2", 6, "5"}};
+    } cases[] = {
+        {"btprev2", 1, "2"}, {"btprev2", 2, "1"}, {"btprev2", 5, "1"}, {"btnext2", 2, "5"}, {"btnext2", 6, "5"}};
     for (const Case& c : cases) {
         Game g;
         g.run(std::string(kSetup) + "moveto " + c.button + "\n" + repeat("click\n", c.presses));
@@ -119,8 +119,9 @@ TEST(VersusSetup, TheStripSlidesToTwoDifferentEnds) {
               "btprev1.visible true\nbtnext1.visible false\n");
 
     g.run("moveto btprev1\nclick\nframes 8\n");
-    EXPECT_EQ(g.run("print field iconvar\nprint child iconvs frame\nprint child iconvs x\nprint child btnext1 visible\n"),
-              "field.iconvar 1\niconvs.frame 2\niconvs.x -718.95\nbtnext1.visible true\n");
+    EXPECT_EQ(
+        g.run("print field iconvar\nprint child iconvs frame\nprint child iconvs x\nprint child btnext1 visible\n"),
+        "field.iconvar 1\niconvs.frame 2\niconvs.x -718.95\nbtnext1.visible true\n");
 }
 
 TEST(VersusSetup, BackLeadsToTheMainMenuAndLeavesNothingBehind) {
@@ -155,8 +156,9 @@ TEST(VersusSetup, StartPlaysTheLeadInThenTheChosenContest) {
 TEST(VersusChop, SetsCookOneAndTenSlicesAPoint) {
     Game g;
     g.run(std::string("set root charSelect 3\n") + chopTo(3));
-    EXPECT_EQ(g.run("print root charSelect\nprint root def\nprint child countt frame\nprint child countt.bowlcount frame\n"),
-              "root.charSelect 1\nroot.def 10\ncountt.frame 1\ncountt.bowlcount.frame 3\n")
+    EXPECT_EQ(
+        g.run("print root charSelect\nprint root def\nprint child countt frame\nprint child countt.bowlcount frame\n"),
+        "root.charSelect 1\nroot.def 10\ncountt.frame 1\ncountt.bowlcount.frame 3\n")
         << "the counter shows the target";
     g.run(repeat(stroke(1), 9) + "frames 1\n");
     EXPECT_EQ(g.run("print child slide chround\nprint child bait frame\nprint field num\n"),
@@ -176,8 +178,9 @@ TEST(VersusChop, EitherPlayerWinsByTouchOrByKeys) {
         const std::string counter = c.player == 1 ? "countt" : "countt2";
         EXPECT_EQ(g.run("print child " + counter + " frame\nprint screen\n"), counter + ".frame 2\nscreen vsMode 53\n");
         g.run(slices + "frames 1\n");
-        EXPECT_EQ(g.run("print screen\nprint child winloseMC1 frame\nprint child winloseMC2 frame\nprint field winner\n"),
-                  std::string("screen vsMode 55\n") + c.pictures + "field.winner 0\n")
+        EXPECT_EQ(
+            g.run("print screen\nprint child winloseMC1 frame\nprint child winloseMC2 frame\nprint field winner\n"),
+            std::string("screen vsMode 55\n") + c.pictures + "field.winner 0\n")
             << "player " << c.player << (c.keys ? " by keys" : " by touch");
         EXPECT_EQ(g.ask("print handlers"), "handlers frame=0 timers=0 keys=0");
     }
@@ -188,18 +191,21 @@ TEST(VersusChop, TwoFingersAtOnceKeepTheirPlayersApart) {
     g.run(chopTo(3));
     // Both fingers go down together and move in turns: player 1 makes a full
     // stroke while player 2 goes over the first two lines and back up.
-    g.run("touch begin 7 300 296\ntouch begin 8 940 296\n"
-          "touch move 7 300 340\ntouch move 8 940 340\n"
-          "touch move 7 300 404\ntouch move 8 940 404\n"
-          "touch move 7 300 500\ntouch move 8 940 300\n"
-          "touch end 7 300 500\ntouch end 8 940 300\n");
-    EXPECT_EQ(g.run("print child slide chround\nprint child slide ch\nprint child slide2 chround2\nprint child slide2 ch2\n"),
-              "slide.chround 1\nslide.ch 4\nslide2.chround2 0\nslide2.ch2 1\n");
+    g.run(
+        "touch begin 7 300 296\ntouch begin 8 940 296\n"
+        "touch move 7 300 340\ntouch move 8 940 340\n"
+        "touch move 7 300 404\ntouch move 8 940 404\n"
+        "touch move 7 300 500\ntouch move 8 940 300\n"
+        "touch end 7 300 500\ntouch end 8 940 300\n");
+    EXPECT_EQ(
+        g.run("print child slide chround\nprint child slide ch\nprint child slide2 chround2\nprint child slide2 ch2\n"),
+        "slide.chround 1\nslide.ch 4\nslide2.chround2 0\nslide2.ch2 1\n");
     // Then both stroke at the same time, interleaved: one slice each.
-    g.run("touch begin 7 300 296\ntouch begin 8 940 296\n"
-          "touch move 7 300 404\ntouch move 8 940 404\n"
-          "touch move 8 940 500\ntouch move 7 300 500\n"
-          "touch end 8 940 500\ntouch end 7 300 500\n");
+    g.run(
+        "touch begin 7 300 296\ntouch begin 8 940 296\n"
+        "touch move 7 300 404\ntouch move 8 940 404\n"
+        "touch move 8 940 500\ntouch move 7 300 500\n"
+        "touch end 8 940 500\ntouch end 7 300 500\n");
     EXPECT_EQ(g.run("print child slide chround\nprint child slide2 chround2\n"),
               "slide.chround 2\nslide2.chround2 1\n");
     // A player's keys feed only their own control.
@@ -279,8 +285,8 @@ TEST(VersusBoil, EitherPlayerWinsByTouchOrByAHeldKey) {
         const std::string tt = c.player == 1 ? "tt" : "tt2";
         const std::string key = c.player == 1 ? "83" : "75";
         Rect r = g.screen()->find(area)->boundsIn(nullptr);
-        const std::string at = std::to_string(static_cast<int>(r.x + r.w / 2)) + " " +
-                               std::to_string(static_cast<int>(r.y + r.h / 2));
+        const std::string at =
+            std::to_string(static_cast<int>(r.x + r.w / 2)) + " " + std::to_string(static_cast<int>(r.y + r.h / 2));
         const std::string hold = c.keys ? "keydown " + key + "\n" : "touch begin 3 " + at + "\n";
         const std::string let = c.keys ? "keyup " + key + "\n" : "touch end 3 " + at + "\n";
         // Held from the bottom the marker enters the band after 80 frames;
@@ -358,8 +364,8 @@ int intField(const DisplayObject* o, const char* name) {
 // screen (setup, lead-in, both contests, result, back to the menu), checking
 // the rules that must hold whatever the players do.
 TEST(VersusMonkey, RandomPlayKeepsTheRules) {
-    const char* buttons[] = {"btstart", "btstart", "btnext1", "btprev1", "btnext2", "btprev2", "btback",
-                             "btback1", "btback2", "oven.mctouch", "oven2.mctouch2"};
+    const char* buttons[] = {"btstart", "btstart", "btnext1", "btprev1",      "btnext2",       "btprev2",
+                             "btback",  "btback1", "btback2", "oven.mctouch", "oven2.mctouch2"};
     const int keys[] = {87, 88, 83, 73, 77, 75, 65};
     int contests = 0, results = 0;
     for (unsigned seed : {1u, 2u, 3u, 4u}) {
@@ -403,7 +409,8 @@ TEST(VersusMonkey, RandomPlayKeepsTheRules) {
             if (frame != lastFrame && (frame == 53 || frame == 54)) ++contests;
             if (frame != lastFrame && frame == 55) {
                 ++results;
-                const int one = s->childClip("winloseMC1")->currentFrame(), two = s->childClip("winloseMC2")->currentFrame();
+                const int one = s->childClip("winloseMC1")->currentFrame(),
+                          two = s->childClip("winloseMC2")->currentFrame();
                 EXPECT_TRUE((one == 1 && two == 2) || (one == 2 && two == 1)) << "one winner, one loser";
                 EXPECT_TRUE(intField(s, "num") == target || intField(s, "num2") == target);
             }

@@ -46,30 +46,30 @@ void feedTouch(DisplayObject& target, Ev ev) {
 struct Player {
     int number;
     // chopping
-    const char* slide;    // a slide_touch_404 / slide_touch2_403
+    const char* slide;  // a slide_touch_404 / slide_touch2_403
     const char* bait;
     const char* knife;
     const char* countt;
     const char* movee;
-    const char* slidee;   // slice callback the screen answers
-    const char* goNext;   // point callback the screen answers
-    bool knifeAbove;      // the knife follows x above (player 1) or below (player 2) the edge
+    const char* slidee;  // slice callback the screen answers
+    const char* goNext;  // point callback the screen answers
+    bool knifeAbove;     // the knife follows x above (player 1) or below (player 2) the edge
     double knifeEdge;
     double knifeShift;
     int sliceFirst, sliceSecond;  // the alternating slicing keys
     const char* sliceKeys;        // their key handler
     // boiling
-    const char* oven;     // a tab_oven2player_391 / tab_oven2player2_392
+    const char* oven;  // a tab_oven2player_391 / tab_oven2player2_392
     const char* count;
     const char* plus;
     int heatKey;  // held to heat
 };
 
 constexpr Player kPlayers[2] = {
-    {1, "slide", "bait", "knife", "countt", "movee", "slidee", "goNext1", true, 1085, 0,
-     kKeyW, kKeyX, "slicekeys", "oven", "count1", "plus", kKeyS},
-    {2, "slide2", "bait2", "knife2", "countt2", "movee2", "slidee2", "goNext12", false,
-     1075, -900, kKeyI, kKeyM, "slicekeys2", "oven2", "count2", "plus2", kKeyK},
+    {1, "slide", "bait", "knife", "countt", "movee", "slidee", "goNext1", true, 1085, 0, kKeyW, kKeyX, "slicekeys",
+     "oven", "count1", "plus", kKeyS},
+    {2, "slide2", "bait2", "knife2", "countt2", "movee2", "slidee2", "goNext12", false, 1075, -900, kKeyI, kKeyM,
+     "slicekeys2", "oven2", "count2", "plus2", kKeyK},
 };
 
 // The setup page's buttons and their handlers (all on release).
@@ -112,7 +112,7 @@ public:
     int numvar = kTargetStart;
     int num = 0, num2 = 0;
     int winner = 0;
-    int TwX = 0;  // counts the strip's slides; a new one replaces the running one
+    int TwX = 0;                           // counts the strip's slides; a new one replaces the running one
     int latches[2][2] = {{0, 0}, {0, 0}};  // each player's key alternation
 
 private:

@@ -76,15 +76,19 @@ std::string Monkey::event() {
     if (r < 880) return "tilt " + num(real(-2, 2)) + " " + num(real(-2, 2));
     if (r < 965) return "frames " + std::to_string(whole(1, 15));
     if (r < 980) return "wait " + std::to_string(whole(100, 3000));
-    if (r < 990) {  // a trip away, where the player's input must reach nothing
+    if (r < 990) {         // a trip away, where the player's input must reach nothing
         fingers_.clear();  // the fingers down are lifted as the game goes
         std::string s = "background\nframes " + std::to_string(whole(1, 60));
         for (int i = whole(0, 3); i > 0; --i) {
             const int k = whole(0, 3);
-            if (k == 0) s += "\nmove " + targetPoint() + "\nclick";
-            else if (k == 1) s += "\nkey " + key();
-            else if (k == 2) s += "\nswipe " + std::to_string(whole(-1, 1)) + " " + std::to_string(whole(-1, 1));
-            else s += "\ntouch begin 1 " + targetPoint() + "\ntouch end 1 " + targetPoint();
+            if (k == 0)
+                s += "\nmove " + targetPoint() + "\nclick";
+            else if (k == 1)
+                s += "\nkey " + key();
+            else if (k == 2)
+                s += "\nswipe " + std::to_string(whole(-1, 1)) + " " + std::to_string(whole(-1, 1));
+            else
+                s += "\ntouch begin 1 " + targetPoint() + "\ntouch end 1 " + targetPoint();
         }
         return s + "\nforeground";
     }

@@ -37,7 +37,6 @@ void SessionRecorder::finish(const Stage& stage) {
     out_.flush();
 }
 
-
 std::string stateLine(const Stage& stage, Clip* root, Clip* screen) {
     std::string out = "frame " + std::to_string(stage.frameCount()) + " time " + formatNumber(stage.timeMs());
     out += screen ? " screen " + screen->className() + " " + std::to_string(screen->currentFrame()) : " screen none";
@@ -77,12 +76,12 @@ bool integer(const std::string& s, long long& out) {
 
 // The bounds of the script's numbers (docs/scripts.md): past them a line is
 // refused, never silently cut or wrapped.
-constexpr double kMaxCoord = 1e6;              // stage pixels, either way
-constexpr double kMaxWaitMs = 86'400'000;      // a day of game time
-constexpr long long kMaxFrames = 2'592'000;    // a day of frames
+constexpr double kMaxCoord = 1e6;            // stage pixels, either way
+constexpr double kMaxWaitMs = 86'400'000;    // a day of game time
+constexpr long long kMaxFrames = 2'592'000;  // a day of frames
 constexpr long long kMaxKey = 65'535;
 constexpr long long kMaxTouchId = 1'000'000;
-constexpr double kMaxTilt = 1000;              // g
+constexpr double kMaxTilt = 1000;  // g
 
 bool within(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
@@ -110,15 +109,20 @@ std::string boundsText(const Rect& r) {
 }
 }  // namespace
 
-ScriptRunner::ScriptRunner(const AssetLibrary& lib, const ClassRegistry& reg, GameHooks hooks,
-                           std::ostream& out, uint64_t seed)
+ScriptRunner::ScriptRunner(const AssetLibrary& lib, const ClassRegistry& reg, GameHooks hooks, std::ostream& out,
+                           uint64_t seed)
     : lib_(lib), reg_(reg), hooks_(std::move(hooks)), out_(out), seed_(seed) {
     ownStage_ = std::make_unique<Stage>(lib_, reg, sound_, seed);
     stage_ = ownStage_.get();
 }
 
 ScriptRunner::ScriptRunner(Stage& stage, std::shared_ptr<Clip> root, GameHooks hooks, std::ostream& out)
-    : lib_(stage.assets()), reg_(stage.classes()), hooks_(std::move(hooks)), out_(out), stage_(&stage), paced_(true),
+    : lib_(stage.assets()),
+      reg_(stage.classes()),
+      hooks_(std::move(hooks)),
+      out_(out),
+      stage_(&stage),
+      paced_(true),
       root_(std::move(root)) {
     target_ = stage.clock();
 }
@@ -172,7 +176,7 @@ bool ScriptRunner::line(const std::string& text, std::string& error) {
     if (auto hash = t.find('#'); hash != std::string::npos) t = t.substr(0, hash);
     auto w = words(t);
     if (w.empty()) return true;
-    static const char* inputs[] = {"move",  "moveto", "down", "up",   "click", "key",        "keydown",
+    static const char* inputs[] = {"move",  "moveto", "down",  "up",   "click", "key",        "keydown",
                                    "keyup", "swipe",  "touch", "tilt", "set",   "background", "foreground"};
     bool input = std::find(std::begin(inputs), std::end(inputs), w[0]) != std::end(inputs);
     if (paced_ && (w[0] == "start" || w[0] == "seed" || w[0] == "shot" || (w[0] == "print" && !answersPrints)))
@@ -206,7 +210,8 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
     long long n = 0;
 
     if (c == "seed") {
-        if (!need(2, "seed N") || !integer(w[1], n)) return error.empty() ? (error = "seed needs a whole number", false) : false;
+        if (!need(2, "seed N") || !integer(w[1], n))
+            return error.empty() ? (error = "seed needs a whole number", false) : false;
         seed_ = static_cast<uint64_t>(n);
         stage_->seed(seed_);
         return true;
@@ -258,8 +263,10 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
         if (!started()) return false;
         DisplayObject* obj = nullptr;
         size_t fi = 2;
-        if (w[1] == "root") obj = root_.get();
-        else if (w[1] == "field") obj = screen();
+        if (w[1] == "root")
+            obj = root_.get();
+        else if (w[1] == "field")
+            obj = screen();
         else if (w[1] == "child" && w.size() >= 5) {
             obj = screen() ? screen()->find(w[2]) : nullptr;
             fi = 3;
@@ -351,16 +358,19 @@ bool ScriptRunner::command(const std::vector<std::string>& w, std::string& error
         return true;
     }
     if (c == "touch") {
-        if (!need(5, "touch begin|move|end ID X Y") || !integer(w[2], n) || !num(w[3], a) || !num(w[4], b) ||
-            n < 0 || n > kMaxTouchId || !within(a, -kMaxCoord, kMaxCoord) || !within(b, -kMaxCoord, kMaxCoord))
+        if (!need(5, "touch begin|move|end ID X Y") || !integer(w[2], n) || !num(w[3], a) || !num(w[4], b) || n < 0 ||
+            n > kMaxTouchId || !within(a, -kMaxCoord, kMaxCoord) || !within(b, -kMaxCoord, kMaxCoord))
             return error.empty()
                        ? (error = "touch needs an id from 0 to 1000000 and two numbers from -1000000 to 1000000", false)
                        : false;
         if (!started()) return false;
         int id = static_cast<int>(n);
-        if (w[1] == "begin") stage_->touchBegin(id, a, b);
-        else if (w[1] == "move") stage_->touchMove(id, a, b);
-        else if (w[1] == "end") stage_->touchEnd(id, a, b);
+        if (w[1] == "begin")
+            stage_->touchBegin(id, a, b);
+        else if (w[1] == "move")
+            stage_->touchMove(id, a, b);
+        else if (w[1] == "end")
+            stage_->touchEnd(id, a, b);
         else {
             error = "touch begin, move or end, not '" + shown(w[1]) + "'";
             return false;
@@ -442,7 +452,8 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
     if (what == "touches") {
         auto points = stage_->touchPoints();
         out_ << "touches " << points.size() << "\n";
-        for (auto& [id, at] : points) out_ << "touch " << id << " " << formatNumber(at.x) << " " << formatNumber(at.y) << "\n";
+        for (auto& [id, at] : points)
+            out_ << "touch " << id << " " << formatNumber(at.x) << " " << formatNumber(at.y) << "\n";
         return true;
     }
     if (what == "time") {
@@ -451,8 +462,10 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
     }
     if (what == "screen") {
         Clip* s = screen();
-        if (!s) out_ << "screen none\n";
-        else out_ << "screen " << s->className() << " " << s->currentFrame() << "\n";
+        if (!s)
+            out_ << "screen none\n";
+        else
+            out_ << "screen " << s->className() << " " << s->currentFrame() << "\n";
         return true;
     }
     if (what == "root" || what == "field") {
@@ -493,7 +506,8 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
         }
         const std::string& p = w[3];
         std::string v;
-        if (auto f = o->findField(p)) v = formatField(*f);
+        if (auto f = o->findField(p))
+            v = formatField(*f);
         else if (p == "frame" || p == "totalFrames") {
             auto* clip = as<Clip>(o);
             if (!clip) {
@@ -501,16 +515,26 @@ bool ScriptRunner::print(const std::vector<std::string>& w, std::string& error) 
                 return false;
             }
             v = std::to_string(p == "frame" ? clip->currentFrame() : clip->totalFrames());
-        } else if (p == "visible") v = o->visible ? "true" : "false";
-        else if (p == "x") v = formatNumber(o->x);
-        else if (p == "y") v = formatNumber(o->y);
-        else if (p == "scaleX") v = formatNumber(o->scaleX);
-        else if (p == "scaleY") v = formatNumber(o->scaleY);
-        else if (p == "rotation") v = formatNumber(o->rotation);
-        else if (p == "alpha") v = formatNumber(o->alpha);
-        else if (p == "width") v = formatNumber(o->width());
-        else if (p == "height") v = formatNumber(o->height());
-        else if (p == "bounds") v = boundsText(o->boundsIn(nullptr));
+        } else if (p == "visible")
+            v = o->visible ? "true" : "false";
+        else if (p == "x")
+            v = formatNumber(o->x);
+        else if (p == "y")
+            v = formatNumber(o->y);
+        else if (p == "scaleX")
+            v = formatNumber(o->scaleX);
+        else if (p == "scaleY")
+            v = formatNumber(o->scaleY);
+        else if (p == "rotation")
+            v = formatNumber(o->rotation);
+        else if (p == "alpha")
+            v = formatNumber(o->alpha);
+        else if (p == "width")
+            v = formatNumber(o->width());
+        else if (p == "height")
+            v = formatNumber(o->height());
+        else if (p == "bounds")
+            v = boundsText(o->boundsIn(nullptr));
         else if (p == "playing") {
             auto* clip = as<Clip>(o);
             v = clip && clip->isPlaying() ? "true" : "false";

@@ -79,8 +79,10 @@ void* SDLCALL earlyRealloc(void* p, size_t n) {
 
 void SDLCALL earlyFree(void* p) {
     if (!p) return;
-    if (Block* b = owner(p)) giveBack(*b);
-    else g_free(p);
+    if (Block* b = owner(p))
+        giveBack(*b);
+    else
+        g_free(p);
 }
 
 }  // namespace

@@ -30,8 +30,10 @@ long residentKb() {
 FrameLog::FrameLog(const std::string& file) {
     if (file.empty()) return;
     own_.open(file);
-    if (!own_) std::cerr << "gesture-kitchen: cannot write the frame log " << file << "\n";
-    else out_ = &own_;
+    if (!own_)
+        std::cerr << "gesture-kitchen: cannot write the frame log " << file << "\n";
+    else
+        out_ = &own_;
 }
 
 void FrameLog::header(const std::string& renderer, int outputW, int outputH) {
@@ -40,12 +42,13 @@ void FrameLog::header(const std::string& renderer, int outputW, int outputH) {
     // line this log up with its own clock (the benchmark's spawn time).
     auto startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(kStart.time_since_epoch()).count();
     *out_ << "# renderer " << renderer << " output " << outputW << "x" << outputH << " start_ns " << startNs << "\n"
-         << "# t_ms frame ticks tick_us draw_us present_us rasterised rss_kb pictures_kb screen packed_kb idle_us unpacked texts busy_us\n";
+          << "# t_ms frame ticks tick_us draw_us present_us rasterised rss_kb pictures_kb screen packed_kb idle_us "
+             "unpacked texts busy_us\n";
 }
 
 void FrameLog::frame(int64_t gameFrame, int ticks, double tickUs, double drawUs, double presentUs, int rasterised,
-                     size_t pictureBytes, const std::string& screen, size_t packedBytes, double idleUs,
-                     int unpacked, int texts, double busyUs) {
+                     size_t pictureBytes, const std::string& screen, size_t packedBytes, double idleUs, int unpacked,
+                     int texts, double busyUs) {
     if (!on()) return;
     char buf[192];
     std::snprintf(buf, sizeof buf, "%.3f %lld %d %.1f %.1f %.1f %d %ld %zu ", msSinceStart(),

@@ -14,7 +14,7 @@ long residentKb();
 
 class FrameLog {
 public:
-    explicit FrameLog(const std::string& file);  // empty: no log
+    explicit FrameLog(const std::string& file);          // empty: no log
     explicit FrameLog(std::ostream* out) : out_(out) {}  // nullptr: no log
     bool on() const { return out_ != nullptr; }
     // Written once the window and renderer are made.

@@ -148,8 +148,10 @@ struct WindowedGame::Impl {
     }
     static int SDLCALL watchPause(void* self, SDL_Event* e) {
         auto* d = static_cast<Impl*>(self);
-        if (e->type == SDL_APP_WILLENTERBACKGROUND) d->setPaused(true);
-        else if (e->type == SDL_APP_DIDENTERFOREGROUND) d->setPaused(false);
+        if (e->type == SDL_APP_WILLENTERBACKGROUND)
+            d->setPaused(true);
+        else if (e->type == SDL_APP_DIDENTERFOREGROUND)
+            d->setPaused(false);
         else if (e->type == SDL_WINDOWEVENT) {
             auto w = e->window.event;
 #ifdef __EMSCRIPTEN__
@@ -255,8 +257,10 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
 #elif defined(__EMSCRIPTEN__)
     // A phone's or tablet's browser (a finger is its main pointer): no keyboard
     // until the first key press.
+    // clang-format off
     if (EM_ASM_INT({ return window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 1 : 0; }))
         d.stage->setKeyboard(false);
+        // clang-format on
 #endif
     // Until a motion sensor reports, the game offers a tilt of its own.
     d.stage->setTiltFallback(true);
@@ -266,7 +270,9 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     // allows it), a phone's vibrator through SDL's rumble on Android.
 #if defined(__EMSCRIPTEN__)
     d.stage->setVibrator([](int ms) {
+        // clang-format off
         EM_ASM({ if (navigator.vibrate) try { navigator.vibrate($0); } catch (e) {} }, ms);
+        // clang-format on
     });
 #elif defined(__ANDROID__)
     if (SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0 && SDL_NumHaptics() > 0) {
@@ -296,7 +302,8 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
         firstScale = std::min(desktop.w / kStageWidth, desktop.h / kStageHeight);
 #ifdef __EMSCRIPTEN__
     int canvasW = 0, canvasH = 0;
-    if (video && canvasPixelSize(canvasW, canvasH)) firstScale = std::min(canvasW / kStageWidth, canvasH / kStageHeight);
+    if (video && canvasPixelSize(canvasW, canvasH))
+        firstScale = std::min(canvasW / kStageWidth, canvasH / kStageHeight);
 #endif
     std::vector<RasterJob> warmJobs = d.root ? picturesOf(d.stage->root(), firstScale) : std::vector<RasterJob>{};
     // Its labels too: at 2560x1440 rendering the menu's four took 7 to 10 ms
@@ -318,10 +325,10 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     });
 #endif
     if (video)
-        d.win = SDL_CreateWindow("Gesture Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 static_cast<int>(kStageWidth), static_cast<int>(kStageHeight),
-                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                     (opt.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+        d.win = SDL_CreateWindow(
+            "Gesture Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(kStageWidth),
+            static_cast<int>(kStageHeight),
+            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (opt.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (d.win) {
         d.sr = SDL_CreateRenderer(d.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!d.sr) d.sr = SDL_CreateRenderer(d.win, -1, SDL_RENDERER_SOFTWARE);
@@ -399,10 +406,18 @@ Vec2 tiltFromAccelerometer(double ax, double ay, int screenAngle) {
     double right = -ax / g, down = ay / g;
     Vec2 t;
     switch (((screenAngle % 360) + 360) % 360) {
-        case 90: t = {down, -right}; break;   // turned left: the device's bottom is the screen's right
-        case 180: t = {-right, -down}; break;
-        case 270: t = {-down, right}; break;  // turned right
-        default: t = {right, down}; break;
+        case 90:
+            t = {down, -right};
+            break;  // turned left: the device's bottom is the screen's right
+        case 180:
+            t = {-right, -down};
+            break;
+        case 270:
+            t = {-down, right};
+            break;  // turned right
+        default:
+            t = {right, down};
+            break;
     }
     return {std::clamp(t.x, -2.0, 2.0), std::clamp(t.y, -2.0, 2.0)};
 }
@@ -443,7 +458,9 @@ void WindowedGame::Impl::handle(const SDL_Event& e) {
                        e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_MOUSEWHEEL;
     if (input && paused) return;
     switch (e.type) {
-        case SDL_QUIT: running = false; break;
+        case SDL_QUIT:
+            running = false;
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateScale();
             break;
@@ -455,8 +472,10 @@ void WindowedGame::Impl::handle(const SDL_Event& e) {
                 break;
             Vec2 p = pointerOnStage(e, view);
             stage->pointerMove(p.x, p.y);
-            if (e.type == SDL_MOUSEBUTTONDOWN) stage->pointerDown();
-            else if (e.type == SDL_MOUSEBUTTONUP) stage->pointerUp();
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                stage->pointerDown();
+            else if (e.type == SDL_MOUSEBUTTONUP)
+                stage->pointerUp();
             rec.line(*stage, "move " + formatNumber(p.x) + " " + formatNumber(p.y));
             if (e.type != SDL_MOUSEMOTION) rec.line(*stage, e.type == SDL_MOUSEBUTTONDOWN ? "down" : "up");
             break;
@@ -472,9 +491,12 @@ void WindowedGame::Impl::handle(const SDL_Event& e) {
             if (it == fingerIds.end()) break;
             int id = it->second;
             const char* verb = e.type == SDL_FINGERDOWN ? "begin" : e.type == SDL_FINGERUP ? "end" : "move";
-            if (e.type == SDL_FINGERDOWN) stage->touchBegin(id, p.x, p.y);
-            else if (e.type == SDL_FINGERUP) stage->touchEnd(id, p.x, p.y);
-            else stage->touchMove(id, p.x, p.y);
+            if (e.type == SDL_FINGERDOWN)
+                stage->touchBegin(id, p.x, p.y);
+            else if (e.type == SDL_FINGERUP)
+                stage->touchEnd(id, p.x, p.y);
+            else
+                stage->touchMove(id, p.x, p.y);
             rec.line(*stage, std::string("touch ") + verb + " " + std::to_string(id) + " " + formatNumber(p.x) + " " +
                                  formatNumber(p.y));
             if (e.type == SDL_FINGERUP) fingerIds.erase(it);
@@ -500,8 +522,10 @@ void WindowedGame::Impl::handle(const SDL_Event& e) {
             }
             int c = gameKeyCode(k);
             if (!c) break;
-            if (down) stage->keyDown(c);
-            else stage->keyUp(c);
+            if (down)
+                stage->keyDown(c);
+            else
+                stage->keyUp(c);
             rec.line(*stage, std::string(down ? "keydown " : "keyup ") + std::to_string(c));
             break;
         }
@@ -509,15 +533,23 @@ void WindowedGame::Impl::handle(const SDL_Event& e) {
             if (accel && e.sensor.which == SDL_SensorGetInstanceID(accel)) {
                 int angle = 0;
                 switch (SDL_GetDisplayOrientation(0)) {
-                    case SDL_ORIENTATION_LANDSCAPE: angle = 90; break;  // the device's right side up
-                    case SDL_ORIENTATION_PORTRAIT_FLIPPED: angle = 180; break;
-                    case SDL_ORIENTATION_LANDSCAPE_FLIPPED: angle = 270; break;
-                    default: break;
+                    case SDL_ORIENTATION_LANDSCAPE:
+                        angle = 90;
+                        break;  // the device's right side up
+                    case SDL_ORIENTATION_PORTRAIT_FLIPPED:
+                        angle = 180;
+                        break;
+                    case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
+                        angle = 270;
+                        break;
+                    default:
+                        break;
                 }
                 sensorTilt(tiltFromAccelerometer(e.sensor.data[0], e.sensor.data[1], angle));
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -606,8 +638,7 @@ WindowedGame::Step WindowedGame::frameStep() {
     return Step::Drew;
 }
 
-int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHooks& hooks,
-                const WindowOptions& opt) {
+int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHooks& hooks, const WindowOptions& opt) {
     auto game = std::make_unique<WindowedGame>(lib, reg, hooks, opt);
     if (int code = game->failed()) return code;
 #ifdef __EMSCRIPTEN__
@@ -617,8 +648,10 @@ int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHoo
     for (;;) {
         auto step = game->frame();
         if (step == WindowedGame::Step::Quit) break;
-        if (step == WindowedGame::Step::Paused) SDL_Delay(50);
-        else if (step == WindowedGame::Step::Idle) SDL_Delay(1);
+        if (step == WindowedGame::Step::Paused)
+            SDL_Delay(50);
+        else if (step == WindowedGame::Step::Idle)
+            SDL_Delay(1);
     }
     return 0;
 #endif

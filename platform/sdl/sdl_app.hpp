@@ -21,15 +21,15 @@ struct Mix_Chunk;
 namespace gk {
 
 struct WindowOptions {
-    std::optional<uint64_t> seed;        // none: pick one from the clock
-    std::ostream* record = nullptr;      // write the session's input as a replayable script
-    std::ostream* trace = nullptr;       // write the game's state after every frame
-    std::string startScreen;             // open this screen at once (developer screens)
-    std::vector<std::string> demo;       // play this script's input in the window
+    std::optional<uint64_t> seed;    // none: pick one from the clock
+    std::ostream* record = nullptr;  // write the session's input as a replayable script
+    std::ostream* trace = nullptr;   // write the game's state after every frame
+    std::string startScreen;         // open this screen at once (developer screens)
+    std::vector<std::string> demo;   // play this script's input in the window
     bool fullscreen = false;
-    long long maxFrames = -1;            // quit after this many frames (smoke tests)
-    std::ostream* frameLog = nullptr;    // write one line per presented frame here
-    std::string edge;                    // the symbol drawn around the stage on screens of another shape
+    long long maxFrames = -1;          // quit after this many frames (smoke tests)
+    std::ostream* frameLog = nullptr;  // write one line per presented frame here
+    std::string edge;                  // the symbol drawn around the stage on screens of another shape
     // Loads what the game plays from (the asset library), while the display
     // starts; false: it could not, and no window opens.
     std::function<bool()> prepare;
@@ -48,8 +48,7 @@ Vec2 tiltFromAccelerometer(double ax, double ay, int screenAngle);
 // Opens the window and plays until the player quits. On the desktop this loops over
 // WindowedGame::frame; in a browser the page calls the same frame step at its display
 // rate and this returns at once, leaving the game running.
-int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHooks& hooks,
-                const WindowOptions& opt);
+int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHooks& hooks, const WindowOptions& opt);
 
 // The windowed game as one frame step, so a desktop loop and a browser's animation
 // frames drive the same code.
@@ -77,6 +76,7 @@ public:
     // The device's back gesture or button (a browser's history back): the game's
     // Escape, which pauses a dish and goes back on other screens. It shows no key hints.
     void back();
+
 private:
     Step frameStep();
     struct Impl;
@@ -109,7 +109,7 @@ private:
     static constexpr int kEffectChannels = 8;
     const AssetLibrary& lib_;
     bool open_ = false;
-    int nextFeedback_ = 0;        // the feedback channel to take when both play
+    int nextFeedback_ = 0;  // the feedback channel to take when both play
     int nextFeedbackHandle_ = -1;
     struct Playing {
         int channel;

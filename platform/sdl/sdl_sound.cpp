@@ -118,7 +118,8 @@ void MixerSound::soundsArrived() {
     arrived_ = true;
     for (auto& p : lib_.checkSounds()) std::cerr << p.line() << "\n";
     if (!open_ || !waiting_.handle || waiting_.handle != musicHandle_) return;
-    if (auto path = lib_.soundPath(waiting_.name)) order({MusicOrder::Play, *path, waiting_.name, std::max(1, waiting_.times)});
+    if (auto path = lib_.soundPath(waiting_.name))
+        order({MusicOrder::Play, *path, waiting_.name, std::max(1, waiting_.times)});
     waiting_ = {};
 }
 
@@ -139,8 +140,10 @@ void MixerSound::stop(int handle) {
 
 void MixerSound::pause(bool paused) {
     if (!open_) return;
-    if (paused) Mix_Pause(-1);
-    else Mix_Resume(-1);
+    if (paused)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
     order({paused ? MusicOrder::Pause : MusicOrder::Resume, {}, {}, 1});
 }
 
@@ -198,10 +201,15 @@ void MixerSound::settle() {
 
 void MixerSound::carryOut(const MusicOrder& o) {
     switch (o.kind) {
-        case MusicOrder::Pause: Mix_PauseMusic(); return;
-        case MusicOrder::Resume: Mix_ResumeMusic(); return;
+        case MusicOrder::Pause:
+            Mix_PauseMusic();
+            return;
+        case MusicOrder::Resume:
+            Mix_ResumeMusic();
+            return;
         case MusicOrder::Halt:
-        case MusicOrder::Play: break;
+        case MusicOrder::Play:
+            break;
     }
     Mix_HaltMusic();
     if (music_) Mix_FreeMusic(static_cast<Mix_Music*>(music_));
@@ -217,8 +225,10 @@ void MixerSound::carryOut(const MusicOrder& o) {
     // A loop stored with LOOPSTART / LOOPLENGTH tags starts at its loop start: what lies before
     // it is there only so the codec joins the loop's end to its start without a seam.
     double loopStart = Mix_GetMusicLoopStartTime(m);
-    if (loopStart > 0.0) Mix_FadeInMusicPos(m, o.times, 0, loopStart);
-    else Mix_PlayMusic(m, o.times);
+    if (loopStart > 0.0)
+        Mix_FadeInMusicPos(m, o.times, 0, loopStart);
+    else
+        Mix_PlayMusic(m, o.times);
 }
 
 }  // namespace gk

@@ -33,18 +33,24 @@ void step() {
     auto s = live->frame();
     double ms = emscripten_get_now() - t0;
     if (s == WindowedGame::Step::Drew) {
-        if (stepMs.size() < kKeptSteps) stepMs.push_back(ms);
-        else stepMs[stepAt] = ms;
+        if (stepMs.size() < kKeptSteps)
+            stepMs.push_back(ms);
+        else
+            stepMs[stepAt] = ms;
         stepAt = (stepAt + 1) % kKeptSteps;
         if (!shown) {
             shown = true;
+            // clang-format off
             EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+            // clang-format on
         }
     } else if (s == WindowedGame::Step::Quit) {
         emscripten_cancel_main_loop();
         live.reset();
         if (quitting) quitting();
+        // clang-format off
         EM_ASM({ if (Module.onQuit) Module.onQuit(); });
+        // clang-format on
     }
 }
 
@@ -63,6 +69,7 @@ bool canvasPixelSize(int& w, int& h) {
 
 void syncWebFiles() {
     // One copy to IndexedDB at a time; a save made meanwhile is copied right after it.
+    // clang-format off
     EM_ASM({
         if (typeof IDBFS === 'undefined' || !Module.gkRecordsMounted) return;
         var s = Module.gkSync || (Module.gkSync = {busy : false, again : false, done : 0});
@@ -79,6 +86,7 @@ void syncWebFiles() {
         };
         if (s.busy) s.again = true;
         else run();
+        // clang-format on
     });
 }
 
@@ -146,5 +154,4 @@ EMSCRIPTEN_KEEPALIVE const char* gk_frame_figures() {
     out = buf;
     return out.c_str();
 }
-
 }

@@ -252,10 +252,10 @@ struct Headless {
     std::string problem;
     int64_t secondPassFrame = 0;
     int64_t frames = 0;
-    std::vector<double> dishTicks;  // µs per tick while a dish screen plays
-    std::vector<double> moves;      // µs per pointer move command, every screen
+    std::vector<double> dishTicks;                       // µs per tick while a dish screen plays
+    std::vector<double> moves;                           // µs per pointer move command, every screen
     std::map<std::string, std::vector<double>> movesOn;  // the same, by screen
-    std::vector<std::string> screens;  // the screens shown, in turn
+    std::vector<std::string> screens;                    // the screens shown, in turn
 };
 
 // The screens a frame log shows, in turn.
@@ -331,7 +331,9 @@ Headless playHeadless(const Session& s) {
 
 // ---------------------------------------------------------------- displays and windows
 
-int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 std::vector<char*> envWith(std::vector<std::string>& store, const std::vector<std::string>& extra) {
     store.clear();
@@ -460,7 +462,8 @@ public:
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         if (XGetWindowProperty(dpy_, root, clientsAtom_, 0, 1024, False, XA_WINDOW, &type, &format, &count, &after,
-                               &data) != Success || !data)
+                               &data) != Success ||
+            !data)
             return g;
         const Window* wins = reinterpret_cast<const Window*>(data);
         for (unsigned long i = 0; i < count && !g; ++i) {
@@ -536,8 +539,8 @@ struct Proc {
 
 // Runs a program to its end, reading where its window is every `everyMs`; one
 // still running after `limitS` seconds is stopped (and has failed).
-Proc run(XDisplay& x, const std::string& bin, const std::vector<std::string>& args,
-         const std::vector<std::string>& env, int everyMs, double limitS) {
+Proc run(XDisplay& x, const std::string& bin, const std::vector<std::string>& args, const std::vector<std::string>& env,
+         int everyMs, double limitS) {
     Proc p;
     std::vector<std::string> store;
     auto envp = envWith(store, env);
@@ -666,12 +669,18 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--quick") quick = true;
-        else if (a == "--keep") keep = true;
-        else if (a == "--markdown") markdown = next();
-        else if (a == "--write-session") sessionOnly = next();
-        else if (a == "--starts") starts = std::max(1, std::atoi(next().c_str()));
-        else if (a == "--sessions") sessions = std::max(1, std::atoi(next().c_str()));
+        if (a == "--quick")
+            quick = true;
+        else if (a == "--keep")
+            keep = true;
+        else if (a == "--markdown")
+            markdown = next();
+        else if (a == "--write-session")
+            sessionOnly = next();
+        else if (a == "--starts")
+            starts = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--sessions")
+            sessions = std::max(1, std::atoi(next().c_str()));
         else if (a == "--sizes") {
             sizes.clear();
             std::istringstream in(next());
@@ -701,9 +710,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gk-bench: the scripted session does not play: %s\n", hl.problem.c_str());
         return 1;
     }
-    std::printf("session: %zu lines, %lld frames (%.0f s); later visits from frame %lld; dishes played:",
-                session.steps.size(), static_cast<long long>(hl.frames), hl.frames / 30.0,
-                static_cast<long long>(hl.secondPassFrame));
+    std::printf(
+        "session: %zu lines, %lld frames (%.0f s); later visits from frame %lld; dishes played:", session.steps.size(),
+        static_cast<long long>(hl.frames), hl.frames / 30.0, static_cast<long long>(hl.secondPassFrame));
     if (!quick)
         for (auto& d : session.dishes) std::printf(" %s", d.c_str());
     if (!session.absent.empty()) {
@@ -759,24 +768,25 @@ int main(int argc, char** argv) {
     const double tickP50 = pct(tickP50s, 50), tickP99 = pct(tickP99s, 50), tickMax = pct(tickMaxes, 50);
     const double moveP50 = pct(moveP50s, 50), moveP99 = pct(moveP99s, 50);
     std::vector<std::string> noise;
-    auto passes = [](const std::vector<double>& v) {
-        return fmt("%.1f, %.1f", v[0], v[1]) + fmt(", %.1f us", v[2]);
-    };
+    auto passes = [](const std::vector<double>& v) { return fmt("%.1f, %.1f", v[0], v[1]) + fmt(", %.1f us", v[2]); };
     noise.push_back("logic per tick p99 over 3 headless passes: " + passes(tickP99s));
     noise.push_back("one pointer move p99 over 3 headless passes: " + passes(moveP99s));
     {
         std::vector<std::pair<double, std::string>> by;
-        for (auto& [screen, v] : hl.movesOn) by.push_back({pct(v, 99), screen + fmt(" (%.0f moves)", static_cast<double>(v.size()))});
+        for (auto& [screen, v] : hl.movesOn)
+            by.push_back({pct(v, 99), screen + fmt(" (%.0f moves)", static_cast<double>(v.size()))});
         std::sort(by.rbegin(), by.rend());
         std::string worst;
-        for (size_t i = 0; i < by.size() && i < 4; ++i) worst += (i ? ", " : "") + by[i].second + fmt(" %.1f us", by[i].first);
+        for (size_t i = 0; i < by.size() && i < 4; ++i)
+            worst += (i ? ", " : "") + by[i].second + fmt(" %.1f us", by[i].first);
         noise.push_back("one pointer move p99 by screen, the slowest (last pass): " + worst);
     }
 
     for (auto [w, h] : sizes) {
         XDisplay display(w, h);
         if (!display.ready()) {
-            std::fprintf(stderr, "gk-bench: cannot start Xvfb with openbox (tools/install-deps.sh --test installs them)\n");
+            std::fprintf(stderr,
+                         "gk-bench: cannot start Xvfb with openbox (tools/install-deps.sh --test installs them)\n");
             return 1;
         }
         const std::string size = std::to_string(w) + "x" + std::to_string(h);
@@ -853,18 +863,18 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 if (slog->frames.back().frame < hl.frames) {
-                    std::fprintf(stderr, "gk-bench: %s: session %d ended at frame %lld of %lld\n", label.c_str(),
-                                 k + 1, static_cast<long long>(slog->frames.back().frame),
-                                 static_cast<long long>(hl.frames));
+                    std::fprintf(stderr, "gk-bench: %s: session %d ended at frame %lld of %lld\n", label.c_str(), k + 1,
+                                 static_cast<long long>(slog->frames.back().frame), static_cast<long long>(hl.frames));
                     return 1;
                 }
                 // The window played the session the headless runner did.
                 std::vector<std::string> perFrame;
                 for (auto& f : slog->frames) perFrame.push_back(f.screen);
                 if (screensShown(perFrame) != hl.screens) {
-                    std::fprintf(stderr, "gk-bench: %s: session %d went through %zu screens in turn, not the %zu "
-                                 "the headless session did\n", label.c_str(), k + 1, screensShown(perFrame).size(),
-                                 hl.screens.size());
+                    std::fprintf(stderr,
+                                 "gk-bench: %s: session %d went through %zu screens in turn, not the %zu "
+                                 "the headless session did\n",
+                                 label.c_str(), k + 1, screensShown(perFrame).size(), hl.screens.size());
                     return 1;
                 }
                 std::vector<double> f1, f2;
@@ -875,10 +885,11 @@ int main(int argc, char** argv) {
                 gamePeak = std::max(gamePeak, g.peakKb);
                 std::string win = windowOk("the game", g, *slog);
                 sessionWindows.push_back(win);
-                std::printf("  %s session %d/%d: %zu frames presented; worst %.1f / %.1f ms (first / later visits), "
-                            "later p99 %.2f ms; peak %.0f MB; window %s; load %s\n",
-                            label.c_str(), k + 1, sessions, slog->frames.size(), maxOf(f1), maxOf(f2), pct(f2, 99),
-                            g.peakKb / 1024.0, win.c_str(), load().c_str());
+                std::printf(
+                    "  %s session %d/%d: %zu frames presented; worst %.1f / %.1f ms (first / later visits), "
+                    "later p99 %.2f ms; peak %.0f MB; window %s; load %s\n",
+                    label.c_str(), k + 1, sessions, slog->frames.size(), maxOf(f1), maxOf(f2), pct(f2, 99),
+                    g.peakKb / 1024.0, win.c_str(), load().c_str());
                 std::fflush(stdout);
             }
             double ff = pct(floorFirst, 50), gf = pct(gameFirst, 50);
@@ -900,8 +911,10 @@ int main(int argc, char** argv) {
             row(tag + ": frame time p50 / p99, later visits (floor's)",
                 fmt("%.2f / %.2f ms", pct(later, 50), p99) +
                     fmt(" (%.2f / %.2f)", pct(floorFrames, 50), pct(floorFrames, 99)),
-                def ? "p99 <= 8 ms" : swTarget ? "p99 <= 16.7 ms" : "-", def ? p99 <= 8 : p99 <= 16.7,
-                def || swTarget);
+                def        ? "p99 <= 8 ms"
+                : swTarget ? "p99 <= 16.7 ms"
+                           : "-",
+                def ? p99 <= 8 : p99 <= 16.7, def || swTarget);
             row(tag + ": the floor with one full-screen picture a frame, p50 / p99",
                 fmt("%.2f / %.2f ms", pct(pictureFrames, 50), pct(pictureFrames, 99)), "-", true, false);
             row(tag + ": peak RSS, game / floor", fmt("%.0f / %.0f MB", gamePeak / 1024.0, floorPeak / 1024.0),
@@ -918,23 +931,25 @@ int main(int argc, char** argv) {
     if (!hl.dishTicks.empty())
         row("logic per tick in the dishes, p50 / p99 / max (headless)",
             fmt("%.1f / %.1f", tickP50, tickP99) + fmt(" / %.1f us", tickMax), "p99 <= 20 us", tickP99 <= 20);
-    row("one pointer move, path-sampled, p99 (headless, every screen)",
-        fmt("%.1f us (p50 %.1f us)", moveP99, moveP50), "<= 50 us", moveP99 <= 50);
+    row("one pointer move, path-sampled, p99 (headless, every screen)", fmt("%.1f us (p50 %.1f us)", moveP99, moveP50),
+        "<= 50 us", moveP99 <= 50);
 
     size_t wf = 0;
     for (auto& r : rows) wf = std::max(wf, r.figure.size());
     std::string md = "| figure | measured | target | |\n|---|---|---|---|\n";
     for (auto& r : rows) {
         const char* verdict = r.refused ? "REFUSED" : !r.judged ? "" : r.ok ? "ok" : "OVER";
-        std::printf("%-*s  %-26s %-34s %s\n", static_cast<int>(wf), r.figure.c_str(), r.value.c_str(),
-                    r.target.c_str(), verdict);
+        std::printf("%-*s  %-26s %-34s %s\n", static_cast<int>(wf), r.figure.c_str(), r.value.c_str(), r.target.c_str(),
+                    verdict);
         md += "| " + r.figure + " | " + r.value + " | " + r.target + " | " + verdict + " |\n";
     }
     for (auto& n : noise) std::printf("noise: %s\n", n.c_str());
     std::printf("load at the end: %s\n", load().c_str());
     if (!markdown.empty()) std::ofstream(markdown) << md;
-    if (keep) std::printf("frame logs kept in %s\n", dir.c_str());
-    else std::filesystem::remove_all(dir);
+    if (keep)
+        std::printf("frame logs kept in %s\n", dir.c_str());
+    else
+        std::filesystem::remove_all(dir);
     TTF_Quit();
     SDL_Quit();
     return allOk ? 0 : 1;

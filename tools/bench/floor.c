@@ -6,7 +6,6 @@
  * With --picture it also copies one opaque texture of the window's size each
  * frame: what a frame with one full-screen picture costs here, at the least. */
 #include <SDL.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,15 +34,19 @@ int main(int argc, char** argv) {
     int fullscreen = 0, picture = 0;
     long frames = 150;
     for (int i = 1; i < argc; ++i) {
-        if (!strcmp(argv[i], "--fullscreen")) fullscreen = 1;
-        else if (!strcmp(argv[i], "--picture")) picture = 1;
-        else if (!strcmp(argv[i], "--frame-log") && i + 1 < argc) logName = argv[++i];
-        else if (!strcmp(argv[i], "--frames") && i + 1 < argc) frames = atol(argv[++i]);
+        if (!strcmp(argv[i], "--fullscreen"))
+            fullscreen = 1;
+        else if (!strcmp(argv[i], "--picture"))
+            picture = 1;
+        else if (!strcmp(argv[i], "--frame-log") && i + 1 < argc)
+            logName = argv[++i];
+        else if (!strcmp(argv[i], "--frames") && i + 1 < argc)
+            frames = atol(argv[++i]);
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-    SDL_Window* win = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                           (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    SDL_Window* win = SDL_CreateWindow(
+        "floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!win) return 1;
     SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);

@@ -13,11 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     gk::AssetLibrary lib;
     switch (data[0] % 3) {
-        case 0: lib.loadTexts(text, {}); break;
-        case 1: lib.loadTexts(R"({ "fonts": {}, "sounds": {} })", {{"clips/fuzz.json", text}}); break;
+        case 0:
+            lib.loadTexts(text, {});
+            break;
+        case 1:
+            lib.loadTexts(R"({ "fonts": {}, "sounds": {} })", {{"clips/fuzz.json", text}});
+            break;
         default: {
             auto nul = text.find('\0');
-            lib.loadTexts(text.substr(0, nul), {{"clips/fuzz.json", nul == std::string::npos ? "" : text.substr(nul + 1)}});
+            lib.loadTexts(text.substr(0, nul),
+                          {{"clips/fuzz.json", nul == std::string::npos ? "" : text.substr(nul + 1)}});
         }
     }
     for (auto& p : lib.problems()) (void)p.line();

@@ -1,10 +1,10 @@
 // libFuzzer harness: a font file as the asset check opens it, every
 // printable character drawn.
+#include <SDL.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include <SDL.h>
 
 #include "platform/media_check.hpp"
 
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SDL_SetError("warm-up");  // SDL's error buffer, made before fuzzing (not a leak of the first input)
     for (char c = 33; c < 127; ++c) g_chars += c;
     g_chars += "\xE0\xB8\x81\xE0\xB8\xB1";  // Thai, a consonant and a mark above
-    (void)gk::fontProblem("", g_chars);      // the font library starts once
+    (void)gk::fontProblem("", g_chars);     // the font library starts once
     return 0;
 }
 

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless/script.hpp"
 #include "app/register.hpp"
+#include "platform/headless/script.hpp"
 #include "tools/soak/rules.hpp"
 
 namespace {

@@ -1,12 +1,12 @@
 // libFuzzer harness: a sound file as the asset check opens it: its header
 // read through, then decoded whole as an effect and opened as a track.
+#include <SDL.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <SDL.h>
 
 #include "platform/media_check.hpp"
 

@@ -13,10 +13,10 @@ namespace gk::soak {
 
 // Every screen of the game that is in this build.
 inline std::vector<std::string> screens(const ClassRegistry& reg) {
-    static const char* all[] = {"menu_first",    "menu",          "choose_style",    "introoo_12",  "choose_menu_forone",
-                                "login",         "choose_char",   "funstuff_random", "vsMode",      "controls_lab",
-                                "game_matoom",   "game_takrai",   "game_baitoey",    "game_somtum", "game_tomyum",
-                                "game_masman",   "game_mamuang",  "game_sarim",      "game_kanomtom", "cookbook",
+    static const char* all[] = {"menu_first",  "menu",         "choose_style",    "introoo_12",    "choose_menu_forone",
+                                "login",       "choose_char",  "funstuff_random", "vsMode",        "controls_lab",
+                                "game_matoom", "game_takrai",  "game_baitoey",    "game_somtum",   "game_tomyum",
+                                "game_masman", "game_mamuang", "game_sarim",      "game_kanomtom", "cookbook",
                                 "settings"};
     std::vector<std::string> out;
     for (const char* s : all)
@@ -27,8 +27,10 @@ inline std::vector<std::string> screens(const ClassRegistry& reg) {
 inline std::string badNumber(const DisplayObject& o) {
     for (auto& [name, ref] : o.fields()) {
         bool bad = false;
-        if (auto* d = std::get_if<double*>(&ref)) bad = std::isnan(**d);
-        else if (auto* od = std::get_if<std::optional<double>*>(&ref)) bad = **od && std::isnan(***od);
+        if (auto* d = std::get_if<double*>(&ref))
+            bad = std::isnan(**d);
+        else if (auto* od = std::get_if<std::optional<double>*>(&ref))
+            bad = **od && std::isnan(***od);
         else if (auto* v = std::get_if<std::vector<double>*>(&ref))
             for (double x : **v) bad = bad || std::isnan(x);
         if (bad) return "field '" + name + "' is NaN";

@@ -23,15 +23,19 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i], v = i + 1 < argc ? argv[i + 1] : "";
         bool ok = true;
-        if (a == "--events") ok = whole(v, events), ++i;
+        if (a == "--events")
+            ok = whole(v, events), ++i;
         else if (a == "--seeds") {
             auto dash = v.find('-');
             ok = dash != std::string::npos && whole(v.substr(0, dash), first) && whole(v.substr(dash + 1), last) &&
                  first <= last;
             ++i;
-        } else if (a == "--assets") assets = v, ++i;
-        else if (a == "--save") save = v, ++i;
-        else ok = false;
+        } else if (a == "--assets")
+            assets = v, ++i;
+        else if (a == "--save")
+            save = v, ++i;
+        else
+            ok = false;
         if (!ok) {
             std::cerr << "usage: gk-soak [--events N] [--seeds A-B] [--assets DIR] [--save DIR]\n";
             return 2;
@@ -53,17 +57,17 @@ int main(int argc, char** argv) {
         gk::ScriptRunner runner(lib, reg, gk::gameHooks(), out, static_cast<uint64_t>(seed));
         gk::Monkey monkey(runner, static_cast<uint64_t>(seed), screens);
         std::string fault;
-        bool ok = monkey.run(std::min(perSeed, events - survived), [&] {
-            return gk::soak::check(*static_cast<gk::GameRoot*>(runner.root()), runner.stage(), seen);
-        }, fault);
+        bool ok = monkey.run(
+            std::min(perSeed, events - survived),
+            [&] { return gk::soak::check(*static_cast<gk::GameRoot*>(runner.root()), runner.stage(), seen); }, fault);
         survived += monkey.events();
         if (!ok) {
             ++failures;
             if (fault.rfind("handler left behind", 0) == 0) ++leaked;
             std::string file = save + "/soak_seed_" + std::to_string(seed) + ".script";
             std::ofstream(file) << monkey.script();
-            std::cout << "seed " << seed << ": " << fault << " (after " << monkey.events() << " events; replay: "
-                      << file << ")\n";
+            std::cout << "seed " << seed << ": " << fault << " (after " << monkey.events()
+                      << " events; replay: " << file << ")\n";
         }
     }
     std::cout << "events survived " << survived << ", screens visited " << seen.size() << " of " << screens.size()

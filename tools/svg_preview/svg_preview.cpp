@@ -29,8 +29,6 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -39,6 +37,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -151,9 +150,9 @@ public:
             return false;
         }
         const double s = std::max(sx, sy);
-        SDL_Surface* surf = IMG_LoadSizedSVG_RW(SDL_RWFromConstMem(data.data(), int(data.size())),
-                                                std::max(1, int(std::lround(nw * s))),
-                                                std::max(1, int(std::lround(nh * s))));
+        SDL_Surface* surf =
+            IMG_LoadSizedSVG_RW(SDL_RWFromConstMem(data.data(), int(data.size())),
+                                std::max(1, int(std::lround(nw * s))), std::max(1, int(std::lround(nh * s))));
         if (!surf) {
             std::fprintf(stderr, "%s: cannot rasterise: %s\n", what.c_str(), IMG_GetError());
             ++problems;
@@ -210,8 +209,10 @@ public:
                     const double tw = surf->w / s, th = surf->h / s;
                     const std::string align = t.value("align", std::string("left"));
                     double ox = 0;
-                    if (align == "center") ox = (w - tw) / 2;
-                    else if (align == "right") ox = w - tw;
+                    if (align == "center")
+                        ox = (w - tw) / 2;
+                    else if (align == "right")
+                        ox = w - tw;
                     const double oy = (h - th) / 2;  // centred vertically in its box
                     Affine shifted = m * itemMatrix(ox, oy, 1, 1, 0);
                     blit(surf, shifted, tw, th, std::atan2(m.b, m.a) * 180.0 / M_PI, alpha);
@@ -225,13 +226,13 @@ public:
         }
     }
 
-    void drawBox(double w, double h, const std::string& fill, const std::string& stroke, double op,
-                 const Affine& m, double alpha, double radius = 0) {
+    void drawBox(double w, double h, const std::string& fill, const std::string& stroke, double op, const Affine& m,
+                 double alpha, double radius = 0) {
         std::ostringstream svg;
         svg << "<svg xmlns='http://www.w3.org/2000/svg' width='" << w << "' height='" << h << "' viewBox='0 0 " << w
-            << ' ' << h << "'><rect x='1' y='1' width='" << std::max(1.0, w - 2) << "' height='"
-            << std::max(1.0, h - 2) << "' rx='" << radius << "' fill='" << fill << "' fill-opacity='" << op
-            << "' stroke='" << stroke << "' stroke-width='2'/></svg>";
+            << ' ' << h << "'><rect x='1' y='1' width='" << std::max(1.0, w - 2) << "' height='" << std::max(1.0, h - 2)
+            << "' rx='" << radius << "' fill='" << fill << "' fill-opacity='" << op << "' stroke='" << stroke
+            << "' stroke-width='2'/></svg>";
         drawSvgData(svg.str(), "box", m, alpha);
     }
 
@@ -239,8 +240,8 @@ public:
         const double w = r.value("width", 10.0), h = r.value("height", 10.0);
         std::ostringstream svg;
         svg << "<svg xmlns='http://www.w3.org/2000/svg' width='" << w << "' height='" << h << "' viewBox='0 0 " << w
-            << ' ' << h << "'><rect x='0' y='0' width='" << w << "' height='" << h << "' rx='"
-            << r.value("radius", 0.0) << "' fill='" << r.value("fill", std::string("#808080")) << "'/></svg>";
+            << ' ' << h << "'><rect x='0' y='0' width='" << w << "' height='" << h << "' rx='" << r.value("radius", 0.0)
+            << "' fill='" << r.value("fill", std::string("#808080")) << "'/></svg>";
         drawSvgData(svg.str(), "rect", m, alpha);
     }
 
@@ -312,8 +313,8 @@ public:
         const double t = double(f - keys[i].frame) / double(keys[i + 1].frame - keys[i].frame);
         const Props &a = keys[i].p, &b = keys[i + 1].p;
         auto lerp = [t](double u, double v) { return u + (v - u) * t; };
-        return Props{lerp(a.x, b.x), lerp(a.y, b.y), lerp(a.sx, b.sx), lerp(a.sy, b.sy), lerp(a.rot, b.rot),
-                     lerp(a.alpha, b.alpha)};
+        return Props{lerp(a.x, b.x),   lerp(a.y, b.y),     lerp(a.sx, b.sx),
+                     lerp(a.sy, b.sy), lerp(a.rot, b.rot), lerp(a.alpha, b.alpha)};
     }
 
     void drawSymbol(const std::string& name, int frame, const Affine& m, double alpha, int depth) {
@@ -389,26 +390,52 @@ int main(int argc, char** argv) {
                 std::exit(usage());
             }
         };
-        if (a == "-o") { need(1); opt.out = argv[++i]; }
-        else if (a == "--scale") { need(1); opt.scale = std::atof(argv[++i]); }
-        else if (a == "--canvas") { need(2); opt.canvasW = std::atoi(argv[++i]); opt.canvasH = std::atoi(argv[++i]); }
-        else if (a == "--bg") { need(1); opt.checker = !parseColor(argv[++i], opt.bg); }
-        else if (a == "--fonts") { need(1); opt.fonts = argv[++i]; }
-        else if (a == "--hits") opt.hits = true;
-        else if (a == "--boxes") opt.boxes = true;
-        else if (a == "--clips") { need(1); opt.clips = argv[++i]; }
-        else if (a == "--assets") { need(1); opt.assets = argv[++i]; }
-        else if (a == "--symbol") { need(1); opt.symbol = argv[++i]; }
-        else if (a == "--frame") { need(1); opt.frame = std::atoi(argv[++i]); }
-        else if (a == "--origin") { need(2); opt.originX = std::atof(argv[++i]); opt.originY = std::atof(argv[++i]); }
-        else if (a == "--set") {
+        if (a == "-o") {
+            need(1);
+            opt.out = argv[++i];
+        } else if (a == "--scale") {
+            need(1);
+            opt.scale = std::atof(argv[++i]);
+        } else if (a == "--canvas") {
+            need(2);
+            opt.canvasW = std::atoi(argv[++i]);
+            opt.canvasH = std::atoi(argv[++i]);
+        } else if (a == "--bg") {
+            need(1);
+            opt.checker = !parseColor(argv[++i], opt.bg);
+        } else if (a == "--fonts") {
+            need(1);
+            opt.fonts = argv[++i];
+        } else if (a == "--hits")
+            opt.hits = true;
+        else if (a == "--boxes")
+            opt.boxes = true;
+        else if (a == "--clips") {
+            need(1);
+            opt.clips = argv[++i];
+        } else if (a == "--assets") {
+            need(1);
+            opt.assets = argv[++i];
+        } else if (a == "--symbol") {
+            need(1);
+            opt.symbol = argv[++i];
+        } else if (a == "--frame") {
+            need(1);
+            opt.frame = std::atoi(argv[++i]);
+        } else if (a == "--origin") {
+            need(2);
+            opt.originX = std::atof(argv[++i]);
+            opt.originY = std::atof(argv[++i]);
+        } else if (a == "--set") {
             need(1);
             const std::string v = argv[++i];
             const auto eq = v.find('=');
             if (eq == std::string::npos) return usage();
             opt.childFrames[v.substr(0, eq)] = std::atoi(v.c_str() + eq + 1);
-        } else if (a == "-h" || a == "--help") return usage();
-        else opt.positional.push_back(a);
+        } else if (a == "-h" || a == "--help")
+            return usage();
+        else
+            opt.positional.push_back(a);
     }
     if (opt.out.empty()) return usage();
 
@@ -441,10 +468,10 @@ int main(int argc, char** argv) {
     } else {
         if (opt.positional.empty() || opt.positional.size() % 3 != 0) return usage();
         for (size_t i = 0; i < opt.positional.size(); i += 3)
-            pv.drawSvgFile(opt.positional[i],
-                           itemMatrix(std::atof(opt.positional[i + 1].c_str()),
-                                      std::atof(opt.positional[i + 2].c_str()), 1, 1, 0),
-                           1.0);
+            pv.drawSvgFile(
+                opt.positional[i],
+                itemMatrix(std::atof(opt.positional[i + 1].c_str()), std::atof(opt.positional[i + 2].c_str()), 1, 1, 0),
+                1.0);
     }
     const bool ok = pv.save();
     TTF_Quit();

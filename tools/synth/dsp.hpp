@@ -93,14 +93,23 @@ private:
         double a0 = 1.0 + alpha;
         double b0 = 0, b1 = 0, b2 = 0;
         if (kind == 0) {
-            b0 = (1.0 - cw) / 2.0; b1 = 1.0 - cw; b2 = b0;
+            b0 = (1.0 - cw) / 2.0;
+            b1 = 1.0 - cw;
+            b2 = b0;
         } else if (kind == 1) {
-            b0 = (1.0 + cw) / 2.0; b1 = -(1.0 + cw); b2 = b0;
+            b0 = (1.0 + cw) / 2.0;
+            b1 = -(1.0 + cw);
+            b2 = b0;
         } else {
-            b0 = alpha; b1 = 0.0; b2 = -alpha;
+            b0 = alpha;
+            b1 = 0.0;
+            b2 = -alpha;
         }
-        b0_ = b0 / a0; b1_ = b1 / a0; b2_ = b2 / a0;
-        a1_ = -2.0 * cw / a0; a2_ = (1.0 - alpha) / a0;
+        b0_ = b0 / a0;
+        b1_ = b1 / a0;
+        b2_ = b2 / a0;
+        a1_ = -2.0 * cw / a0;
+        a2_ = (1.0 - alpha) / a0;
     }
     double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
     double z1_ = 0, z2_ = 0;
@@ -130,7 +139,10 @@ struct Adsr {
 class Envelope {
 public:
     Envelope(const Adsr& a, double hold)
-        : a_(a), hold_(hold), decayStep_(std::exp(-1.0 / (a.decay * kRate))), releaseStep_(std::exp(-1.0 / (a.release * kRate))) {}
+        : a_(a),
+          hold_(hold),
+          decayStep_(std::exp(-1.0 / (a.decay * kRate))),
+          releaseStep_(std::exp(-1.0 / (a.release * kRate))) {}
     double next() {
         double tt = static_cast<double>(i_++) / kRate;
         if (tt <= hold_) {

@@ -9,8 +9,8 @@ namespace {
 double t(std::size_t i) { return static_cast<double>(i) / kRate; }
 
 // A decaying sine whose pitch starts `bend` higher and settles quickly.
-void addMode(Buffer& out, std::size_t start, double hz, double amp, double tau, double bend = 0.0,
-             double chirp = 0.0, bool wrap = false) {
+void addMode(Buffer& out, std::size_t start, double hz, double amp, double tau, double bend = 0.0, double chirp = 0.0,
+             bool wrap = false) {
     double phase = 0.0;
     std::size_t len = secondsToSamples(6.0 * tau);
     for (std::size_t i = 0; i < len; ++i) {

@@ -120,7 +120,8 @@ Buffer renderSizzle() {
     for (int c = 0; c < 22; ++c) {
         auto at = static_cast<std::size_t>(rng.uniform() * static_cast<double>(n));
         double amp = rng.uniform(0.3, 1.0);
-        for (std::size_t i = 0; i < 90; ++i) crackle[(at + i) % n] += amp * std::exp(-t(i) / 0.0012) * popHp.highpass(rng.bipolar());
+        for (std::size_t i = 0; i < 90; ++i)
+            crackle[(at + i) % n] += amp * std::exp(-t(i) / 0.0012) * popHp.highpass(rng.bipolar());
     }
     Buffer out(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
@@ -171,13 +172,17 @@ Buffer renderTrickle() {
     Rng rng = Rng::fromName("trickle");
     // The air above the liquid shortens: the resonance rises and sharpens.
     Buffer out = sweptNoise(rng, 0.5, [](double x) {
-        return Sweep{600.0 * std::pow(3.0, x), 4.0 + 4.0 * x, std::min(1.0, x / 0.1) * std::clamp((1.0 - x) / 0.3, 0.0, 1.0)};
+        return Sweep{600.0 * std::pow(3.0, x), 4.0 + 4.0 * x,
+                     std::min(1.0, x / 0.1) * std::clamp((1.0 - x) / 0.3, 0.0, 1.0)};
     });
-    for (int d = 0; d < 8; ++d) ring(out, secondsToSamples(rng.uniform(0.03, 0.35)), rng.uniform(1400.0, 2600.0), 0.08, 0.006, 30.0);
+    for (int d = 0; d < 8; ++d)
+        ring(out, secondsToSamples(rng.uniform(0.03, 0.35)), rng.uniform(1400.0, 2600.0), 0.08, 0.006, 30.0);
     return finish(out, 0.002, 0.03);
 }
 
-Buffer renderClick() { return knock("click", 0.05, {{{1300.0, 0.8, 0.006}, {650.0, 0.4, 0.008}}}, 1500.0, 0.3, 0.0008); }
+Buffer renderClick() {
+    return knock("click", 0.05, {{{1300.0, 0.8, 0.006}, {650.0, 0.4, 0.008}}}, 1500.0, 0.3, 0.0008);
+}
 
 Buffer renderFanfare() {
     Rng rng = Rng::fromName("fanfare");

@@ -5,13 +5,6 @@
 //   gk-synth --check OUTDIR  render again in memory and verify the files in OUTDIR
 //   gk-synth --stats         print the level of every instrument in every track
 //   gk-synth --score TRACK VOICE   list the notes one instrument plays in a track
-#include "effects.hpp"
-#include "feedback.hpp"
-#include "master.hpp"
-#include "ogg.hpp"
-#include "tracks.hpp"
-#include "wav.hpp"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +14,13 @@
 #include <future>
 #include <string>
 #include <vector>
+
+#include "effects.hpp"
+#include "feedback.hpp"
+#include "master.hpp"
+#include "ogg.hpp"
+#include "tracks.hpp"
+#include "wav.hpp"
 
 namespace {
 
@@ -47,7 +47,8 @@ Sound renderMusic(const TrackInfo& t, bool stats) {
             if (r.stats[v].notes > 0)
                 std::printf("  %-10s %5d notes  %7.1f dB\n", voiceName(static_cast<Voice>(v)), r.stats[v].notes,
                             gainToDb(std::sqrt(r.stats[v].energy / static_cast<double>(song.loopSamples()))));
-        std::printf("  arranged and played in %.2f s, mastered in %.2f s\n", std::chrono::duration<double>(t1 - t0).count(),
+        std::printf("  arranged and played in %.2f s, mastered in %.2f s\n",
+                    std::chrono::duration<double>(t1 - t0).count(),
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count());
     }
     return s;
@@ -69,15 +70,16 @@ std::vector<Sound> renderAll(bool stats) {
         double minSeconds, maxSeconds;
     };
     static const Feedback feedback[] = {
-        {"fb_tick.wav", renderTick, false, 0.03, 0.1},     {"fb_chop.wav", renderSnip, false, 0.1, 0.2},
-        {"fb_stir.wav", renderSwirl, false, 0.2, 0.4},     {"fb_sizzle.wav", renderSizzle, true, 0.4, 0.6},
-        {"fb_pop.wav", renderPop, false, 0.1, 0.2},        {"fb_pour.wav", renderTrickle, false, 0.4, 0.6},
-        {"fb_wrong.wav", renderBonk, false, 0.2, 0.35},    {"fb_ding.wav", renderDing, false, 0.5, 0.7},
-        {"fb_click.wav", renderClick, false, 0.03, 0.1},   {"fb_win.wav", renderFanfare, false, 1.0, 1.5},
-        {"fb_lose.wav", renderFall, false, 0.9, 1.3},      {"fb_best.wav", renderSparkle, false, 1.4, 1.9},
+        {"fb_tick.wav", renderTick, false, 0.03, 0.1},   {"fb_chop.wav", renderSnip, false, 0.1, 0.2},
+        {"fb_stir.wav", renderSwirl, false, 0.2, 0.4},   {"fb_sizzle.wav", renderSizzle, true, 0.4, 0.6},
+        {"fb_pop.wav", renderPop, false, 0.1, 0.2},      {"fb_pour.wav", renderTrickle, false, 0.4, 0.6},
+        {"fb_wrong.wav", renderBonk, false, 0.2, 0.35},  {"fb_ding.wav", renderDing, false, 0.5, 0.7},
+        {"fb_click.wav", renderClick, false, 0.03, 0.1}, {"fb_win.wav", renderFanfare, false, 1.0, 1.5},
+        {"fb_lose.wav", renderFall, false, 0.9, 1.3},    {"fb_best.wav", renderSparkle, false, 1.4, 1.9},
     };
     for (const Feedback& f : feedback)
-        jobs.emplace_back([&f] { return Sound{f.file, quantise(f.render()), false, f.loops, f.minSeconds, f.maxSeconds}; });
+        jobs.emplace_back(
+            [&f] { return Sound{f.file, quantise(f.render()), false, f.loops, f.minSeconds, f.maxSeconds}; });
     std::vector<Sound> out;
     if (stats) {
         for (auto& job : jobs) out.push_back(job());
@@ -147,11 +149,15 @@ template <class Fail>
 void checkMusic(const std::filesystem::path& dir, const Sound& s, Fail& fail) {
     // the render itself, before encoding
     Levels src = measure(s.pcm);
-    if (std::fabs(src.rmsDb - kMusicRmsDb) > 0.5) fail(s.file, "RMS " + std::to_string(src.rmsDb) + " dBFS is off target");
-    if (src.peakDb > kCeilingDb + 0.01) fail(s.file, "peak " + std::to_string(src.peakDb) + " dBFS is above the ceiling");
-    if (src.joinStep > std::max(src.typicalStep, src.nearbyStep)) fail(s.file, "rendered loop end does not join its start");
+    if (std::fabs(src.rmsDb - kMusicRmsDb) > 0.5)
+        fail(s.file, "RMS " + std::to_string(src.rmsDb) + " dBFS is off target");
+    if (src.peakDb > kCeilingDb + 0.01)
+        fail(s.file, "peak " + std::to_string(src.peakDb) + " dBFS is above the ceiling");
+    if (src.joinStep > std::max(src.typicalStep, src.nearbyStep))
+        fail(s.file, "rendered loop end does not join its start");
     double seconds = static_cast<double>(s.pcm.size()) / kRate;
-    if (seconds < s.minSeconds || seconds > s.maxSeconds) fail(s.file, "unexpected duration " + std::to_string(seconds));
+    if (seconds < s.minSeconds || seconds > s.maxSeconds)
+        fail(s.file, "unexpected duration " + std::to_string(seconds));
 
     auto bytes = readBytes((dir / s.file).string());
     if (!bytes) return fail(s.file, "missing");
@@ -173,9 +179,11 @@ void checkMusic(const std::filesystem::path& dir, const Sound& s, Fail& fail) {
         noise += d * d;
     }
     double snrDb = 10 * std::log10(signal / std::max(noise, 1.0));
-    if (snrDb < kMinSnrDb) fail(s.file, "decoded loop is " + std::to_string(snrDb) + " dB from the render (too lossy or shifted)");
+    if (snrDb < kMinSnrDb)
+        fail(s.file, "decoded loop is " + std::to_string(snrDb) + " dB from the render (too lossy or shifted)");
     Levels l = measure(loop);
-    if (l.joinStep > std::max(l.typicalStep, l.nearbyStep)) fail(s.file, "decoded loop end does not join its start smoothly");
+    if (l.joinStep > std::max(l.typicalStep, l.nearbyStep))
+        fail(s.file, "decoded loop end does not join its start smoothly");
 }
 
 int check(const std::filesystem::path& dir) {
@@ -197,12 +205,15 @@ int check(const std::filesystem::path& dir) {
         if (wav->rate != kRate || wav->channels != 1) fail(s.file, "not mono at 22050 Hz");
         if (wav->samples != s.pcm) fail(s.file, "differs from a fresh render (stale or not deterministic)");
         double seconds = static_cast<double>(wav->samples.size()) / kRate;
-        if (seconds < s.minSeconds || seconds > s.maxSeconds) fail(s.file, "unexpected duration " + std::to_string(seconds));
+        if (seconds < s.minSeconds || seconds > s.maxSeconds)
+            fail(s.file, "unexpected duration " + std::to_string(seconds));
         Levels l = measure(wav->samples);
-        if (std::fabs(l.peakDb - kEffectPeakDb) > 0.2) fail(s.file, "peak " + std::to_string(l.peakDb) + " dBFS is off target");
+        if (std::fabs(l.peakDb - kEffectPeakDb) > 0.2)
+            fail(s.file, "peak " + std::to_string(l.peakDb) + " dBFS is off target");
         if (s.loops) {
             // a click would stand out from both the usual steps and those right next to the seam
-            if (l.joinStep > std::max(l.typicalStep, l.nearbyStep)) fail(s.file, "loop end does not join its start smoothly");
+            if (l.joinStep > std::max(l.typicalStep, l.nearbyStep))
+                fail(s.file, "loop end does not join its start smoothly");
         } else if (std::abs(wav->samples.front()) > 328 || std::abs(wav->samples.back()) > 328) {
             fail(s.file, "does not start and end at silence");
         }

@@ -60,7 +60,10 @@ std::vector<double> limiterGain(const Buffer& x, double ceiling, std::size_t w) 
         double a = std::fabs(x[i]);
         need[i] = a > ceiling ? ceiling / a : 1.0;
     }
-    auto at = [&](long long i) { return need[static_cast<std::size_t>(((i % static_cast<long long>(n)) + static_cast<long long>(n)) % static_cast<long long>(n))]; };
+    auto at = [&](long long i) {
+        return need[static_cast<std::size_t>(((i % static_cast<long long>(n)) + static_cast<long long>(n)) %
+                                             static_cast<long long>(n))];
+    };
     const auto W = static_cast<long long>(w);
     std::vector<double> held(n);
     std::deque<std::pair<long long, double>> window;  // increasing values
@@ -76,7 +79,10 @@ std::vector<double> limiterGain(const Buffer& x, double ceiling, std::size_t w) 
     // moving average over [i - w, i + w], wrapping
     std::vector<double> out(n);
     double sum = 0.0;
-    auto heldAt = [&](long long i) { return held[static_cast<std::size_t>(((i % static_cast<long long>(n)) + static_cast<long long>(n)) % static_cast<long long>(n))]; };
+    auto heldAt = [&](long long i) {
+        return held[static_cast<std::size_t>(((i % static_cast<long long>(n)) + static_cast<long long>(n)) %
+                                             static_cast<long long>(n))];
+    };
     for (long long j = -W; j <= W; ++j) sum += heldAt(j);
     const double len = static_cast<double>(2 * W + 1);
     for (long long i = 0; i < static_cast<long long>(n); ++i) {

@@ -36,8 +36,9 @@ std::size_t memRead(void* dst, std::size_t size, std::size_t n, void* src) {
 }
 int memSeek(void* src, ogg_int64_t off, int whence) {
     auto* m = static_cast<Memory*>(src);
-    ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->at)
-                                                                   : static_cast<ogg_int64_t>(m->bytes->size());
+    ogg_int64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->at)
+                                            : static_cast<ogg_int64_t>(m->bytes->size());
     ogg_int64_t to = base + off;
     if (to < 0 || to > static_cast<ogg_int64_t>(m->bytes->size())) return -1;
     m->at = static_cast<std::size_t>(to);

@@ -24,7 +24,7 @@ struct OggData {
     int rate = 0;
     int channels = 0;
     long loopStart = -1, loopLength = -1;  // the tags; -1 when absent
-    std::vector<std::int16_t> samples;      // the whole stream, decoded
+    std::vector<std::int16_t> samples;     // the whole stream, decoded
 };
 std::optional<OggData> decodeOgg(const std::vector<unsigned char>& bytes);
 

@@ -58,10 +58,14 @@ std::vector<Hit> hits(const std::string& p) {
 
 double hitVelocity(char c) {
     switch (c) {
-    case 'X': return 1.0;
-    case 'x': return 0.8;
-    case 'o': return 0.5;
-    default: return std::isupper(static_cast<unsigned char>(c)) ? 1.0 : 0.7;
+        case 'X':
+            return 1.0;
+        case 'x':
+            return 0.8;
+        case 'o':
+            return 0.5;
+        default:
+            return std::isupper(static_cast<unsigned char>(c)) ? 1.0 : 0.7;
     }
 }
 
@@ -74,12 +78,18 @@ std::vector<int> contour(std::size_t count, double leap, Rng& rng) {
         if (k > 0) {
             int size = 1;
             double r = rng.uniform();
-            if (!leapt && r < leap) size = 2 + rng.below(2);
-            else if (r > 0.92) size = 0;
-            if (leapt) dir = -dir;
-            else if (cur >= 2) dir = rng.chance(0.8) ? -1 : 1;
-            else if (cur <= -2) dir = rng.chance(0.8) ? 1 : -1;
-            else if (rng.chance(0.35)) dir = -dir;
+            if (!leapt && r < leap)
+                size = 2 + rng.below(2);
+            else if (r > 0.92)
+                size = 0;
+            if (leapt)
+                dir = -dir;
+            else if (cur >= 2)
+                dir = rng.chance(0.8) ? -1 : 1;
+            else if (cur <= -2)
+                dir = rng.chance(0.8) ? 1 : -1;
+            else if (rng.chance(0.35))
+                dir = -dir;
             if (std::abs(cur + dir * size) > 3) dir = -dir;  // keep the tune within about an octave
             leapt = size >= 2;
             cur += dir * size;
@@ -92,8 +102,13 @@ std::vector<int> contour(std::size_t count, double leap, Rng& rng) {
 }  // namespace
 
 Song::Song(std::string name, int bpm, int beatsPerBar, std::string form, int tonic, bool minor)
-    : name_(std::move(name)), bpm_(bpm), beatsPerBar_(beatsPerBar), form_(std::move(form)), tonic_(tonic),
-      minor_(minor), rng_(Rng::fromName(name_)) {
+    : name_(std::move(name)),
+      bpm_(bpm),
+      beatsPerBar_(beatsPerBar),
+      form_(std::move(form)),
+      tonic_(tonic),
+      minor_(minor),
+      rng_(Rng::fromName(name_)) {
     const int samplesPerMinute = kRate * 60;
     if (samplesPerMinute % (bpm * kStepsPerBeat) != 0)
         throw std::runtime_error(name_ + ": tempo does not give a whole number of samples per 16th");
@@ -123,7 +138,8 @@ void Song::progression(char section, std::string_view bars) {
     }
     if (list.size() != kBarsPerSection) throw std::runtime_error(name_ + ": a section needs 8 bars of chords");
     for (int bar = 0; bar < this->bars(); ++bar)
-        if (sectionLetter(bar) == section) chords_[static_cast<std::size_t>(bar)] = list[static_cast<std::size_t>(bar % kBarsPerSection)];
+        if (sectionLetter(bar) == section)
+            chords_[static_cast<std::size_t>(bar)] = list[static_cast<std::size_t>(bar % kBarsPerSection)];
 }
 
 void Song::mix(Voice v, double gain, double send) {
@@ -136,7 +152,9 @@ Chord Song::chordAt(int bar, double stepInBar) const {
     return (bc.split > 0 && stepInBar >= bc.split) ? bc.second : bc.first;
 }
 
-int Song::scaleMidi(int d) const { return tonic_ + 12 * floorDiv(d, 7) + scale_[static_cast<std::size_t>(floorMod(d, 7))]; }
+int Song::scaleMidi(int d) const {
+    return tonic_ + 12 * floorDiv(d, 7) + scale_[static_cast<std::size_t>(floorMod(d, 7))];
+}
 
 std::vector<int> Song::chordTones(const Chord& c) const {
     std::vector<int> t{c.degree, c.degree + 2, c.degree + 4};
@@ -214,7 +232,9 @@ std::vector<MelNote> Song::composeMelody(const MelodyStyle& style) {
         std::vector<int> motif, cont, pickA, pickB;
     };
     std::map<char, Material> materials;
-    auto pick = [&](const std::vector<std::string>& list) { return list[static_cast<std::size_t>(rng_.below(static_cast<int>(list.size())))]; };
+    auto pick = [&](const std::vector<std::string>& list) {
+        return list[static_cast<std::size_t>(rng_.below(static_cast<int>(list.size())))];
+    };
     auto pickups = [&](const std::string& cad) {
         std::vector<int> offs;
         int cur = 0, dir = rng_.chance(0.6) ? 1 : -1;
@@ -293,7 +313,8 @@ std::vector<MelNote> Song::composeMelody(const MelodyStyle& style) {
         int landPent = nearestPent(land);
         for (std::size_t k = 0; k < hs.size(); ++k) {
             if (k == 0) {
-                out.push_back({static_cast<double>(bar * spb + hs[0].pos), static_cast<double>(hs[0].len), scaleMidi(land), true});
+                out.push_back({static_cast<double>(bar * spb + hs[0].pos), static_cast<double>(hs[0].len),
+                               scaleMidi(land), true});
                 lastPent = landPent;
             } else {
                 emit(bar, hs[k], std::clamp(landPent + picks[k - 1], style.lo, style.hi));
@@ -366,10 +387,17 @@ void Song::bassline(Voice v, std::string_view pat, std::string_view fill, int lo
             int shift = floorDiv(rootMidi - lowMidi, 12) * 12;
             int offset = 0;
             switch (std::toupper(static_cast<unsigned char>(h.c))) {
-            case 'T': offset = scaleMidi(c.degree + 2) - rootMidi; break;
-            case 'F': offset = scaleMidi(c.degree + 4) - rootMidi; break;
-            case 'O': offset = 12; break;
-            default: break;
+                case 'T':
+                    offset = scaleMidi(c.degree + 2) - rootMidi;
+                    break;
+                case 'F':
+                    offset = scaleMidi(c.degree + 4) - rootMidi;
+                    break;
+                case 'O':
+                    offset = 12;
+                    break;
+                default:
+                    break;
             }
             double vel = humanize(velocity * (std::isupper(static_cast<unsigned char>(h.c)) ? 1.0 : 0.7));
             add({v, static_cast<double>(rootMidi - shift + offset), h.len * stepSeconds() * gate, vel},
@@ -403,7 +431,8 @@ void Song::comp(Voice v, CompStyle style, std::string_view pat, int centerMidi, 
                 // up and down through the chord and its octave
                 std::vector<int> cycle = tones;
                 cycle.push_back(tones.front() + 12);
-                for (int k = static_cast<int>(tones.size()) - 1; k > 0; --k) cycle.push_back(tones[static_cast<std::size_t>(k)]);
+                for (int k = static_cast<int>(tones.size()) - 1; k > 0; --k)
+                    cycle.push_back(tones[static_cast<std::size_t>(k)]);
                 int m = cycle[static_cast<std::size_t>(arp++ % static_cast<int>(cycle.size()))];
                 add({v, static_cast<double>(m), hold, vel}, bar * stepsPerBar() + h.pos);
             }
@@ -411,7 +440,8 @@ void Song::comp(Voice v, CompStyle style, std::string_view pat, int centerMidi, 
     }
 }
 
-void Song::drum(Voice v, std::string_view pat, std::string_view fill, double midi, double velocity, std::string_view mask) {
+void Song::drum(Voice v, std::string_view pat, std::string_view fill, double midi, double velocity,
+                std::string_view mask) {
     std::string p = pattern(pat, 0);
     std::string f = fill.empty() ? std::string() : pattern(fill, 1);
     for (int bar = 0; bar < bars(); ++bar) {
@@ -445,7 +475,8 @@ std::string Song::score(Voice v) const {
             lastBar = bar;
         }
         int m = static_cast<int>(std::lround(e.note.midi));
-        out << ' ' << names[floorMod(m, 12)] << floorDiv(m, 12) - 1 << '/' << std::lround(e.note.hold / stepSeconds() * 10) / 10.0;
+        out << ' ' << names[floorMod(m, 12)] << floorDiv(m, 12) - 1 << '/'
+            << std::lround(e.note.hold / stepSeconds() * 10) / 10.0;
     }
     out << '\n';
     return out.str();

@@ -5,13 +5,13 @@
 // reverb-send bus, folding everything that rings past the loop end back onto its start.
 #pragma once
 
-#include "dsp.hpp"
-#include "voices.hpp"
-
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dsp.hpp"
+#include "voices.hpp"
 
 namespace gk {
 
@@ -28,8 +28,8 @@ struct Chord {
 struct MelodyStyle {
     std::vector<std::string> rhythms;   // for motifs and continuations
     std::vector<std::string> cadences;  // phrase endings; the first note is the landing note
-    int center = 3;      // pentatonic step (0 = tonic) around which phrases start
-    int lo = -2;         // lowest / highest pentatonic step allowed
+    int center = 3;                     // pentatonic step (0 = tonic) around which phrases start
+    int lo = -2;                        // lowest / highest pentatonic step allowed
     int hi = 9;
     double leap = 0.15;  // chance of a leap instead of a step
     int lift = 2;        // sections other than 'A' start this many pentatonic steps higher
@@ -82,8 +82,8 @@ public:
     // Bass pattern letters: R root, T third, F fifth, O octave (lower case plays softer),
     // '-' holds, '.' rests. The root sits in [lowMidi, lowMidi + 12). `fill` replaces the
     // pattern in the last bar of each section when not empty.
-    void bassline(Voice v, std::string_view pattern, std::string_view fill, int lowMidi, double velocity,
-                  double gate, std::string_view mask = {});
+    void bassline(Voice v, std::string_view pattern, std::string_view fill, int lowMidi, double velocity, double gate,
+                  std::string_view mask = {});
     // Chord pattern: 'X' 'x' 'o' strike (loud to soft), '-' holds, '.' rests. Block strikes
     // the whole chord voiced around `centerMidi`; Arpeggio plays one chord tone per strike.
     void comp(Voice v, CompStyle style, std::string_view pattern, int centerMidi, double velocity, double gate,

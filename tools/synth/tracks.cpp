@@ -8,7 +8,8 @@
 namespace gk {
 namespace {
 
-std::vector<MelNote> barsWhere(const std::vector<MelNote>& notes, int stepsPerBar, const std::function<bool(int)>& keep) {
+std::vector<MelNote> barsWhere(const std::vector<MelNote>& notes, int stepsPerBar,
+                               const std::function<bool(int)>& keep) {
     std::vector<MelNote> out;
     for (const MelNote& n : notes)
         if (keep(static_cast<int>(n.step) / stepsPerBar)) out.push_back(n);

@@ -1,11 +1,11 @@
 // Gesture Kitchen sound synthesiser: the game's music.
 #pragma once
 
-#include "song.hpp"
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "song.hpp"
 
 namespace gk {
 

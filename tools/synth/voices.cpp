@@ -22,8 +22,7 @@ public:
         std::vector<double> amps(harmonics);
         build(amps, fundamental, maxHz);
     }
-    Wavetable(const std::vector<double>& amps, double fundamental, double maxHz = 9500.0)
-        : table_(kSize + 1, 0.0) {
+    Wavetable(const std::vector<double>& amps, double fundamental, double maxHz = 9500.0) : table_(kSize + 1, 0.0) {
         build(amps, fundamental, maxHz);
     }
     // phase in cycles, any value
@@ -491,36 +490,58 @@ Buffer swell(const NoteSpec& n, Rng& rng) {
 
 Buffer renderNote(const NoteSpec& n, Rng& rng) {
     switch (n.voice) {
-    case Voice::Mallet: return mallet(n, rng);
-    case Voice::Pluck: return pluck(n, rng);
-    case Voice::EPiano: return epiano(n, rng);
-    case Voice::Bell: return bell(n, rng);
-    case Voice::Flute: return flute(n, rng);
-    case Voice::Pad: return pad(n, rng);
-    case Voice::Bass: return bass(n, rng);
-    case Voice::PluckBass: return pluckBass(n, rng);
-    case Voice::Lead: return lead(n, rng);
-    case Voice::Whistle: return whistle(n, rng);
-    case Voice::Kick: return kick(n, rng);
-    case Voice::Snare: return snare(n, rng);
-    case Voice::HatClosed: return hat(n, rng, false);
-    case Voice::HatOpen: return hat(n, rng, true);
-    case Voice::Ching: return cymbals(n, rng, true);
-    case Voice::Chap: return cymbals(n, rng, false);
-    case Voice::Gong: return gong(n, rng);
-    case Voice::WoodBlock: return woodBlock(n, rng);
-    case Voice::Tom: return tom(n, rng);
-    case Voice::Shaker: return shaker(n, rng);
-    case Voice::Swell: return swell(n, rng);
-    case Voice::Count: break;
+        case Voice::Mallet:
+            return mallet(n, rng);
+        case Voice::Pluck:
+            return pluck(n, rng);
+        case Voice::EPiano:
+            return epiano(n, rng);
+        case Voice::Bell:
+            return bell(n, rng);
+        case Voice::Flute:
+            return flute(n, rng);
+        case Voice::Pad:
+            return pad(n, rng);
+        case Voice::Bass:
+            return bass(n, rng);
+        case Voice::PluckBass:
+            return pluckBass(n, rng);
+        case Voice::Lead:
+            return lead(n, rng);
+        case Voice::Whistle:
+            return whistle(n, rng);
+        case Voice::Kick:
+            return kick(n, rng);
+        case Voice::Snare:
+            return snare(n, rng);
+        case Voice::HatClosed:
+            return hat(n, rng, false);
+        case Voice::HatOpen:
+            return hat(n, rng, true);
+        case Voice::Ching:
+            return cymbals(n, rng, true);
+        case Voice::Chap:
+            return cymbals(n, rng, false);
+        case Voice::Gong:
+            return gong(n, rng);
+        case Voice::WoodBlock:
+            return woodBlock(n, rng);
+        case Voice::Tom:
+            return tom(n, rng);
+        case Voice::Shaker:
+            return shaker(n, rng);
+        case Voice::Swell:
+            return swell(n, rng);
+        case Voice::Count:
+            break;
     }
     return Buffer(1, 0.0);
 }
 
 const char* voiceName(Voice v) {
     static constexpr std::array<const char*, static_cast<std::size_t>(Voice::Count)> names{
-        "mallet", "pluck", "epiano", "bell", "flute", "pad", "bass", "pluckbass", "lead", "whistle",
-        "kick", "snare", "hat", "openhat", "ching", "chap", "gong", "woodblock", "tom", "shaker", "swell"};
+        "mallet", "pluck", "epiano",  "bell",  "flute", "pad",  "bass",      "pluckbass", "lead",   "whistle", "kick",
+        "snare",  "hat",   "openhat", "ching", "chap",  "gong", "woodblock", "tom",       "shaker", "swell"};
     auto i = static_cast<std::size_t>(v);
     return i < names.size() ? names[i] : "?";
 }

@@ -29,16 +29,16 @@ enum class Voice {
     WoodBlock,  // wooden clapper / block
     Tom,        // hand drum
     Shaker,
-    Swell,      // cymbal roll that swells into the next downbeat
+    Swell,  // cymbal roll that swells into the next downbeat
     Count
 };
 
 struct NoteSpec {
     Voice voice = Voice::Mallet;
-    double midi = 60.0;    // pitch (also used to tune drums)
-    double hold = 0.25;    // seconds the note is held
-    double velocity = 1.0; // 0..1
-    double param = 0.0;    // extra setting used by some voices
+    double midi = 60.0;     // pitch (also used to tune drums)
+    double hold = 0.25;     // seconds the note is held
+    double velocity = 1.0;  // 0..1
+    double param = 0.0;     // extra setting used by some voices
 };
 
 // Renders one note. `rng` supplies noise for the voices that need it.

@@ -21,7 +21,9 @@ void putTag(std::vector<unsigned char>& out, const char* tag) {
 std::uint32_t get16(const std::vector<unsigned char>& d, std::size_t at) {
     return static_cast<std::uint32_t>(d[at]) | (static_cast<std::uint32_t>(d[at + 1]) << 8);
 }
-std::uint32_t get32(const std::vector<unsigned char>& d, std::size_t at) { return get16(d, at) | (get16(d, at + 2) << 16); }
+std::uint32_t get32(const std::vector<unsigned char>& d, std::size_t at) {
+    return get16(d, at) | (get16(d, at + 2) << 16);
+}
 
 }  // namespace
 
@@ -61,7 +63,8 @@ std::optional<WavData> readWav(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f) return std::nullopt;
     std::vector<unsigned char> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (d.size() < 12 || std::string(d.begin(), d.begin() + 4) != "RIFF" || std::string(d.begin() + 8, d.begin() + 12) != "WAVE")
+    if (d.size() < 12 || std::string(d.begin(), d.begin() + 4) != "RIFF" ||
+        std::string(d.begin() + 8, d.begin() + 12) != "WAVE")
         return std::nullopt;
     WavData w;
     bool haveFormat = false;

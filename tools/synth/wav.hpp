@@ -1,12 +1,12 @@
 // Gesture Kitchen sound synthesiser: 16-bit mono PCM WAV files.
 #pragma once
 
-#include "dsp.hpp"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "dsp.hpp"
 
 namespace gk {
 

@@ -20,7 +20,9 @@ namespace {
 struct Pixels {
     int w = 0, h = 0;
     std::vector<uint8_t> rgba;
-    const uint8_t* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4]; }
+    const uint8_t* at(int x, int y) const {
+        return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+    }
 };
 
 Pixels draw(DisplayObject& root, const AssetLibrary& lib) {
@@ -31,11 +33,13 @@ Pixels draw(DisplayObject& root, const AssetLibrary& lib) {
     SDL_Renderer* sr = surf ? SDL_CreateSoftwareRenderer(surf) : nullptr;
     if (sr) {
         Renderer r(sr, lib);
+        r.pictures().setBackground(false);  // every picture drawn in this one frame, however busy the machine
         r.drawFrame(root);
         SDL_RenderPresent(sr);
         p.rgba.resize(static_cast<size_t>(p.w) * static_cast<size_t>(p.h) * 4);
         for (int y = 0; y < p.h; ++y)
-            std::copy_n(static_cast<const uint8_t*>(surf->pixels) + y * surf->pitch, p.w * 4, &p.rgba[static_cast<size_t>(y * p.w * 4)]);
+            std::copy_n(static_cast<const uint8_t*>(surf->pixels) + y * surf->pitch, p.w * 4,
+                        &p.rgba[static_cast<size_t>(y * p.w * 4)]);
         SDL_DestroyRenderer(sr);
     }
     if (surf) SDL_FreeSurface(surf);
@@ -133,7 +137,8 @@ TEST(Readability, EveryTextOfTheDishesStandsOutFromWhatIsBehindIt) {
         for (std::string l; std::getline(demo, l);) lines.push_back(l);
         for (size_t i = 0; i < lines.size(); ++i) {
             g.run(lines[i] + "\n");
-            if (i % (lines.size() / 5 + 1) == 0 && g.runner().root() && g.screen()) expectReadable(g, std::string(dish) + " demo line " + std::to_string(i + 1));
+            if (i % (lines.size() / 5 + 1) == 0 && g.runner().root() && g.screen())
+                expectReadable(g, std::string(dish) + " demo line " + std::to_string(i + 1));
         }
         g.run("frames 90\n");
         expectReadable(g, std::string(dish) + " result");

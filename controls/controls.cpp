@@ -30,6 +30,24 @@ void lightGuides(DisplayObject& ctl, const std::vector<const char*>& lines, int 
         if (Clip* line = ctl.childClip(lines[i])) line->gotoAndStop(static_cast<int>(i) < lit ? 2 : 1);
 }
 
+void adoptControl(Registrations& regs, DisplayObject* control, const std::string& name) {
+    if (!dynamic_cast<GestureControl*>(control)) return;
+    std::weak_ptr<DisplayObject> weak = control->shared_from_this();
+    regs.adopt(name, [weak] {
+        if (auto ctl = std::dynamic_pointer_cast<GestureControl>(weak.lock())) ctl->detach();
+    });
+}
+
+void standIn(DisplayObject& target, Ev ev) {
+    Event e;
+    e.type = ev;
+    e.touchId = -1;
+    e.target = &target;
+    const Rect b = target.boundsIn(nullptr);
+    e.stage = {b.x + b.w / 2, b.y + b.h / 2};
+    target.dispatch(e);
+}
+
 void registerControls(ClassRegistry& reg) {
     registerSlideControls(reg);
     registerStirControls(reg);

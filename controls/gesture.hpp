@@ -11,9 +11,33 @@
 #include <string>
 #include <vector>
 
+#include "platform/registrations.hpp"
 #include "platform/stage.hpp"
 
 namespace gk {
+
+// ---------------------------------------------------------------- a control
+
+// What every gesture control offers its parent. A control keeps what it
+// registers on itself (checks, updates, line and touch handlers, keys) in
+// `regs_`; its parent never reaches into them, it detaches the control.
+class GestureControl : public Clip {
+public:
+    // Takes back everything the control registered (and ends what it shows
+    // of a gesture under way): its parent leaves the step, or the contest is over.
+    virtual void detach() = 0;
+
+protected:
+    Registrations regs_{*this};
+};
+
+// `regs` holds `control` (when it is a gesture control) under `name`:
+// removing that name, or clearing `regs`, detaches the control.
+void adoptControl(Registrations& regs, DisplayObject* control, const std::string& name);
+
+// A key standing in for a finger: the object's own handlers of that pointer
+// or touch event run, as for a touch point at its centre.
+void standIn(DisplayObject& target, Ev ev);
 
 // ---------------------------------------------------------------- guide lights
 
@@ -46,7 +70,7 @@ struct SlideMember {
 
 const std::vector<SlideMember>& slideMembers();
 
-class SlideControl : public Clip {
+class SlideControl : public GestureControl {
 public:
     explicit SlideControl(const SlideMember& m);
     const SlideMember& member;
@@ -62,9 +86,11 @@ public:
     // How many guide lines are lit: those passed in order so far (all three
     // after a slice, until the first line starts the next).
     int litLines() const;
-    // Takes back what it registered on itself (its check and its line
-    // handlers): its parent leaves the step.
-    void stopStep();
+    // Takes back its check and its line handlers, and dims its lines.
+    void detach() override;
+    // A whole stroke, as a finger makes it over the three lines in order
+    // (the versus keys stand in for a slice so).
+    void passGesture();
 
 private:
     void setup();
@@ -95,7 +121,7 @@ struct StirMember {
 
 const std::vector<StirMember>& stirMembers();
 
-class StirControl : public Clip {
+class StirControl : public GestureControl {
 public:
     explicit StirControl(const StirMember& m);
     const StirMember& member;
@@ -109,9 +135,9 @@ public:
     // How many guide lines are lit: those passed in order so far (all four
     // after a circle, until the first line starts the next).
     int litLines() const { return circled ? 4 : state; }
-    // Takes back what it registered on itself (its check, and the line
-    // handlers of the member the pointer rolls over): its parent leaves the step.
-    void stopStep();
+    // Takes back its check (and the line handlers of the member the pointer
+    // rolls over), and dims its lines.
+    void detach() override;
 
 private:
     bool circled = false;  // a circle was just completed
@@ -157,7 +183,7 @@ constexpr double kHeatSpeed = 8;
 // The dwell ring fills in this many segments.
 constexpr int kHeatRingSegments = 12;
 
-class HeatControl : public Clip {
+class HeatControl : public GestureControl {
 public:
     explicit HeatControl(const HeatMember& m);
     const HeatMember& member;
@@ -171,9 +197,15 @@ public:
     ~HeatControl() override;
     // Ends the in-band sizzle (a parent that ends the step early calls it too).
     void quiet();
-    // Takes back what it registered (press and release on its touch area, its
-    // update, its two key handlers, its dwell timer): its parent leaves the step.
-    void stopStep();
+    // Takes back what it registered (the handlers on its touch area, its
+    // update, its key handlers) and its dwell timer; the sizzle ends.
+    void detach() override;
+    // As a finger pressing its flame (`down`) or letting go: a held key
+    // stands in for a finger so.
+    void press(bool down);
+    // A versus point: true once for each dwell the marker completed (the
+    // parent counts it), false while none waits.
+    bool takePoint();
     // Segments of the dwell ring shown (0 to 12), 0 while no dwell runs.
     int ringSegments() const;
 

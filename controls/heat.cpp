@@ -70,17 +70,26 @@ void HeatControl::quiet() {
     sizzle_ = 0;
 }
 
-void HeatControl::stopStep() {
-    if (DisplayObject* area = child(member.area)) {
-        area->off(Ev::Press, member.down);
-        area->off(Ev::Release, member.up);
-    }
-    offFrame(member.update);
-    offKeyDown("boil_keybroad");
-    offKeyUp("boil_keybroadup");
+void HeatControl::detach() {
+    regs_.clear();
     stopTimer(t);
     ontime = 0;
     quiet();
+}
+
+void HeatControl::press(bool down) {
+    DisplayObject* area = child(member.area);
+    if (!area) return;
+    if (member.versus)
+        standIn(*area, down ? Ev::TouchBegin : Ev::TouchEnd);
+    else
+        standIn(*area, down ? Ev::Press : Ev::Release);
+}
+
+bool HeatControl::takePoint() {
+    if (hit != 1) return false;
+    hit = 0;
+    return true;
 }
 
 void HeatControl::setup() {
@@ -93,15 +102,15 @@ void HeatControl::setup() {
     showAgain();
     if (DisplayObject* area = child(member.area)) {
         if (member.versus) {
-            area->on(Ev::TouchBegin, member.down, [this](const Event&) { tt = 1; });
-            area->on(Ev::TouchEnd, member.up, [this](const Event&) { tt = 2; });
+            regs_.on(area, Ev::TouchBegin, member.down, [this](const Event&) { tt = 1; });
+            regs_.on(area, Ev::TouchEnd, member.up, [this](const Event&) { tt = 2; });
         } else {
             // The latest input wins: a press ends a let-go S key's fall.
-            area->on(Ev::Press, member.down, [this](const Event&) {
+            regs_.on(area, Ev::Press, member.down, [this](const Event&) {
                 tt = 1;
                 if (keybroad == 2) keybroad = 0;
             });
-            area->on(Ev::Release, member.up, [this](const Event&) { tt = 2; });
+            regs_.on(area, Ev::Release, member.up, [this](const Event&) { tt = 2; });
         }
     } else {
         stage().warn("'" + className() + "' has no touch area '" + member.area + "'");
@@ -109,16 +118,16 @@ void HeatControl::setup() {
     if (member.versus) {
         stage().setTouchMode(TouchMode::TouchPoint);
     } else {
-        onKeyDown("boil_keybroad", [this](int code) {
+        regs_.onKeyDown("boil_keybroad", [this](int code) {
             if (code != kKeyS) return;
             keybroad = 1;
             if (tt == 2) tt = 0;  // and S ends a let-go touch's fall
         });
-        onKeyUp("boil_keybroadup", [this](int code) {
+        regs_.onKeyUp("boil_keybroadup", [this](int code) {
             if (code == kKeyS) keybroad = 2;
         });
     }
-    onFrame(member.update, [this] { update(); });
+    regs_.onFrame(member.update, [this] { update(); });
 }
 
 void HeatControl::showLight(int frame) {
@@ -191,7 +200,7 @@ void HeatControl::expire() {
         callParent(member.callback);
         return;
     }
-    stopStep();
+    detach();
     if (GameState* root = GameState::get()) root->feedback("ding");  // the heat held its time
     callParent(member.callback);
     if (auto* p = dynamic_cast<Clip*>(parent())) p->nextFrame();

@@ -124,9 +124,8 @@ void ControlsLab::backdo() {
     offFrame("lab_show");
     if (again) stopTimer(again);
     again = 0;
-    if (auto* s = dynamic_cast<SlideControl*>(child("slide"))) s->stopStep();
-    if (auto* s = dynamic_cast<StirControl*>(child("stirr2"))) s->stopStep();
-    if (auto* h = dynamic_cast<HeatControl*>(child("t"))) h->stopStep();
+    for (const char* control : {"slide", "stirr2", "t"})
+        if (auto* c = dynamic_cast<GestureControl*>(child(control))) c->detach();
     if (DisplayObject* b = child("btback")) b->off(Ev::Release, "btbackfn");
     if (GameState* root = GameState::get()) {
         if (Clip* cur = root->cur()) cur->visible = true;

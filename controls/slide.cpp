@@ -104,17 +104,21 @@ void SlideControl::setup() {
             stage().warn("'" + className() + "' has no guide line '" + member.lines[static_cast<size_t>(i)] + "'");
             continue;
         }
-        line->on(ev, member.handlers[static_cast<size_t>(i)], [this, i](const Event&) { lineOver(i); });
+        regs_.on(line, ev, member.handlers[static_cast<size_t>(i)], [this, i](const Event&) { lineOver(i); });
     }
-    onFrame(member.check, [this] { check(); });
+    regs_.onFrame(member.check, [this] { check(); });
     showLights();
 }
 
-void SlideControl::stopStep() {
-    offFrame(member.check);
+void SlideControl::detach() {
+    regs_.clear();
     lightGuides(*this, {member.lines.begin(), member.lines.end()}, 0);  // a step over leaves its lines dim
-    for (size_t i = 0; i < 3; ++i)
-        if (DisplayObject* line = child(member.lines[i])) line->off(lineEvent(), member.handlers[i]);
+}
+
+void SlideControl::passGesture() {
+    auto keep = shared_from_this();  // the parent may remove this control in its slice callback
+    for (const char* id : member.lines)
+        if (DisplayObject* line = child(id)) standIn(*line, lineEvent());
 }
 
 int SlideControl::litLines() const {
@@ -157,11 +161,10 @@ void SlideControl::check() {
     counter = 0;
     auto keep = shared_from_this();  // the parent may remove this control in its callback
     callParent(member.step);
-    if (member.after == AfterStep::StaysLive) return;
-    offFrame(member.check);
     if (member.after == AfterStep::DetachAll)
-        for (size_t i = 0; i < 3; ++i)
-            if (DisplayObject* line = child(member.lines[i])) line->off(lineEvent(), member.handlers[i]);
+        regs_.clear();  // its lines keep their lights
+    else if (member.after == AfterStep::StopCheck)
+        regs_.remove(member.check);
 }
 
 void registerSlideControls(ClassRegistry& reg) {

@@ -58,21 +58,18 @@ void StirControl::setup() {
     for (size_t i = 0; i < 4; ++i) {
         DisplayObject* line = child(kStirLines[i]);
         if (!line) continue;
-        line->on(Ev::RollOver, member.handlers[i], [this, i](const Event&) { pass(static_cast<int>(i)); });
+        regs_.on(line, Ev::RollOver, member.handlers[i], [this, i](const Event&) { pass(static_cast<int>(i)); });
     }
 }
 
 void StirControl::start() {
     if (mk != 0) return;
-    onFrame(member.check, [this] { frame(); });
+    regs_.onFrame(member.check, [this] { frame(); });
 }
 
-void StirControl::stopStep() {
-    offFrame(member.check);
+void StirControl::detach() {
+    regs_.clear();
     lightGuides(*this, {kStirLines.begin(), kStirLines.end()}, 0);  // a step over leaves its lines dim
-    if (member.ladle) return;
-    for (size_t i = 0; i < 4; ++i)
-        if (DisplayObject* line = child(kStirLines[i])) line->off(Ev::RollOver, member.handlers[i]);
 }
 
 DisplayObject* StirControl::ladleHit() const {
@@ -128,7 +125,7 @@ void StirControl::frame() {
 void StirControl::endIfDone() {
     if (counter < requiredCircles(base)) return;
     counter = 0;
-    offFrame(member.check);
+    regs_.remove(member.check);
     auto keep = shared_from_this();
     callParent(member.step);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/registrations.hpp"
 #include "platform/stage.hpp"
 
 namespace gk {
@@ -22,43 +23,6 @@ class GameState;
 namespace dish {
 
 class DishScreen;
-
-// What one step (or the dish screen as a whole) has registered: per-frame
-// updates, key handlers, pointer handlers on children, timers, tilt, and
-// what gesture controls of the step registered on themselves. Each entry is
-// removed by name or all at once.
-class Registrations {
-public:
-    explicit Registrations(DisplayObject& owner) : owner_(&owner) {}
-    Registrations(const Registrations&) = delete;
-    Registrations& operator=(const Registrations&) = delete;
-    ~Registrations() = default;
-
-    void onFrame(const std::string& name, std::function<void()> fn);
-    void onKeyDown(const std::string& name, std::function<void(int)> fn);
-    // A pointer handler on a child (a missing child registers nothing).
-    void on(DisplayObject* target, Ev ev, const std::string& name, Handler fn);
-    // An interval timer; `handle` (if given) receives its handle and is
-    // cleared when it is stopped through these registrations.
-    int timer(const std::string& name, double ms, std::function<void()> fn, int* handle = nullptr);
-    void tilt(const std::string& name, double ms, std::function<void(double, double)> fn);
-    // Something another object registered for this step (a gesture control's
-    // check and line handlers); `undo` removes it.
-    void adopt(const std::string& name, std::function<void()> undo);
-
-    bool has(const std::string& name) const;
-    void remove(const std::string& name);
-    void clear();
-    std::vector<std::string> names() const;
-
-private:
-    struct Entry {
-        std::string name;
-        std::function<void()> undo;
-    };
-    DisplayObject* owner_;
-    std::vector<Entry> entries_;
-};
 
 // One step frame of a dish. Steps are shared descriptions (one table per
 // dish class); all state of a playing dish lives in its DishScreen.

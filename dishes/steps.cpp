@@ -26,28 +26,6 @@ void showCur(DishScreen& d) {
     if (Clip* c = d.game().cur()) c->visible = true;
 }
 
-// What a slicing control registers on itself: its check and its line handlers.
-void adoptSlideControl(DishScreen& d, const char* control, const SlideMember& m) {
-    DisplayObject* c = d.child(control);
-    if (!c) return;
-    std::weak_ptr<DisplayObject> weak = c->shared_from_this();
-    d.step().adopt(m.check, [weak] {
-        if (auto ctl = std::dynamic_pointer_cast<SlideControl>(weak.lock())) ctl->stopStep();
-    });
-}
-
-// What the dish heat control registers: press and release on its touch
-// area, its update, its two key handlers and its dwell timer.
-void adoptHeatControl(DishScreen& d, const char* control) {
-    DisplayObject* c = d.child(control);
-    auto* heat = dynamic_cast<HeatControl*>(c);
-    if (!heat) return;
-    std::weak_ptr<DisplayObject> weak = c->shared_from_this();
-    d.step().adopt(control, [weak] {
-        if (auto ctl = std::dynamic_pointer_cast<HeatControl>(weak.lock())) ctl->stopStep();
-    });
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- pieces
@@ -224,7 +202,7 @@ public:
         p_.tool.install(d);
         if (p_.keys)  // the step's one key handler serves its pair and its tap key
             d.step().onKeyDown(p_.keys->handler, [this, &d](int code) { key(d, code); });
-        if (m_) adoptSlideControl(d, p_.control, *m_);
+        if (m_) adoptControl(d.step(), d.child(p_.control), m_->check);
         showTally(d);
     }
 
@@ -362,10 +340,7 @@ public:
         if (p_.extra) d.step().onFrame(p_.extraHandler, [this, &d] { p_.extra(d); });
         if (m_ && c) {
             c->call(m_->start);
-            std::weak_ptr<DisplayObject> weak = c->shared_from_this();
-            d.step().adopt(m_->check, [weak] {
-                if (auto ctl = std::dynamic_pointer_cast<StirControl>(weak.lock())) ctl->stopStep();
-            });
+            adoptControl(d.step(), c, m_->check);
         }
         if (p_.hintTimer) p_.hintTimer->install(d);
         if (p_.keys) {
@@ -483,7 +458,7 @@ public:
     void begin(DishScreen& d) const override {
         if (p_.showCur) showCur(d);
         d.step().onFrame(p_.hints.handler, [this, &d] { p_.hints.update(d); });
-        adoptHeatControl(d, p_.hints.control);
+        adoptControl(d.step(), d.child(p_.hints.control), p_.hints.control);
     }
 
     // The control has completed; it advances the dish itself right after.

@@ -30,18 +30,6 @@ constexpr double kSliceBase = 10;  // slices a point takes (def of the game root
 // The knife's little drop at each slice, in stage pixels.
 constexpr double kKnifeDip = 18;
 
-// A key standing in for a finger: the object's own handlers of that touch
-// event run, as for a touch point at its centre.
-void feedTouch(DisplayObject& target, Ev ev) {
-    Event e;
-    e.type = ev;
-    e.touchId = -1;
-    e.target = &target;
-    const Rect b = target.boundsIn(nullptr);
-    e.stage = {b.x + b.w / 2, b.y + b.h / 2};
-    target.dispatch(e);
-}
-
 // Everything that differs between the two players.
 struct Player {
     int number;
@@ -121,12 +109,8 @@ private:
     // ------------------------------------------------------------ setup page
 
     void install(const SetupButton& b, std::function<void()> fn) {
-        if (DisplayObject* c = child(b.button)) c->on(Ev::Release, b.handler, [fn](const Event&) { fn(); });
+        page_.on(child(b.button), Ev::Release, b.handler, [fn](const Event&) { fn(); });
         game().button(child(b.button));
-    }
-    void offAll(const SetupButton* buttons, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            if (DisplayObject* c = child(buttons[i].button)) c->off(Ev::Release, buttons[i].handler);
     }
     void setShown(const char* id, bool shown) {
         if (DisplayObject* c = child(id)) c->visible = shown;
@@ -173,11 +157,11 @@ private:
         showTarget();
     }
     void bck() {
-        offAll(kSetupButtons, std::size(kSetupButtons));
+        page_.clear();
         game().callMC("menu");
     }
     void startgame() {
-        offAll(kSetupButtons, std::size(kSetupButtons));
+        page_.clear();
         gotoAndPlay(2);
     }
 
@@ -204,12 +188,11 @@ private:
         game().charSelect = 1;
         game().def = kSliceBase;
         for (const Player& p : kPlayers) {
-            if (DisplayObject* ctl = child(p.slide))
-                ctl->on(Ev::TouchOver, p.movee, [this, &p](const Event& e) { movee(p, e); });
+            contest_.on(child(p.slide), Ev::TouchOver, p.movee, [this, &p](const Event& e) { movee(p, e); });
             if (Clip* bait = childClip(p.bait)) bait->gotoAndStop(1);
             if (DisplayObject* knife = child(p.knife)) knifeRest[p.number - 1] = knife->y;
             latches[p.number - 1][0] = latches[p.number - 1][1] = 0;
-            onKeyDown(p.sliceKeys, [this, &p](int code) {
+            contest_.onKeyDown(p.sliceKeys, [this, &p](int code) {
                 int* l = latches[p.number - 1];
                 if (keyAlternation(l[0], l[1], p.sliceFirst, p.sliceSecond, code)) sliceByKeys(p);
             });
@@ -225,14 +208,13 @@ private:
         if (p.knifeAbove ? at > p.knifeEdge : at < p.knifeEdge) knife->x = at + p.knifeShift;
     }
 
-    // A counted key alternation passes over the three guide lines in order,
-    // so the control reports the slice exactly as for a stroke.
+    // A counted key alternation is a whole stroke over the guide lines, so
+    // the control reports the slice exactly as for a finger.
     void sliceByKeys(const Player& p) {
         SlideControl* ctl = slideOf(p);
         if (!ctl) return;
         auto keep = shared_from_this();
-        for (const char* id : ctl->member.lines)
-            if (DisplayObject* line = ctl->child(id)) feedTouch(*line, ctl->lineEvent());
+        ctl->passGesture();
     }
 
     void slidee(const Player& p) {
@@ -252,19 +234,8 @@ private:
         ++n;
         if (Clip* c = childClip(p.countt)) c->gotoAndStop(n + 1);
         if (n != numvar) return;  // slices on: the control counts from 0 again
-        for (const Player& q : kPlayers) detachSlicing(q);
+        endContest();
         win(p);
-    }
-
-    void detachSlicing(const Player& p) {
-        offKeyDown(p.sliceKeys);
-        SlideControl* ctl = slideOf(p);
-        if (!ctl) return;
-        ctl->off(Ev::TouchOver, p.movee);
-        ctl->offFrame(ctl->member.check);
-        for (size_t i = 0; i < 3; ++i)
-            if (DisplayObject* line = ctl->child(ctl->member.lines[i]))
-                line->off(ctl->lineEvent(), ctl->member.handlers[i]);
     }
 
     // ------------------------------------------------------------ boiling
@@ -277,36 +248,37 @@ private:
         if (Clip* c = childClip("count1")) c->gotoAndStop(1);
         // The two heat controls start themselves in touch-point mode; a held
         // key stands in for a finger on that player's flame.
-        onKeyDown("heatkeys", [this](int code) { heatKey(code, Ev::TouchBegin); });
-        onKeyUp("heatkeysup", [this](int code) { heatKey(code, Ev::TouchEnd); });
+        contest_.onKeyDown("heatkeys", [this](int code) { heatKey(code, true); });
+        contest_.onKeyUp("heatkeysup", [this](int code) { heatKey(code, false); });
     }
 
-    void heatKey(int code, Ev ev) {
-        for (const Player& p : kPlayers) {
-            if (code != p.heatKey) continue;
-            HeatControl* oven = ovenOf(p);
-            if (DisplayObject* area = oven ? oven->child(oven->member.area) : nullptr) feedTouch(*area, ev);
-        }
+    void heatKey(int code, bool down) {
+        for (const Player& p : kPlayers)
+            if (code == p.heatKey)
+                if (HeatControl* oven = ovenOf(p)) oven->press(down);
     }
 
     void scoreDwell(const Player& p) {
         HeatControl* oven = ovenOf(p);
-        if (!oven || oven->hit != 1) return;
+        if (!oven || !oven->takePoint()) return;
         int& n = points(p);
         ++n;
-        oven->hit = 0;
         if (Clip* c = childClip(p.count)) c->gotoAndStop(n + 1);
         if (n != numvar) return;
-        offKeyDown("heatkeys");
-        offKeyUp("heatkeysup");
-        // Both gauges stop: their updates, and any dwell still running, which
-        // would otherwise score for the other player after the contest.
-        for (const Player& q : kPlayers)
-            if (HeatControl* o = ovenOf(q)) {
-                o->offFrame(o->member.update);
-                o->stopTimer(o->t);
-            }
+        endContest();
         win(p);
+    }
+
+    // ------------------------------------------------------------ the contest's end
+
+    // Both players' controls are detached, with the screen's own handlers
+    // of the contest (the knife followers, the keys): the other player's
+    // later input, or a dwell still running, scores nothing after the win.
+    void endContest() {
+        contest_.clear();
+        for (const Player& q : kPlayers)
+            for (const char* control : {q.slide, q.oven})
+                if (auto* c = dynamic_cast<GestureControl*>(child(control))) c->detach();
     }
 
     // ------------------------------------------------------------ result
@@ -350,11 +322,13 @@ private:
     }
 
     void newGame() {
-        offAll(kResultButtons, std::size(kResultButtons));
+        page_.clear();
         game().callMC("vsMode");
     }
 
     double knifeRest[2] = {0, 0};
+    Registrations page_{*this};     // the setup page's or the result's buttons
+    Registrations contest_{*this};  // the contest's knife followers and keys
 };
 
 }  // namespace

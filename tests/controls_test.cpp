@@ -1209,6 +1209,77 @@ TEST(ControlsLab, CookButtonCyclesTheCharacterAndFitsTheStage) {
     }
 }
 
+// ---------------------------------------------------------------- what parents ask of a control
+
+// Nothing of the control is left in the stage's registries or on its children.
+void expectDetached(Rig& rig, const char* child, const std::vector<const char*>& parts) {
+    for (const std::string& h : rig.stage().describeHandlers())
+        EXPECT_EQ(h.find(std::string("'") + child + "'"), std::string::npos) << h;
+    for (const char* part : parts) EXPECT_FALSE(rig.find(std::string(child) + "." + part)->listens()) << part;
+}
+
+TEST(GestureControls, AStrokeStandsInForAFingerAndDetachTakesBackEverything) {
+    for (const SlideCase& m : kSlides) {
+        SCOPED_TRACE(m.cls);
+        Rig rig;
+        auto* ctl = dynamic_cast<SlideControl*>(openSlide(rig, m, 3));
+        ASSERT_TRUE(ctl);
+        ctl->passGesture();
+        EXPECT_EQ(rig.log(), std::string(m.slice) + "@0") << "one whole stroke, one slice";
+        EXPECT_EQ(ctl->litLines(), 3);
+        ctl->detach();
+        ctl->detach();  // twice is harmless
+        expectDetached(rig, m.child, {m.lines.begin(), m.lines.end()});
+        EXPECT_EQ(rig.ask(std::string("print child ") + m.child + "." + m.lines[2] + " frame"), "1") << "lines dim";
+        ctl->passGesture();
+        stroke(rig, m, {1, 2, 3});
+        rig.run("frames 3");
+        EXPECT_EQ(rig.log(), std::string(m.slice) + "@0") << "a detached control reports nothing";
+    }
+    for (const StirCase& m : kStirs) {
+        SCOPED_TRACE(m.cls);
+        Rig rig;
+        auto* ctl = dynamic_cast<GestureControl*>(startStir(rig, m, 6));
+        ASSERT_TRUE(ctl);
+        ctl->detach();
+        expectDetached(rig, m.child, {"line1", "line2", "line3", "line4"});
+        for (int n : {1, 2, 3, 4, 0, 1, 2, 3, 4, 0}) visit(rig, m, n);
+        EXPECT_EQ(rig.log(), "") << "no circle, no step";
+    }
+    for (const HeatCase& m : kHeats) {
+        SCOPED_TRACE(m.cls);
+        HeatRig rig(m);
+        rig.marker()->x = rig.bandCentre();
+        rig.hold();
+        rig.run("frames 5");
+        auto* ctl = dynamic_cast<HeatControl*>(rig.find(m.child));
+        ASSERT_TRUE(ctl);
+        ASSERT_GT(ctl->ringSegments(), 0) << "a dwell runs";
+        ctl->detach();
+        expectDetached(rig, m.child, {m.area});
+        EXPECT_EQ(ctl->ringSegments(), 0);
+        rig.run("frames 90");
+        EXPECT_EQ(rig.log(), "") << "the dwell that ran scores nothing";
+    }
+}
+
+TEST(GestureControls, APressStandsInForAFingerOnTheFlame) {
+    for (const HeatCase& m : kHeats) {
+        SCOPED_TRACE(m.cls);
+        HeatRig rig(m);
+        auto* ctl = dynamic_cast<HeatControl*>(rig.find(m.child));
+        ASSERT_TRUE(ctl);
+        const double from = rig.x();
+        ctl->press(true);
+        EXPECT_EQ(rig.state(), 1);
+        rig.run("frames 4");
+        EXPECT_EQ(rig.x(), from + 4 * kHeatSpeed);
+        ctl->press(false);
+        EXPECT_EQ(rig.state(), 2);
+        EXPECT_FALSE(ctl->takePoint()) << "no dwell completed";
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- brisk stirring

@@ -11,6 +11,7 @@
 
 #include "platform/headless/script.hpp"
 #include "platform/media_check.hpp"
+#include "platform/registrations.hpp"
 #include "platform/render.hpp"
 #include "platform/stage.hpp"
 
@@ -568,6 +569,41 @@ TEST_F(Runtime, AHeldPartTakesNoPointerAndActivateTapsWithoutIt) {
     stage->activate(s->child("cover"));
     EXPECT_EQ(log, (std::vector<std::string>{"cover", "click"}));
     EXPECT_EQ(stage->pointer().y, 700) << "the pointer stays where it was";
+}
+
+TEST_F(Runtime, RegistrationsTakeBackWhatTheyHoldByNameOrAll) {
+    auto a = show("anim");
+    a->stop();
+    const int frames0 = stage->frameHandlerCount(), keys0 = stage->keyHandlerCount(), timers0 = stage->timerCount();
+    Registrations regs(*a);
+    int ran = 0;
+    regs.onFrame("tick", [&] { ran += 1; });
+    regs.onFrame("tick", [&] { ran += 10; });  // the same name again replaces the handler, held once
+    regs.onKeyDown("k", [](int) {});
+    regs.onKeyUp("k", [](int) {});
+    DisplayObject* kid = a->child("a");
+    ASSERT_TRUE(kid);
+    regs.on(kid, Ev::Press, "p", [](const Event&) {});
+    regs.on(kid, Ev::Press, "p", [](const Event&) {});
+    regs.on(nullptr, Ev::Press, "gone", [](const Event&) {});  // a missing child registers nothing
+    regs.timer("t", 100, [] {});
+    EXPECT_EQ(regs.names(), (std::vector<std::string>{"tick", "k", "k", "p", "t"}));
+    ticks(1);
+    EXPECT_EQ(ran, 10);
+    EXPECT_EQ(stage->keyHandlerCount(), keys0 + 2);
+    regs.remove("k");
+    EXPECT_EQ(stage->keyHandlerCount(), keys0);
+    EXPECT_TRUE(a->hasFrame("tick"));
+    regs.clear();
+    EXPECT_EQ(stage->frameHandlerCount(), frames0);
+    EXPECT_EQ(stage->timerCount(), timers0);
+    EXPECT_FALSE(kid->listens());
+    EXPECT_TRUE(regs.names().empty());
+    // An undo that registers again: the new registration stays, and is held.
+    regs.adopt("again", [&] { regs.onFrame("later", [] {}); });
+    regs.remove("again");
+    EXPECT_TRUE(a->hasFrame("later"));
+    EXPECT_EQ(regs.names(), std::vector<std::string>{"later"});
 }
 
 TEST_F(Runtime, RandomIsSeededAndInRange) {

@@ -37,7 +37,9 @@ void TiltPad::start() {
 
 void TiltPad::let() {
     held_ = false;
-    root_.stage().setTilt(0, 0);
+    // Level again, unless a motion sensor has reported meanwhile: the tilt is its
+    // reading now, and the pad must not wipe it.
+    if (root_.stage().tiltFallback()) root_.stage().setTilt(0, 0);
     if (DisplayObject* knob = pad_->child("knob")) knob->x = -32, knob->y = -32;
 }
 

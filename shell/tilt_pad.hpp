@@ -24,7 +24,7 @@ public:
 
 private:
     void afterFrame();
-    void let();  // the finger lifts: the tilt goes back to level
+    void let();  // the finger lifts: the tilt goes back to level (while the pad is its source)
 
     GameRoot& root_;
     std::shared_ptr<Clip> pad_;

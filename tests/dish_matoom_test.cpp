@@ -30,6 +30,17 @@ std::string alternations(int n) {
 std::string pos(Game& g, const char* piece) {
     return g.run(std::string("print child ") + piece + " x\nprint child " + piece + " y\n");
 }
+// The bundled demo's tilt (three samples, 18 frames), which the pad tests play on the pad instead.
+const std::string kDemoTilt = "tilt 0.3 0\nframes 6\ntilt 0 0.3\nframes 6\ntilt 0 0\nframes 6\n";
+// The dish on a device with no sensor reported yet, played up to the demo's tilt.
+void toTheTilt(Game& g) {
+    const std::string demo = test::demo("game_matoom");
+    const size_t from = demo.find("start game_matoom\n") + 18, at = demo.find(kDemoTilt);
+    ASSERT_NE(at, std::string::npos);
+    g.run("start game_matoom\n");
+    g.stage().setTiltFallback(true);  // as the window sets it until a sensor reports
+    g.run(demo.substr(from, at - from));
+}
 
 }  // namespace
 
@@ -168,9 +179,8 @@ TEST(MatoomChain, KeysOnlyWhereKeysStandInForGestures) {
 // dish samples the tilt, pushes the piece as a tilt would, and the drink is
 // made to its result with no sensor at all. Headless (no window) it stays away.
 TEST(MatoomTiltPad, TheFallbackTiltsThePieceAndTheDrinkIsMadeWithNoSensor) {
-    // The bundled demo, its tilt (three samples, 18 frames) played on the pad instead.
     const std::string demo = test::demo("game_matoom");
-    const std::string tilt = "tilt 0.3 0\nframes 6\ntilt 0 0.3\nframes 6\ntilt 0 0\nframes 6\n";
+    const std::string& tilt = kDemoTilt;
     const size_t at = demo.find(tilt);
     ASSERT_NE(at, std::string::npos);
     {
@@ -187,9 +197,7 @@ TEST(MatoomTiltPad, TheFallbackTiltsThePieceAndTheDrinkIsMadeWithNoSensor) {
         EXPECT_FALSE(g.root().child("tiltpad")->visible) << "no pad on a screen that samples no tilt";
     }
     Game g;
-    g.run("start game_matoom\n");
-    g.stage().setTiltFallback(true);  // as the window sets it until a sensor reports
-    g.run(demo.substr(demo.find("start game_matoom\n") + 18, at - demo.find("start game_matoom\n") - 18));
+    toTheTilt(g);
     DisplayObject* pad = g.root().child("tiltpad");
     ASSERT_TRUE(pad);
     EXPECT_TRUE(pad->visible);
@@ -209,4 +217,35 @@ TEST(MatoomTiltPad, TheFallbackTiltsThePieceAndTheDrinkIsMadeWithNoSensor) {
     g.run("key 27\nframes 2\n");
     EXPECT_NE(g.ask("print screen").rfind("screen game_matoom", 0), 0u);
     EXPECT_FALSE(pad->visible) << "the pad goes with the dish";
+}
+
+// The first motion reading takes the tilt over from the pad: the pad goes, and a
+// finger that was on it (or landed on it in the same frame) neither levels the
+// sensor's reading when it lets go nor tilts any more.
+TEST(MatoomTiltPad, AMotionSensorTakesOverFromAFingerOnThePad) {
+    struct Case {
+        const char* what;
+        const char* before;  // the finger, before the sensor's first reading
+        const char* after;   // and after it, with no frame between
+    };
+    const Case cases[] = {
+        {"held on the pad", "touch begin 1 1172 600\nframes 2\ntouch move 1 1208 600\nframes 2\n", ""},
+        {"landing with the reading", "", "touch begin 1 1172 600\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game g;
+        toTheTilt(g);
+        g.run(c.before);
+        // The window's rule for a sensor's reading: the fallback ends, the reading is the tilt.
+        g.stage().setTiltFallback(false);
+        g.stage().setTilt(-0.25, 0.5);
+        g.run(std::string(c.after) + "frames 2\n");
+        EXPECT_EQ(g.ask("print accelerometer"), "accelerometer -0.25 0.5");
+        EXPECT_FALSE(g.root().child("tiltpad")->visible);
+        g.run("touch move 1 1100 600\nframes 3\n");
+        EXPECT_EQ(g.ask("print accelerometer"), "accelerometer -0.25 0.5") << "the finger still tilts";
+        g.run("touch end 1 1100 600\nframes 3\n");
+        EXPECT_EQ(g.ask("print accelerometer"), "accelerometer -0.25 0.5") << "the lift levelled the sensor's tilt";
+    }
 }

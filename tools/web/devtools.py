@@ -21,6 +21,11 @@ class Failure(Exception):
     pass
 
 
+# The events a failure's report shows: what the page printed, threw, or a crash.
+NOTEWORTHY = ("Runtime.consoleAPICalled", "Runtime.exceptionThrown", "Inspector.targetCrashed",
+              "Target.targetCrashed", "Target.detachedFromTarget")
+
+
 def check(cond, what):
     if not cond:
         raise Failure(what)
@@ -54,15 +59,18 @@ class Browser:
         ] + list(extra_flags)
         if os.geteuid() == 0:
             flags.append("--no-sandbox")  # the sandbox refuses to run as root
-        self.proc = subprocess.Popen([shutil.which("chromium") or "chromium"] + flags + ["about:blank"],
-                                     preexec_fn=place, pass_fds=(3, 4), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+        # What the browser says of itself (a crashed renderer or GPU process), for a failure's report.
+        self.log_path = os.path.join(profile, "chromium.log")
+        with open(self.log_path, "wb") as log:
+            self.proc = subprocess.Popen([shutil.which("chromium") or "chromium"] + flags + ["about:blank"],
+                                         preexec_fn=place, pass_fds=(3, 4), stdout=log, stderr=log)
         os.close(to_r)
         os.close(from_w)
         self.w, self.r = to_w, from_r
         self.buf = b""
         self.next_id = 0
         self.events = []
+        self.noted = []  # the last console messages and crashes, for report()
 
     def _read_message(self, timeout):
         while b"\0" not in self.buf:
@@ -83,12 +91,43 @@ class Browser:
             msg["sessionId"] = session
         os.write(self.w, json.dumps(msg).encode() + b"\0")
         while True:
-            m = self._read_message(timeout)
+            try:
+                m = self._read_message(timeout)
+            except Failure as e:
+                what = (params or {}).get("expression", "")[:80]
+                raise Failure("%s (%s%s)" % (e, method, ": " + what if what else "")) from None
             if m.get("id") == self.next_id:
                 if "error" in m:
                     raise Failure("%s: %s" % (method, m["error"]))
                 return m.get("result", {})
             self.events.append(m)
+            if m.get("method") in NOTEWORTHY:
+                self.noted.append(m)
+                del self.noted[:-40]
+
+    def report(self):
+        """What the page and the browser said lately: its console's warnings and errors,
+        a crashed page, and the browser's own log, to tell why a step failed."""
+        lines = []
+        for m in self.noted:
+            p = m.get("params", {})
+            if m["method"] == "Runtime.consoleAPICalled":
+                text = " ".join(str(a.get("value", a.get("description", ""))) for a in p.get("args", []))
+                lines.append("page console %s: %s" % (p.get("type"), text))
+            elif m["method"] == "Runtime.exceptionThrown":
+                d = p.get("exceptionDetails", {})
+                lines.append("page exception: %s" % (d.get("exception", {}).get("description") or d.get("text")))
+            else:
+                lines.append("%s %s" % (m["method"], json.dumps(p)[:300]))
+        try:
+            with open(self.log_path, "rb") as f:
+                log = f.read().decode("utf-8", "replace").splitlines()
+        except OSError:
+            log = []
+        lines += ["browser: " + line for line in log[-25:]]
+        if self.proc.poll() is not None:
+            lines.append("the browser has exited (%s)" % self.proc.returncode)
+        return "\n".join(lines)
 
     def close(self):
         try:
@@ -107,6 +146,7 @@ class Page:
         self.b = browser
         target = next(t for t in browser.send("Target.getTargets")["targetInfos"] if t["type"] == "page")
         self.s = browser.send("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True})["sessionId"]
+        self.call("Runtime.enable")  # the page's console and exceptions, for a failure's report
 
     def call(self, method, params=None, timeout=60):
         return self.b.send(method, params, self.s, timeout)
@@ -158,6 +198,9 @@ def browser(**kw):
     b = Browser(profile, **kw)
     try:
         yield b
+    except Failure as e:
+        report = b.report()
+        raise Failure("%s\n%s" % (e, report) if report else str(e)) from None
     finally:
         b.close()
         shutil.rmtree(profile, ignore_errors=True)

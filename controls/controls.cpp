@@ -8,7 +8,7 @@ namespace gk {
 
 double addKeyCount(double counter, double by) { return std::round((counter + by) * 1000) / 1000; }
 
-bool keyAlternation(int& a, int& b, int first, int second, int code) {
+bool KeyPair::press(int& a, int& b, int code) const {
     if (code == first && a == 0) a = 1;
     if (code == second && a == 1) a = 2;
     if (code == second && b == 0) b = 1;

@@ -132,6 +132,9 @@ public:
     double counter = 0;
 
     void start();
+    // A fresh count of circles towards floor(`b` x the cook's stirring
+    // multiplier): the parent's way to start a stirring step.
+    void startCounting(double b);
     // How many guide lines are lit: those passed in order so far (all four
     // after a circle, until the first line starts the next).
     int litLines() const { return circled ? 4 : state; }
@@ -208,6 +211,9 @@ public:
     bool takePoint();
     // Segments of the dwell ring shown (0 to 12), 0 while no dwell runs.
     int ringSegments() const;
+    // Where the marker stands against the band; none while its art lacks either.
+    enum class Place { Below, InBand, Above };
+    std::optional<Place> markerPlace() const;
 
 private:
     void setup();
@@ -258,10 +264,21 @@ private:
 
 // ---------------------------------------------------------------- keys
 
-// The keyboard path of a gesture step: two latches (`tmpkey`, `tmpkey2`)
-// over a key pair. Every press of the other key than the one pressed last
-// counts once; true when this press counts.
-bool keyAlternation(int& tmpkey, int& tmpkey2, int first, int second, int code);
+// A key pair standing in for a stroke or a circle: the one way the dishes
+// and versus read keys for a gesture control. Two latches (the screen's
+// `tmpkey`, `tmpkey2`) over the pair: every press of the other key than the
+// one pressed last counts one turn. What a turn does is the screen's rule:
+// a dish step adds `increment` to its control's counter, versus passes a
+// whole stroke over the player's control.
+struct KeyPair {
+    int first = kKeyW;
+    int second = kKeyX;
+    double increment = 0.1;
+    const char* handler = nullptr;  // the key handler that hears the pair
+
+    // Moves the latches for one key press; true when it counts one turn.
+    bool press(int& tmpkey, int& tmpkey2, int code) const;
+};
 
 // A count raised by a key's fraction (0.05, 0.1, 0.2, 0.25): the sum is kept
 // in thousandths, so the press that makes a whole count reaches it (180

@@ -54,6 +54,15 @@ int HeatControl::ringSegments() const {
     return std::clamp(1 + static_cast<int>(std::floor(part * kRingSegments)), 1, kRingSegments);
 }
 
+std::optional<HeatControl::Place> HeatControl::markerPlace() const {
+    const DisplayObject* marker = child(member.marker);
+    const DisplayObject* band = child(member.band);
+    if (!marker || !band) return std::nullopt;
+    if (marker->hitTestObject(*band)) return Place::InBand;
+    const Rect m = marker->boundsIn(nullptr), b = band->boundsIn(nullptr);
+    return m.x + m.w / 2 < b.x + b.w / 2 ? Place::Below : Place::Above;
+}
+
 void HeatControl::showRing() {
     Clip* ring = childClip(member.ring);
     if (!ring) return;

@@ -42,11 +42,7 @@ ControlsLab::ControlsLab() {
 }
 
 void ControlsLab::startStirring() {
-    auto* s = dynamic_cast<StirControl*>(child("stirr2"));
-    if (!s) return;
-    s->base = kStirBase;
-    s->mk = 0;
-    s->start();
+    if (auto* s = dynamic_cast<StirControl*>(child("stirr2"))) s->startCounting(kStirBase);
 }
 
 void ControlsLab::setup() {
@@ -85,15 +81,13 @@ void ControlsLab::heatDone() {
 // Where the heat marker stands, in a player's words: below the band, in it
 // (and how far the dwell has come), or above it.
 std::string ControlsLab::heatWords(HeatControl& h) const {
-    DisplayObject* marker = h.child(h.member.marker);
-    DisplayObject* band = h.child(h.member.band);
-    if (!marker || !band) return "-";
-    if (marker->hitTestObject(*band)) {
+    const auto place = h.markerPlace();
+    if (!place) return "-";
+    if (*place == HeatControl::Place::InBand) {
         const int segments = h.ringSegments();
         return segments ? "in band " + std::to_string((segments - 1) * 100 / kHeatRingSegments) + "%" : "in band";
     }
-    const Rect m = marker->boundsIn(nullptr), b = band->boundsIn(nullptr);
-    return m.x + m.w / 2 < b.x + b.w / 2 ? "too cool" : "too hot";
+    return *place == HeatControl::Place::Below ? "too cool" : "too hot";
 }
 
 void ControlsLab::show() {

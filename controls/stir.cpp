@@ -67,6 +67,12 @@ void StirControl::start() {
     regs_.onFrame(member.check, [this] { frame(); });
 }
 
+void StirControl::startCounting(double b) {
+    base = b;
+    mk = 0;
+    start();
+}
+
 void StirControl::detach() {
     regs_.clear();
     lightGuides(*this, {kStirLines.begin(), kStirLines.end()}, 0);  // a step over leaves its lines dim

@@ -116,8 +116,6 @@ void PointerTool::place(DishScreen& d, std::optional<Vec2> rest) const {
     }
 }
 
-bool KeyPair::press(DishScreen& d, int code) const { return keyAlternation(d.tmpkey, d.tmpkey2, first, second, code); }
-
 void HintTimer::install(DishScreen& d) const {
     // A one-shot that stops itself: it runs its course even when the step
     // ends first, and only leaving the screen stops it sooner.
@@ -270,7 +268,7 @@ private:
             d.show(p_.tool.tool, false);
             if (code == p_.keys->first || code == p_.keys->second) d.show(p_.progress.hint, false);
         }
-        if (p_.keys && p_.keys->press(d, code)) {
+        if (p_.keys && p_.keys->press(d.tmpkey, d.tmpkey2, code)) {
             const double before = counter(d);
             raise(d, p_.keys->increment);
             if (p_.keysShowProgress && !p_.everyKeyShowsProgress)
@@ -324,10 +322,6 @@ public:
 
     void begin(DishScreen& d) const override {
         DisplayObject* c = d.child(p_.control);
-        if (m_) {
-            setNumber(c, m_->base, p_.base);
-            setNumber(c, "mk", 0);
-        }
         if (p_.progress) {
             if (std::strcmp(p_.progress->value, "ss") == 0)
                 d.ss = 0;
@@ -338,8 +332,8 @@ public:
         if (!p_.pieces.pieces.empty())
             d.step().onFrame(p_.pieces.handler, [this, &d] { p_.pieces.follow(d, p_.tool.tool); });
         if (p_.extra) d.step().onFrame(p_.extraHandler, [this, &d] { p_.extra(d); });
-        if (m_ && c) {
-            c->call(m_->start);
+        if (auto* stir = m_ ? dynamic_cast<StirControl*>(c) : nullptr) {
+            stir->startCounting(p_.base);
             adoptControl(d.step(), c, m_->check);
         }
         if (p_.hintTimer) p_.hintTimer->install(d);
@@ -418,7 +412,7 @@ private:
         if (p_.keysHideTool) d.show(p_.tool.tool, false);
         DisplayObject* c = d.child(p_.control);
         double counter = numberOf(c, m_->counter).value_or(0);
-        if (p_.keys->press(d, code)) {
+        if (p_.keys->press(d.tmpkey, d.tmpkey2, code)) {
             playPicture(d, p_.keyPicture);
             d.show(p_.keyHint, false);
             const double before = counter;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "controls/gesture.hpp"  // KeyPair: the keyboard path of a gesture step
 #include "dishes/dish_frame.hpp"
 
 namespace gk::dish {
@@ -36,17 +37,6 @@ struct PointerTool {
     // ladle left on a guide line would hold its step open); none: it stays.
     void install(DishScreen& d, std::optional<Vec2> rest = std::nullopt) const;
     void place(DishScreen& d, std::optional<Vec2> rest) const;
-};
-
-// The keyboard path of a gesture step: two latches over a key pair.
-struct KeyPair {
-    int first = kKeyW;
-    int second = kKeyX;
-    double increment = 0.1;
-    const char* handler = nullptr;  // the step's key handler
-
-    // Moves the dish's latches for one key press; true when it counts one alternation.
-    bool press(DishScreen& d, int code) const;
 };
 
 // A one-shot timer that hides a hint some time after its step starts.

@@ -44,8 +44,7 @@ struct Player {
     bool knifeAbove;     // the knife follows x above (player 1) or below (player 2) the edge
     double knifeEdge;
     double knifeShift;
-    int sliceFirst, sliceSecond;  // the alternating slicing keys
-    const char* sliceKeys;        // their key handler
+    KeyPair sliceKeys;  // the alternating slicing keys: a turn is a whole stroke
     // boiling
     const char* oven;  // a tab_oven2player_391 / tab_oven2player2_392
     const char* count;
@@ -54,10 +53,38 @@ struct Player {
 };
 
 constexpr Player kPlayers[2] = {
-    {1, "slide", "bait", "knife", "countt", "movee", "slidee", "goNext1", true, 1085, 0, kKeyW, kKeyX, "slicekeys",
-     "oven", "count1", "plus", kKeyS},
-    {2, "slide2", "bait2", "knife2", "countt2", "movee2", "slidee2", "goNext12", false, 1075, -900, kKeyI, kKeyM,
-     "slicekeys2", "oven2", "count2", "plus2", kKeyK},
+    {1,
+     "slide",
+     "bait",
+     "knife",
+     "countt",
+     "movee",
+     "slidee",
+     "goNext1",
+     true,
+     1085,
+     0,
+     {kKeyW, kKeyX, 1, "slicekeys"},
+     "oven",
+     "count1",
+     "plus",
+     kKeyS},
+    {2,
+     "slide2",
+     "bait2",
+     "knife2",
+     "countt2",
+     "movee2",
+     "slidee2",
+     "goNext12",
+     false,
+     1075,
+     -900,
+     {kKeyI, kKeyM, 1, "slicekeys2"},
+     "oven2",
+     "count2",
+     "plus2",
+     kKeyK},
 };
 
 // The setup page's buttons and their handlers (all on release).
@@ -192,9 +219,9 @@ private:
             if (Clip* bait = childClip(p.bait)) bait->gotoAndStop(1);
             if (DisplayObject* knife = child(p.knife)) knifeRest[p.number - 1] = knife->y;
             latches[p.number - 1][0] = latches[p.number - 1][1] = 0;
-            contest_.onKeyDown(p.sliceKeys, [this, &p](int code) {
+            contest_.onKeyDown(p.sliceKeys.handler, [this, &p](int code) {
                 int* l = latches[p.number - 1];
-                if (keyAlternation(l[0], l[1], p.sliceFirst, p.sliceSecond, code)) sliceByKeys(p);
+                if (p.sliceKeys.press(l[0], l[1], code)) sliceByKeys(p);
             });
         }
     }

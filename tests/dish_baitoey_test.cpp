@@ -1,10 +1,12 @@
 // The pandan drink, `game_baitoey`: three rounds of slicing with a chop on
 // every swipe, the boil in frames 2 to 4, the heat, the sugar and the pour.
+#include "dish_routes.hpp"
 #include "harness.hpp"
 
 using namespace gk;
 using gk::test::alternate;
 using gk::test::Game;
+using namespace gk::test::baitoey;
 using gk::test::repeat;
 
 namespace {
@@ -14,14 +16,6 @@ const char* kSwipe = "move 568 280\nframes 1\nmove 568 500\nframes 1\n";
 
 // The dish opened for a cook, with the sounds of its opening read.
 std::string startAs(int cook) { return test::startDish("game_baitoey", cook) + "print sounds\n"; }
-// Frame 1 done at once: three full counts on the control.
-const char* kSliced =
-    "set child slide chround 99\nframes 1\nset child slide chround 99\nframes 1\nset child slide chround 99\nframes "
-    "1\n";
-// The heat step held in its band with S alone.
-std::string heatByKey() {
-    return "keydown 83\nframes 60\n" + repeat("keyup 83\nframes 1\nkeydown 83\nframes 1\n", 20) + "keyup 83\n";
-}
 
 }  // namespace
 

@@ -3,9 +3,12 @@
 // the shared step mechanics (key alternation, pour zones, the drop beside a
 // decoy, the closing wait). Played on the lemongrass and bael fruit drinks,
 // and on a small fixture dish for the mechanics no drink uses.
+#include <functional>
 #include <sstream>
+#include <vector>
 
 #include "app/register.hpp"
+#include "dish_routes.hpp"
 #include "dishes/steps.hpp"
 #include "harness.hpp"
 
@@ -35,6 +38,26 @@ std::string matoomTo(int frame) {
     std::string s = kMatoomTo4;
     if (frame >= 6) s += std::string(kHeatHold) + "frames 120\n";
     if (frame >= 7) s += "key 81\nframes 150\n";
+    return s;
+}
+
+// The mango rice for the third cook up to a frame: salt and sugar by keys,
+// the pour by the pointer, the first slicing by its counter.
+std::string mamuangTo(int frame) {
+    std::string s = test::startDish("game_mamuang", 3);
+    if (frame >= 2) s += "key 69\nframes 112\n";
+    if (frame >= 3) s += "key 81\nframes 146\nmove 1000 300\nframes 1\n";
+    if (frame >= 5) s += "move 300 300\nframes 1\nframes 56\n";
+    if (frame >= 6) s += "set child slide chround 99\nframes 2\n";
+    return s;
+}
+// The pandan drink for the second cook up to a frame: the slicing by its
+// counter, the heat by S, the sugar by Q.
+std::string baitoeyTo(int frame) {
+    std::string s = test::startDish("game_baitoey", 2);
+    if (frame >= 3) s += std::string(test::baitoey::kSliced) + "frames 150\n";
+    if (frame >= 5) s += test::baitoey::heatByKey() + "frames 95\n";
+    if (frame >= 6) s += "key 81\nframes 150\n";
     return s;
 }
 
@@ -112,44 +135,163 @@ TEST(DishTimeUp, ComesOnTick121AndEndsTheDishAsLost) {
               "charLose.frame 2\ncharLose.visible true\ncharWin.visible false\nWinLose.visible false\nroot.timee 0\n");
 }
 
-// nn removes exactly what the step it finds registered, also what the
-// step's gesture control registered on itself (the heat control's key
-// handlers and dwell timer included); the bael drink's tilt stays.
-TEST(DishTimeUp, NnLeavesNothingOfTheStepItFinds) {
+// Time-up on every kind of step of every dish: nn removes exactly what the
+// step it finds registered, also what the step's gesture control registered
+// on itself (the heat control's key handlers and dwell timer included). The
+// step goes on untouched during the time-up animation; then the dish stands
+// lost on its result frame with the cook's losing picture, a score of 0 and
+// nothing of it left running (the bael drink's tilt stays), no input moves it
+// on, and back leads to the dish choice with the game's win flag set again.
+TEST(EveryDish, TimeUpLeavesNothingOfTheStepItFinds) {
+    using Reach = std::function<void(Game&)>;
+    // "handlers frame=F timers=T keys=K" without its timers.
+    auto withoutTimers = [](std::string h) {
+        const size_t t = h.find(" timers=");
+        return t == std::string::npos ? h : h.erase(t, h.find(' ', t + 1) - t);
+    };
+    auto play = [](std::string lines) -> Reach { return [lines](Game& g) { g.run(lines); }; };
+    // The dumplings for the first cook by keys, with the hints' 2000 ms gone by.
+    auto kanomtomTo = [](int frame) -> Reach {
+        return [frame](Game& g) {
+            g.run(test::kanomtom::startAs(1));
+            test::kanomtom::keysTo(g, 1, frame);
+            g.run("wait 2000\n");
+        };
+    };
+    namespace ma = test::masman;
+    namespace sa = test::sarim;
+    struct Step {
+        const char* what;
+        int frame;
+        int cook;
+        Reach reach;              // from a fresh game to the step, waiting on the player
+        const char* during = "";  // what the step has live during the animation, where pinned
+    };
     struct Case {
         const char* dish;
-        std::string drive;
-        int frame;
-        const char* during;  // what the step has live during the time-up animation
-        const char* tilt;
+        int resultFrame;
+        const char* tilt;  // the tilt samplers left on the result frame
+        std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"game_takrai", "start game_takrai\nframes 1\n", 1, "handlers frame=2 timers=0 keys=1", "tilt listeners=0"},
-        {"game_takrai", takraiTo(3) + "moveto t.mctouch\ndown\nframes 40\nup\n", 3, "handlers frame=2 timers=0 keys=2",
-         "tilt listeners=0"},
-        {"game_takrai", takraiTo(4) + "moveto sugar\ndown\nmove 900 400\n", 4, "handlers frame=1 timers=0 keys=1",
-         "tilt listeners=0"},
-        {"game_takrai", takraiTo(5) + "move 1100 200\nframes 1\n", 5, "handlers frame=1 timers=0 keys=1",
-         "tilt listeners=0"},
-        {"game_matoom", "start game_matoom\nwait 2000\n", 1, "handlers frame=3 timers=0 keys=1", "tilt listeners=1"},
-        {"game_matoom", matoomTo(4), 4, "handlers frame=2 timers=0 keys=2", "tilt listeners=1"},
-        {"game_matoom", matoomTo(6), 6, "handlers frame=1 timers=0 keys=1", "tilt listeners=1"},
-        {"game_matoom", matoomTo(7), 7, "handlers frame=1 timers=0 keys=1", "tilt listeners=1"},
+        {"game_takrai",
+         7,
+         "tilt listeners=0",
+         {{"slicing", 1, 1, play("start game_takrai\nframes 1\n"), "handlers frame=2 timers=0 keys=1"},
+          {"heat", 3, 1, play(takraiTo(3) + "moveto t.mctouch\ndown\nframes 40\nup\n"),
+           "handlers frame=2 timers=0 keys=2"},
+          {"sugar held", 4, 1, play(takraiTo(4) + "moveto sugar\ndown\nmove 900 400\n"),
+           "handlers frame=1 timers=0 keys=1"},
+          {"pour", 5, 1, play(takraiTo(5) + "move 1100 200\nframes 1\n"), "handlers frame=1 timers=0 keys=1"}}},
+        {"game_matoom",
+         9,
+         "tilt listeners=1",
+         {{"stirring", 1, 1, play("start game_matoom\nwait 2000\n"), "handlers frame=3 timers=0 keys=1"},
+          {"heat", 4, 1, play(matoomTo(4)), "handlers frame=2 timers=0 keys=2"},
+          {"sugar", 6, 1, play(matoomTo(6)), "handlers frame=1 timers=0 keys=1"},
+          {"pour", 7, 1, play(matoomTo(7)), "handlers frame=1 timers=0 keys=1"}}},
+        {"game_masman",
+         13,
+         "tilt listeners=0",
+         {{"drop beside a decoy", 2, 2, play(test::startDish("game_masman", 2) + ma::kOpening)},
+          {"heat held", 4, 2, play(ma::toHeat(2) + "moveto t.mctouch\ndown\nframes 200\n")},
+          {"pause", 10, 2, [](Game& g) { ma::afterHeatTo(g, 2, 10); }},
+          {"stirring", 11, 2, [](Game& g) { ma::toStirring(g, 2); }}}},
+        {"game_mamuang",
+         8,
+         "tilt listeners=0",
+         {{"salt beside a decoy", 1, 3, play(mamuangTo(1))},
+          {"sugar", 2, 3, play(mamuangTo(2))},
+          {"pour", 3, 3, play(mamuangTo(3))},
+          {"first slicing", 5, 3, play(mamuangTo(5))},
+          {"second slicing", 6, 3, play(mamuangTo(6))}}},
+        {"game_baitoey",
+         8,
+         "tilt listeners=0",
+         {{"slicing swiped", 1, 2, play(baitoeyTo(1) + "move 568 280\nframes 1\nmove 568 500\nframes 1\n")},
+          {"heat held", 3, 2, play(baitoeyTo(3) + "moveto t.mctouch\ndown\nframes 40\n")},
+          {"sugar held", 5, 2, play(baitoeyTo(5) + "moveto sugar\ndown\nmove 900 400\n")},
+          {"pour", 6, 2, play(baitoeyTo(6) + "move 650 200\nframes 1\n")}}},
+        {"game_somtum",
+         12,
+         "tilt listeners=0",
+         {{"shredding", 1, 2, play(test::startDish("game_somtum", 2))},
+          {"chilli held", 3, 2,
+           play(test::startDish("game_somtum", 2) + test::somtum::upTo(3) +
+                "moveto prik\ndown\nmove 700 300\nframes 1\n")},
+          {"pounding", 5, 2, play(test::startDish("game_somtum", 2) + test::somtum::upTo(5))},
+          {"lime held", 9, 2,
+           play(test::startDish("game_somtum", 2) + test::somtum::upTo(9) +
+                "moveto lemon\ndown\nmove 700 300\nframes 1\n")}}},
+        {"game_tomyum",
+         12,
+         "tilt listeners=0",
+         {{"slicing swiped", 1, 3, play(test::startDish("game_tomyum", 3) + test::tomyum::kSwipe)},
+          {"shrimp beside a decoy", 4, 3, play(test::startDish("game_tomyum", 3) + test::tomyum::upTo(4))},
+          {"last drop", 10, 3, play(test::startDish("game_tomyum", 3) + test::tomyum::upTo(10))}}},
+        {"game_sarim",
+         14,
+         "tilt listeners=0",
+         {{"pour", 1, 1, play(test::startDish("game_sarim", 1, "move 850 300\n"))},
+          {"flour", 4, 1, play(sa::startAs(1) + "frames 80\n")},
+          {"second stirring", 7, 1,
+           play(sa::startAs(1) + sa::kToFirstStir + test::alternate(kKeyA, kKeyD, 40) + "frames 50\n")},
+          {"cut", 8, 2, play(sa::startAs(2) + sa::kToFirstStir + sa::stirByKeys(2) + "frames 1\n")},
+          {"coconut milk beside a decoy", 9, 2,
+           play(sa::startAs(2) + sa::kToFirstStir + sa::stirByKeys(2) + "key 87\nkey 88\nframes 95\n")}}},
+        {"game_kanomtom",
+         17,
+         "tilt listeners=0",
+         {{"cut", 2, 1, kanomtomTo(2)},
+          {"drop beside a decoy", 3, 1, kanomtomTo(3)},
+          {"ladle stirring", 4, 1, kanomtomTo(4)},
+          {"kneading", 11, 1, kanomtomTo(11)},
+          {"heat", 13, 1, kanomtomTo(13)}}},
     };
     for (const Case& c : cases) {
-        Game g;
-        g.run(c.drive);
-        const std::string where = std::string(c.dish) + " frame " + std::to_string(c.frame);
-        ASSERT_EQ(g.ask("print screen"), "screen " + std::string(c.dish) + " " + std::to_string(c.frame)) << where;
-        g.run(kRunOut);
-        EXPECT_EQ(g.ask("print handlers"), c.during) << where;
-        g.run("frames 26\n");
-        EXPECT_EQ(g.ask("print field timepercent"), "field.timepercent 0") << where;
-        EXPECT_EQ(g.ask("print handlers"), kNone) << where;
-        EXPECT_EQ(g.ask("print tilt"), c.tilt) << where;
-        // Nothing left over moves the dish on from its result frame.
-        g.run("keydown 83\nkeyup 83\nkey 81\nmove 100 100\nwait 3000\n");
-        EXPECT_NE(g.ask("print screen").find(c.dish), std::string::npos) << where;
+        for (const Step& s : c.steps) {
+            const std::string where = std::string(c.dish) + " " + s.what, dish = std::string("screen ") + c.dish + " ";
+            Game g;
+            s.reach(g);
+            if (g.ask("print screen") != dish + std::to_string(s.frame)) {
+                ADD_FAILURE() << where << ": the way there ends on " << g.ask("print screen");
+                continue;
+            }
+            const std::string before = g.ask("print handlers");
+            // The count left goes to 0: the next tick runs the clock out on this very step.
+            g.run("set field timee 0\n");
+            for (int i = 0; i < 30 && g.ask("print child tu visible") != "tu.visible true"; ++i) g.run("frames 1\n");
+            if (g.run("print child tu visible\nprint root win\n") != "tu.visible true\nroot.win 0\n") {
+                ADD_FAILURE() << where << ": the clock never ran out";
+                continue;
+            }
+            const std::string during = g.ask("print handlers");
+            EXPECT_EQ(withoutTimers(during), withoutTimers(before))
+                << where << ": the step keeps its updates and keys; only timers (the clock's) stop";
+            if (*s.during) {
+                EXPECT_EQ(during, s.during) << where;
+            }
+            g.run("frames 23\n");
+            EXPECT_EQ(g.ask("print screen"), dish + std::to_string(s.frame))
+                << where << ": the step goes on during the time-up animation";
+            g.run("frames 1\n");
+            EXPECT_EQ(g.run("print screen\nprint handlers\nprint tilt\nprint root win\nprint field timepercent\n"
+                            "print child charLose visible\nprint child charLose frame\nprint child charWin visible\n"
+                            "print child score text\nprint child grademt frame\n"),
+                      dish + std::to_string(c.resultFrame) + "\n" + kNone + "\n" + c.tilt +
+                          "\nroot.win 0\nfield.timepercent 0\ncharLose.visible true\ncharLose.frame " +
+                          std::to_string(s.cook) + "\ncharWin.visible false\nscore.text 0\ngrademt.frame 4\n")
+                << where;
+            // Nothing left over moves the dish on from its result frame, not even
+            // letting go of what the player held through the animation.
+            g.run(
+                "keydown 83\nkeyup 83\nkey 69\nkey 82\nkey 87\nkey 88\nkey 65\nkey 68\nkey 80\nkey 81\nkey 83\n"
+                "key 90\nmove 100 100\nup\nwait 3000\n");
+            EXPECT_EQ(g.ask("print screen"), dish + std::to_string(c.resultFrame))
+                << where << ": something left behind moved the dish on";
+            g.run("moveto btback\nclick\nframes 2\n");
+            EXPECT_EQ(g.run("print screen\nprint root win\n"), "screen choose_menu_forone 1\nroot.win 1\n") << where;
+        }
     }
 }
 

@@ -2,10 +2,12 @@
 // stirring steps (the third by rolling the pointer over its lines, each round
 // counting twice), three drops and the boil, by gestures and by keys, for
 // each cook.
+#include "dish_routes.hpp"
 #include "harness.hpp"
 
 using namespace gk;
 using gk::test::Game;
+using namespace gk::test::kanomtom;
 
 namespace {
 
@@ -28,40 +30,6 @@ bool until(Game& g, int n, int limit = 400) {
     for (int i = 0; i < limit && screen(g) != want; ++i) g.run("frames 1\n");
     return screen(g) == want;
 }
-// The dish opened for a cook, the pointer away from every step.
-std::string startAs(int cook) { return test::startDish("game_kanomtom", cook, "move 20 700\n"); }
-
-// Key alternations each stirring step needs, per cook: 0.1 for bases 7 and 10, 0.25 for 15.
-constexpr int kFirst[] = {30, 70, 100}, kSecond[] = {50, 100, 150}, kThird[] = {28, 60, 88};
-
-// Keys alone from the start up to frame n, for a cook (frames between
-// steps wait out the animations).
-void keysTo(Game& g, int cook, int n) {
-    const size_t c = static_cast<size_t>(cook - 1);
-    ASSERT_TRUE(until(g, 2));
-    if (n == 2) return;
-    g.run("key 87\nkey 88\n");
-    ASSERT_TRUE(until(g, 3));
-    if (n == 3) return;
-    g.run("key 82\n");
-    ASSERT_TRUE(until(g, 4));
-    if (n == 4) return;
-    g.run(alternations(kFirst[c]));
-    ASSERT_TRUE(until(g, 6));
-    if (n == 6) return;
-    g.run("key 81\n");
-    ASSERT_TRUE(until(g, 7));
-    if (n == 7) return;
-    g.run(alternations(kSecond[c]));
-    ASSERT_TRUE(until(g, 10));
-    if (n == 10) return;
-    g.run("key 81\n");
-    ASSERT_TRUE(until(g, 11));
-    if (n == 11) return;
-    g.run(alternations(kThird[c]));
-    ASSERT_TRUE(until(g, 13));
-}
-
 }  // namespace
 
 TEST(KanomtomCut, OneSwipeOneAlternationOrTwentyZForCooks1And2AndNoneForCook3) {
@@ -241,22 +209,6 @@ TEST(KanomtomChain, Cook2ByGesturesWithEightKneadingRounds) {
     EXPECT_GT(gk::test::heatByHints(g, /*byKey=*/false, 600, "t", "m9"), 0) << "holding the heat area as its hints say";
     ASSERT_TRUE(until(g, 17, 500));
     EXPECT_EQ(g.ask("print child charWin frame"), "charWin.frame 2");
-}
-
-TEST(KanomtomTimeUp, EachKindOfStepEndsLostWithNothingLeft) {
-    const int frames[] = {2, 3, 4, 11, 13};  // cut, decoy drop, ladle stirring, kneading, heat
-    for (int f : frames) {
-        Game g;
-        g.run(startAs(1));
-        keysTo(g, 1, f);
-        g.run("wait 2000\nset field timee 0\n");
-        for (int i = 0; i < 30 && g.ask("print child tu visible") != "tu.visible true"; ++i) g.run("frames 1\n");
-        g.run("frames 23\n");
-        EXPECT_EQ(screen(g), "screen game_kanomtom " + std::to_string(f))
-            << "the step goes on during the time-up animation";
-        g.run("frames 1\n");
-        test::expectLostWithNothingLeft(g, "game_kanomtom", 17, 1, "time-up on frame " + std::to_string(f));
-    }
 }
 
 TEST(KanomtomDrops, DraggedAlongTheirHintsEachItemReachesItsTarget) {

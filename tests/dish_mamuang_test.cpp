@@ -215,24 +215,6 @@ TEST(MamuangCream, TheCreamPlaysFromItsFrame2AndMovesTheDishOnAtItsFrame55) {
     EXPECT_EQ(g.ask("print screen"), "screen game_mamuang 5");
 }
 
-// Time-up on each kind of step: the drop beside a decoy, the drop, the pour
-// and both slicing steps.
-TEST(MamuangTimeUp, NnLeavesNothingOfTheStepItFinds) {
-    const std::string kRunOut = "set field timee 0\nwait 800\nframes 25\n";
-    for (int frame : {1, 2, 3, 5, 6}) {
-        Game g;
-        std::string to = test::startDish("game_mamuang", 3);
-        if (frame >= 2) to += key(kE) + "frames 112\n";
-        if (frame >= 3) to += key(kQ) + "frames 146\nmove 1000 300\nframes 1\n";
-        if (frame >= 5) to += "move 300 300\nframes 1\nframes 56\n";
-        if (frame >= 6) to += "set child slide chround 99\nframes 2\n";
-        g.run(to);
-        ASSERT_EQ(g.ask("print screen"), "screen game_mamuang " + std::to_string(frame));
-        g.run(kRunOut);
-        test::expectLostWithNothingLeft(g, "game_mamuang", 8, 3, "time up in frame " + std::to_string(frame));
-    }
-}
-
 TEST(MamuangChain, ByGesturesFromDishChoiceForEachCook) {
     const int first[] = {6, 9, 3}, second[] = {5, 7, 2};
     for (int cook : {1, 2, 3}) {

@@ -1,50 +1,25 @@
 // The massaman curry, `game_masman`: the drops beside their decoys, the
 // heat, the pause and the stirring, by gestures and by keys for each cook.
 #include "dish_play.hpp"
+#include "dish_routes.hpp"
 
 using namespace gk;
 using gk::test::alternate;
 using gk::test::dragOnto;
 using gk::test::Game;
+using gk::test::key;
+using namespace gk::test::masman;
 using gk::test::repeat;
 
 namespace {
 
-// The heat step played by its hints `m3`, with the S key or the touch area.
-bool heatByItsHints(Game& g, bool byKey) { return gk::test::heatByHints(g, byKey, 600, "t", "m3") > 0; }
-
 constexpr int kA = 65, kD = 68, kE = 69, kR = 82, kQ = 81;
-std::string key(int code) { return "key " + std::to_string(code) + "\n"; }
-
-// The opening animation runs 91 frames.
-const char* kOpening = "frames 92\n";
-// A starter animation runs to its action frame (the longest, the sugar's, is 145).
-const char* kStarter = "frames 146\n";
-
-// The dish up to frame 4 (the heat step) by keys; and on to a later frame.
-std::string toHeat(int cook) {
-    return test::startDish("game_masman", cook) + kOpening + key(kE) + kStarter + key(kR) + kStarter;
-}
-std::string afterHeat() {
-    // ... frame 9's animation runs 127 frames; 90 of them are left here.
-    return "frames 1\n" + key(kQ) + kStarter + key(kE) + kStarter + key(kE) + kStarter + key(kE) + kStarter;
-}
 
 // One circle of the ladle round the wok's middle (640, 354) through the
 // four spokes: top, right, bottom, left; then off the lines in the middle.
 const char* kCircle =
     "move 640 256\nframes 1\nmove 738 354\nframes 1\nmove 640 452\nframes 1\nmove 542 354\nframes 1\n";
 const char* kMiddle = "move 640 354\nframes 1\n";
-
-// From the heat step on to the stirring step (frame 11): frame 9 runs its
-// animation, frame 10 waits 2500 ms.
-void toStirring(Game& g, int cook) {
-    g.run(toHeat(cook));
-    ASSERT_EQ(g.ask("print screen"), "screen game_masman 4");
-    ASSERT_TRUE(heatByItsHints(g, true));
-    g.run(afterHeat());
-    ASSERT_TRUE(gk::test::untilFrame(g, 11));
-}
 
 }  // namespace
 
@@ -180,31 +155,6 @@ TEST(MasmanDrops, DraggingTheDecoyIsAWrongDropAndTheIngredientStillCounts) {
               "chick.visible false\nchickmc.playing true\nhandlers frame=0 timers=1 keys=0\n");
     g.run("frames 40\n");
     EXPECT_EQ(g.ask("print screen"), "screen game_masman 3") << "add_chicken_231 advances at its frame 40";
-}
-
-// Time-up on each kind of step: a drop, the heat, the pause and the stirring.
-TEST(MasmanTimeUp, NnLeavesNothingOfTheStepItFinds) {
-    const char* kRunOut = "set field timee 0\nwait 800\nframes 25\n";
-    for (int frame : {2, 4, 10, 11}) {
-        Game g;
-        if (frame == 2)
-            g.run(test::startDish("game_masman", 2) + kOpening);
-        else if (frame == 4)
-            g.run(toHeat(2) + "moveto t.mctouch\ndown\nframes 200\n");
-        else {
-            if (frame == 11) toStirring(g, 2);
-            if (frame == 10) {
-                g.run(toHeat(2));
-                ASSERT_TRUE(heatByItsHints(g, true));
-                g.run(afterHeat());
-                ASSERT_TRUE(gk::test::untilFrame(g, 10));
-            }
-        }
-        ASSERT_EQ(g.ask("print screen"), "screen game_masman " + std::to_string(frame));
-        g.run(kRunOut);
-        EXPECT_EQ(g.ask("print child grademt frame"), "grademt.frame 4");
-        test::expectLostWithNothingLeft(g, "game_masman", 13, 2, "time up in frame " + std::to_string(frame));
-    }
 }
 
 TEST(MasmanChain, ByGesturesForEachCook) {

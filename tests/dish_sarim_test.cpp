@@ -1,10 +1,12 @@
 // The sarim dessert, `game_sarim`: the pour that waits for its stroke, two
 // stirring steps with two controls, one cut, and four drops, by gestures and
 // by keys, for each cook.
+#include "dish_routes.hpp"
 #include "harness.hpp"
 
 using namespace gk;
 using gk::test::Game;
+using namespace gk::test::sarim;
 
 namespace {
 
@@ -20,21 +22,6 @@ std::string repeat(const std::string& s, int n) { return gk::test::repeat(s, n);
 // n alternations of a key pair (A and D unless told) after the arming press.
 std::string alternations(int n, int first = 65, int second = 68) { return gk::test::alternate(first, second, n); }
 int required(int base, double factor) { return static_cast<int>(base * factor); }
-
-// The dish with a cook, the jug poured by one stroke into the last zone
-// and the pointer then put aside.
-// The dish opened for a cook and its jug poured (the pointer tips it over and
-// then goes away from every step).
-std::string startAs(int cook) {
-    return test::startDish("game_sarim", cook, "move 950 300\n") + "move 550 300\nframes 1\nmove 20 700\nframes 1\n";
-}
-// From the poured jug to the first stirring step (frame 5), Q for the flour.
-const char* kToFirstStir = "frames 10\nframes 70\nkey 81\nframes 100\n";
-// Keys alone from frame 5 to the cut (frame 8), for a cook.
-std::string stirByKeys(int cook) {
-    const int first[] = {40, 80, 120}, second[] = {20, 40, 60};
-    return alternations(first[cook - 1]) + "frames 50\n" + alternations(second[cook - 1]);
-}
 
 std::string screen(Game& g) { return g.ask("print screen"); }
 
@@ -258,28 +245,6 @@ TEST(SarimChain, EveryCookByGesturesFromTheDishChoiceToTheResult) {
         fresh.run("start choose_menu_forone\nframes 2\n");
         EXPECT_EQ(g.run("print screen\nprint handlers\n"), fresh.run("print screen\nprint handlers\n"))
             << "nothing of the dish is left";
-    }
-}
-
-TEST(SarimTimeUp, EachKindOfStepEndsLostWithNothingLeft) {
-    // Where the dish stands when the clock runs out: pour, drop, first and second stirring, cut, decoy drop.
-    const std::pair<const char*, std::string> cases[] = {
-        {"pour", "set root charSelect 1\nstart game_sarim\nmove 850 300\nframes 1\n"},
-        {"flour", startAs(1) + "frames 80\n"},
-        {"second stir", startAs(1) + kToFirstStir + alternations(40) + "frames 50\n"},
-        {"cut", startAs(2) + kToFirstStir + stirByKeys(2) + "frames 1\n"},
-        {"coconut milk", startAs(2) + kToFirstStir + stirByKeys(2) + "key 87\nkey 88\nframes 95\n"},
-    };
-    for (const auto& [step, lines] : cases) {
-        Game g;
-        g.run(lines);
-        const std::string before = screen(g);
-        runOutTheClock(g);
-        g.run("frames 23\n");
-        EXPECT_EQ(screen(g), before) << step << ": the step goes on during the time-up animation";
-        g.run("frames 1\n");
-        const bool secondCook = step == std::string("cut") || step == std::string("coconut milk");
-        test::expectLostWithNothingLeft(g, "game_sarim", 14, secondCook ? 2 : 1, step);
     }
 }
 

@@ -1,11 +1,13 @@
 // The papaya salad, `game_somtum`: the shredding (whose keys take over for
 // good), the beans, six drops into the mortar beside decoys, and two
 // poundings, by gestures and by keys.
+#include "dish_routes.hpp"
 #include "harness.hpp"
 
 using namespace gk;
 using gk::test::alternate;
 using gk::test::Game;
+using namespace gk::test::somtum;
 using gk::test::repeat;
 
 namespace {
@@ -16,30 +18,6 @@ const char* kBack = "move 470 407\nframes 1\n";
 // One stroke down across the beans' lines at the knife, and one of the pestle.
 const char* kSlice = "move 568 280\nframes 1\nmove 568 500\nframes 1\n";
 const char* kPound = "move 590 200\nframes 1\nmove 590 420\nframes 1\n";
-
-// The cutting step of this frame done at once: its control's counter well
-// past the count, and a key press, after which the step checks its count.
-std::string cut(const char* control, const char* counter) {
-    return std::string("set child ") + control + " " + counter + " 99\nkey 90\nframes 1\n";
-}
-// The correct key of each drop frame.
-const std::pair<int, int> kDropKeys[] = {{3, kKeyR}, {4, kKeyR}, {6, kKeyE}, {7, kKeyR}, {8, kKeyR}, {9, kKeyE}};
-// From the start to frame `to` by the quickest way each step allows.
-std::string upTo(int to) {
-    std::string s;
-    for (int f = 1; f < to; ++f) {
-        if (f == 1)
-            s += cut("slide2", "chround2");
-        else if (f == 2)
-            s += cut("slide", "chround");
-        else if (f == 5)
-            s += cut("slide3", "chround3");
-        else
-            for (auto [frame, key] : kDropKeys)
-                if (frame == f) s += "key " + std::to_string(key) + "\nframes 110\n";
-    }
-    return s;
-}
 
 }  // namespace
 
@@ -156,20 +134,6 @@ TEST(SomtumDrops, ADraggedDecoyIsAWrongDropAndTheChilliStillGoesIn) {
     g.run("moveto prik\ndown\nmove 860 440\nframes 1\nmove 640 400\nframes 1\n");
     EXPECT_EQ(g.run("print child prik visible\nprint child prikmc playing\nprint child bb visible\nprint handlers\n"),
               "prik.visible false\nprikmc.playing true\nbb.visible false\nhandlers frame=0 timers=1 keys=0\n");
-}
-
-TEST(SomtumTimeUp, InACuttingStepAndInADropStepNothingIsLeft) {
-    for (int frame : {1, 5, 3, 9}) {
-        Game g;
-        g.run(test::startDish("game_somtum", 2) + upTo(frame) +
-              (frame == 3 || frame == 9
-                   ? std::string("moveto ") + (frame == 3 ? "prik" : "lemon") + "\ndown\nmove 700 300\nframes 1\n"
-                   : ""));
-        ASSERT_EQ(g.ask("print screen"), "screen game_somtum " + std::to_string(frame));
-        g.run("wait 146000\n");
-        EXPECT_EQ(g.ask("print child grademt frame"), "grademt.frame 4");
-        test::expectLostWithNothingLeft(g, "game_somtum", 12, 2, "time-up in frame " + std::to_string(frame));
-    }
 }
 
 TEST(SomtumChain, KeysAloneForCook3) {

@@ -3,39 +3,14 @@
 #include <cstring>
 #include <random>
 
+#include "dish_routes.hpp"
 #include "harness.hpp"
 
 using namespace gk;
 using gk::test::alternate;
 using gk::test::Game;
+using namespace gk::test::tomyum;
 using gk::test::repeat;
-
-namespace {
-
-const char* kSwipe = "move 616 280\nframes 1\nmove 616 500\nframes 1\n";
-
-struct Drop {
-    int frame;
-    const char* item;
-    const char* decoy;
-    int key;  // the ingredient's key; the other of E and R is the decoy's
-    const char* starter;
-};
-const Drop kDrops[] = {
-    {2, "kha", "ingre_wrong", kKeyR, "khamc"},          {3, "takrai", "ingre_wrong2", kKeyR, "takraimc"},
-    {4, "shrimp", "ingre_wrongm", kKeyR, "shrimpmc"},   {5, "hedd", "ingre_wrong3", kKeyE, "heddmc"},
-    {6, "prikpow", "ingre_wrong4", kKeyR, "prikpowmc"}, {7, "lemon", "ingre_wrong5", kKeyR, "lemonmc"},
-    {8, "nampla", "ingre_wrong6", kKeyR, "namplamc"},   {9, "prik", "ingre_wrong7", kKeyE, "prikmc"}};
-
-// From the start to frame `to`: the slicing by its counter, each drop by its key.
-std::string upTo(int to) {
-    std::string s = to > 1 ? "set child slide chround 99\nframes 1\n" : "";
-    for (const Drop& d : kDrops)
-        if (d.frame < to) s += "key " + std::to_string(d.key) + "\nframes 100\n";
-    return s;
-}
-
-}  // namespace
 
 TEST(TomyumSlicing, OnePassToTheGoalForEachCook) {
     const std::pair<int, int> cases[] = {{1, 6}, {2, 9}, {3, 3}};
@@ -138,20 +113,6 @@ TEST(TomyumDrops, TheLastLeavesTakeQOrADragAndTheCloseShowsTheCursor) {
         EXPECT_TRUE(g.root().cur()->visible);
         g.run("wait 2000\n");
         EXPECT_EQ(g.run("print screen\nprint handlers\n"), "screen game_tomyum 12\nhandlers frame=0 timers=0 keys=0\n");
-    }
-}
-
-TEST(TomyumTimeUp, InTheSlicingAndInADropNothingIsLeft) {
-    for (int frame : {1, 4, 10}) {
-        Game g;
-        g.run(test::startDish("game_tomyum", 3) + upTo(frame));
-        ASSERT_EQ(g.ask("print screen"), "screen game_tomyum " + std::to_string(frame));
-        if (frame == 1) g.run(kSwipe);
-        g.run("wait 146000\n");
-        EXPECT_EQ(g.ask("print child grademt frame"), "grademt.frame 4");
-        test::expectLostWithNothingLeft(g, "game_tomyum", 12, 3, "time-up in frame " + std::to_string(frame));
-        g.run("moveto btback\nclick\nframes 2\n");
-        EXPECT_EQ(g.run("print screen\nprint root win\n"), "screen choose_menu_forone 1\nroot.win 1\n");
     }
 }
 

@@ -119,21 +119,6 @@ inline std::string circleAround(double cx, double cy, double radius, double star
 // The bundled demo script of a screen (assets/demos/NAME.script).
 inline std::string demo(const std::string& name) { return bundledDemo(name); }
 
-// Time-up leaves nothing: the dish stands lost on its result frame with the
-// cook's losing picture and a score of 0, no handler of it is left, and no
-// key, move or wait moves it on from there.
-inline void expectLostWithNothingLeft(Game& g, const std::string& dish, int resultFrame, int cook,
-                                      const std::string& where) {
-    const std::string result = "screen " + dish + " " + std::to_string(resultFrame);
-    EXPECT_EQ(
-        g.run("print screen\nprint handlers\nprint root win\nprint child charLose frame\nprint child score text\n"),
-        result + "\nhandlers frame=0 timers=0 keys=0\nroot.win 0\ncharLose.frame " + std::to_string(cook) +
-            "\nscore.text 0\n")
-        << where;
-    g.run("key 69\nkey 82\nkey 87\nkey 88\nkey 65\nkey 68\nkey 81\nkey 83\nkey 90\nmove 100 100\nwait 3000\n");
-    EXPECT_EQ(g.ask("print screen"), result) << where << ": something left behind moved the dish on";
-}
-
 // Plays the heat step in front of it as a player who reads only its hint:
 // holds the touch area while the hint says hold (frame 1), lets go while it
 // says let go (frame 2), and keeps doing the last thing while it is hidden.

@@ -41,16 +41,6 @@ std::string matoomTo(int frame) {
     return s;
 }
 
-// The mango rice for the third cook up to a frame: salt and sugar by keys,
-// the pour by the pointer, the first slicing by its counter.
-std::string mamuangTo(int frame) {
-    std::string s = test::startDish("game_mamuang", 3);
-    if (frame >= 2) s += "key 69\nframes 112\n";
-    if (frame >= 3) s += "key 81\nframes 146\nmove 1000 300\nframes 1\n";
-    if (frame >= 5) s += "move 300 300\nframes 1\nframes 56\n";
-    if (frame >= 6) s += "set child slide chround 99\nframes 2\n";
-    return s;
-}
 // The pandan drink for the second cook up to a frame: the slicing by its
 // counter, the heat by S, the sugar by Q.
 std::string baitoeyTo(int frame) {
@@ -200,11 +190,11 @@ TEST(EveryDish, TimeUpLeavesNothingOfTheStepItFinds) {
         {"game_mamuang",
          8,
          "tilt listeners=0",
-         {{"salt beside a decoy", 1, 3, play(mamuangTo(1))},
-          {"sugar", 2, 3, play(mamuangTo(2))},
-          {"pour", 3, 3, play(mamuangTo(3))},
-          {"first slicing", 5, 3, play(mamuangTo(5))},
-          {"second slicing", 6, 3, play(mamuangTo(6))}}},
+         {{"salt beside a decoy", 1, 3, play(test::mamuang::upTo(3, 1))},
+          {"sugar", 2, 3, play(test::mamuang::upTo(3, 2))},
+          {"pour", 3, 3, play(test::mamuang::upTo(3, 3))},
+          {"first slicing", 5, 3, play(test::mamuang::upTo(3, 5))},
+          {"second slicing", 6, 3, play(test::mamuang::upTo(3, 6))}}},
         {"game_baitoey",
          8,
          "tilt listeners=0",

@@ -4,25 +4,22 @@
 #include <set>
 
 #include "dish_play.hpp"
+#include "dish_routes.hpp"
 
 using namespace gk;
 using gk::test::alternate;
 using gk::test::dragOnto;
 using gk::test::Game;
+using gk::test::key;
 using gk::test::repeat;
 using gk::test::untilFrame;
 
 namespace {
 
 constexpr int kW = 87, kX = 88, kE = 69, kR = 82, kQ = 81, kP = 80;
-std::string key(int code) { return "key " + std::to_string(code) + "\n"; }
 
-// Salt (111 frames) and sugar (145) by keys, the pour by the pointer, the
-// cream (55 frames): on to the first slicing step.
-std::string toSlicing(int cook) {
-    return test::startDish("game_mamuang", cook) + key(kE) + "frames 112\n" + key(kQ) + "frames 146\n" +
-           "move 1000 300\nframes 1\nmove 300 300\nframes 1\nframes 56\n";
-}
+// On to the first slicing step.
+std::string toSlicing(int cook) { return test::mamuang::upTo(cook, 5); }
 // One stroke down over the three lines of a slicing control at x.
 std::string swipeAt(int x) {
     const std::string xs = std::to_string(x);

@@ -25,6 +25,21 @@ inline std::string heatByKey() {
 
 }  // namespace baitoey
 
+namespace mamuang {
+
+// Salt (111 frames) and sugar (145) by keys, the pour by the pointer, the
+// cream (55 frames), the first slicing by its counter: up to a frame.
+inline std::string upTo(int cook, int frame) {
+    std::string s = startDish("game_mamuang", cook);
+    if (frame >= 2) s += key(kKeyE) + "frames 112\n";
+    if (frame >= 3) s += key(kKeyQ) + "frames 146\nmove 1000 300\nframes 1\n";
+    if (frame >= 5) s += "move 300 300\nframes 1\nframes 56\n";
+    if (frame >= 6) s += "set child slide chround 99\nframes 2\n";
+    return s;
+}
+
+}  // namespace mamuang
+
 namespace masman {
 
 // The heat step played by its hints `m3`, with the S key or the touch area.
@@ -68,28 +83,17 @@ constexpr int kFirst[] = {30, 70, 100}, kSecond[] = {50, 100, 150}, kThird[] = {
 // steps wait out the animations).
 inline void keysTo(Game& g, int cook, int n) {
     const size_t c = static_cast<size_t>(cook - 1);
-    ASSERT_TRUE(untilFrame(g, 2));
-    if (n == 2) return;
-    g.run("key 87\nkey 88\n");
-    ASSERT_TRUE(untilFrame(g, 3));
-    if (n == 3) return;
-    g.run("key 82\n");
-    ASSERT_TRUE(untilFrame(g, 4));
-    if (n == 4) return;
-    g.run(alternate(kKeyA, kKeyD, kFirst[c]));
-    ASSERT_TRUE(untilFrame(g, 6));
-    if (n == 6) return;
-    g.run("key 81\n");
-    ASSERT_TRUE(untilFrame(g, 7));
-    if (n == 7) return;
-    g.run(alternate(kKeyA, kKeyD, kSecond[c]));
-    ASSERT_TRUE(untilFrame(g, 10));
-    if (n == 10) return;
-    g.run("key 81\n");
-    ASSERT_TRUE(untilFrame(g, 11));
-    if (n == 11) return;
-    g.run(alternate(kKeyA, kKeyD, kThird[c]));
-    ASSERT_TRUE(untilFrame(g, 13));
+    const std::pair<std::string, int> legs[] = {
+        {"", 2},          {"key 87\nkey 88\n", 3},
+        {"key 82\n", 4},  {alternate(kKeyA, kKeyD, kFirst[c]), 6},
+        {"key 81\n", 7},  {alternate(kKeyA, kKeyD, kSecond[c]), 10},
+        {"key 81\n", 11}, {alternate(kKeyA, kKeyD, kThird[c]), 13},
+    };
+    for (const auto& [keys, frame] : legs) {
+        g.run(keys);
+        ASSERT_TRUE(untilFrame(g, frame)) << "keys to frame " << frame << " for cook " << cook;
+        if (frame == n) return;
+    }
 }
 
 }  // namespace kanomtom

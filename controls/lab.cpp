@@ -52,30 +52,32 @@ void ControlsLab::setup() {
         if (Clip* cur = root->cur()) cur->visible = false;  // the ladle and the guide lines show the way
     }
     // The ladle follows the pointer; it is moved before the stirring check runs.
-    onFrame("lab_ladle", [this] {
+    regs_.onFrame("lab_ladle", [this] {
         if (DisplayObject* ladle = child("talil2")) {
             ladle->mouseEnabled = false;
             ladle->x = mouseX();
             ladle->y = mouseY();
         }
     });
-    if (DisplayObject* bt = child("btchar"))
-        bt->on(Ev::Click, "btcharfn", [](const Event&) {
-            if (GameState* root = GameState::get()) root->charSelect = root->charSelect % 3 + 1;
-        });
-    if (DisplayObject* bt = child("btback")) bt->on(Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+    regs_.on(child("btchar"), Ev::Click, "btcharfn", [](const Event&) {
+        if (GameState* root = GameState::get()) root->charSelect = root->charSelect % 3 + 1;
+    });
+    regs_.on(child("btback"), Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
     if (GameState* root = GameState::get()) root->buttons(*this, {"btback", "btchar"});
     startStirring();
-    onFrame("lab_show", [this] { show(); });
+    regs_.onFrame("lab_show", [this] { show(); });
 }
 
 void ControlsLab::heatDone() {
     stop();
     // A fresh heat control comes back with frame 1.
-    again = startTimer(kHeatAgainMs, [this] {
-        stopTimer(again);
-        gotoAndStop(1);
-    });
+    regs_.timer(
+        "again", kHeatAgainMs,
+        [this] {
+            regs_.remove("again");
+            gotoAndStop(1);
+        },
+        &again);
 }
 
 // Where the heat marker stands, in a player's words: below the band, in it
@@ -114,13 +116,9 @@ void ControlsLab::show() {
 
 // Back to the main menu: everything the lab and its controls registered ends first.
 void ControlsLab::backdo() {
-    offFrame("lab_ladle");
-    offFrame("lab_show");
-    if (again) stopTimer(again);
-    again = 0;
+    regs_.clear();
     for (const char* control : {"slide", "stirr2", "t"})
         if (auto* c = dynamic_cast<GestureControl*>(child(control))) c->detach();
-    if (DisplayObject* b = child("btback")) b->off(Ev::Release, "btbackfn");
     if (GameState* root = GameState::get()) {
         if (Clip* cur = root->cur()) cur->visible = true;
         root->callMC("menu");

@@ -26,7 +26,8 @@ private:
     void show();
     std::string heatWords(HeatControl& h) const;
     void backdo();
-    int again = 0;
+    int again = 0;  // the timer that brings a fresh heat control
+    Registrations regs_{*this};
 };
 
 }  // namespace gk

@@ -9,6 +9,7 @@
 #include "funstuff/graph.hpp"
 #include "funstuff/rules.hpp"
 #include "game/game_state.hpp"
+#include "platform/registrations.hpp"
 
 namespace gk {
 
@@ -120,19 +121,20 @@ private:
     void begin() {
         stop();
         timefun = kClockStart;
-        myTimer = startTimer(kClockTickMs, [this] { fntimer(); });
+        regs_.timer(
+            "fntimer", kClockTickMs, [this] { fntimer(); }, &myTimer);
         qualscore = kFullQuality;
         ondrag = 0;
         for (int k = 1; k <= 3; ++k)
-            if (Slot* s = slot(k)) s->on(Ev::Release, kSlotHandlers[k - 1], [this, k](const Event&) { openSlot(k); });
+            regs_.on(slot(k), Ev::Release, kSlotHandlers[k - 1], [this, k](const Event&) { openSlot(k); });
         for (const OptionHandler& h : kOptionHandlers)
             if (DisplayObject* op = button(h.slot, h.button)) {
-                op->on(Ev::Release, h.name, [this, h](const Event&) { optionPressed(h.slot, h.button); });
+                regs_.on(op, Ev::Release, h.name, [this, h](const Event&) { optionPressed(h.slot, h.button); });
                 // The menu keys reach them while they take presses: while their slot stands open.
                 game().button(op);
             }
-        if (DisplayObject* b = child("btback")) b->on(Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
-        if (DisplayObject* b = child("btdone")) b->on(Ev::Release, "donedo", [this](const Event&) { donedo(); });
+        regs_.on(child("btback"), Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+        regs_.on(child("btdone"), Ev::Release, "donedo", [this](const Event&) { donedo(); });
         game().buttons(*this, {"funblock1", "funblock2", "funblock3", "hitplate", "btdone", "btback"});
         for (int b : {1, 3})
             if (DisplayObject* op = button(3, b)) op->visible = false;
@@ -180,16 +182,14 @@ private:
 
     void fntimer() {
         if (auto* t = as<TextField>(child("timer"))) t->text = clockText(timefun);
-        if (timefun != 0) {
+        if (timefun != 0)
             --timefun;
-        } else {
-            stopTimer(myTimer);
-            myTimer = 0;
-        }
+        else
+            stopClock();
     }
 
     void stopClock() {
-        if (myTimer) stopTimer(myTimer);
+        regs_.remove("fntimer");  // and myTimer goes back to 0
         myTimer = 0;
     }
 
@@ -255,8 +255,7 @@ private:
         auto item = makeItem(form);
         if (!item) {
             ondrag = 0;
-            p->off(Ev::Click, "gg");
-            if (DisplayObject* h = child("hitplate")) h->off(Ev::Click, "gg");
+            regs_.remove("gg");
             return;
         }
         ondrag = 1;
@@ -267,8 +266,8 @@ private:
         item->x = at.x;
         item->y = at.y;
         item->startDrag(false);
-        p->on(Ev::Click, "gg", [this](const Event&) { gg(); });
-        if (DisplayObject* h = child("hitplate")) h->on(Ev::Click, "gg", [this](const Event&) { setDownByKeys(); });
+        regs_.on(p, Ev::Click, "gg", [this](const Event&) { gg(); });
+        regs_.on(child("hitplate"), Ev::Click, "gg", [this](const Event&) { setDownByKeys(); });
         showDropHint(true);
     }
 
@@ -312,8 +311,7 @@ private:
         DisplayObject* item = p->children().back().get();
         ondrag = 0;
         item->stopDrag();
-        p->off(Ev::Click, "gg");
-        if (DisplayObject* h = child("hitplate")) h->off(Ev::Click, "gg");
+        regs_.remove("gg");
         showDropHint(false);
         stage().tween(item, TweenProp::Scale, 2, 1, 30);
         acceptArea(item->x, item->y, nowobj);
@@ -334,8 +332,7 @@ private:
         DisplayObject* p = plate();
         if (!p) return;
         for (auto& item : p->children()) item->stopDrag();
-        p->off(Ev::Click, "gg");
-        if (DisplayObject* h = child("hitplate")) h->off(Ev::Click, "gg");
+        regs_.remove("gg");
         p->removeChildren();
         showDropHint(false);
     }
@@ -344,8 +341,7 @@ private:
 
     void donedo() {
         if (DisplayObject* p = plate(); !p || p->children().size() != 3) qualscore = 0;
-        for (const OptionHandler& h : kOptionHandlers)
-            if (DisplayObject* op = button(h.slot, h.button)) op->off(Ev::Release, h.name);
+        for (const OptionHandler& h : kOptionHandlers) regs_.remove(h.name);
         stopClock();
         clearPlate();
         gotoAndPlay(2);
@@ -361,11 +357,10 @@ private:
         if (auto* g = dynamic_cast<Graph*>(child("ggg"))) g->graphh(qualscore, timescore, beautscore);
         // The cook's records keep the biggest triangle.
         game().recordFun(beautscore, qualscore, timescore);
-        if (DisplayObject* b = child("btback2"))
-            b->on(Ev::Release, "b", [this](const Event&) {
-                if (DisplayObject* back = child("btback2")) back->off(Ev::Release, "b");
-                game().callMC("menu");
-            });
+        regs_.on(child("btback2"), Ev::Release, "b", [this](const Event&) {
+            regs_.remove("b");
+            game().callMC("menu");
+        });
         game().buttons(*this, {"btback2"});
     }
 
@@ -380,6 +375,7 @@ private:
     }
 
     std::array<std::weak_ptr<DisplayObject>, 3> model_;  // the model's three pictures on addran
+    Registrations regs_{*this};
 };
 
 }  // namespace fun

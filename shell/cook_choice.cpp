@@ -6,9 +6,9 @@
 #include <array>
 #include <vector>
 
+#include "platform/registrations.hpp"
 #include "shell/buttons.hpp"
 #include "shell/game_root.hpp"
-#include "shell/screen_handlers.hpp"
 
 namespace gk {
 
@@ -38,10 +38,10 @@ public:
         script(1, [this] {
             setName("");
             alphabic = characterTable();
-            onFrame("keybroad", [this] { keybroad(); });
+            regs_.onFrame("keybroad", [this] { keybroad(); });
             for (int n = 1; n <= kKeys; ++n) {
                 const std::string key = "k" + std::to_string(n);
-                onChild(*this, key, Ev::Press, "keybroadfn", [this, n](const Event&) { keybroadfn(n); });
+                regs_.on(child(key), Ev::Press, "keybroadfn", [this, n](const Event&) { keybroadfn(n); });
                 // Each key shows the character it types.
                 if (auto* label = as<TextField>(find(key + ".label"))) label->text = alphabic[n - 1];
                 game().button(child(key));
@@ -146,7 +146,7 @@ private:
 
     void done() {
         if (refused(name)) return;
-        offFrame("keybroad");
+        regs_.clear();
         restCursor();
         game().playerName = name;
         // The name is the cook's profile from now on (made the first time).
@@ -154,10 +154,11 @@ private:
         game().callMC("choose_style");
     }
     void backdo() {
-        offFrame("keybroad");
+        regs_.clear();
         restCursor();
         game().callMC("menu");
     }
+    Registrations regs_{*this};
 };
 
 // ---------------------------------------------------------------- character choice
@@ -177,15 +178,15 @@ public:
             if (Clip* pic = childClip("char")) pic->gotoAndStop(1);
             gateshow();
             slide();
-            onFrame("changechar", [this] { changechar(); });
-            onChild(*this, "char", Ev::Release, "charfn", [this](const Event&) { charfn(); });
-            onChild(*this, "bt_prevchar", Ev::Release, "bt_prevcharfn", [this](const Event&) { change(-1); });
-            onChild(*this, "bt_nextchar", Ev::Release, "bt_nextcharfn", [this](const Event&) { change(+1); });
-            onChild(*this, "btback", Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+            regs_.onFrame("changechar", [this] { changechar(); });
+            regs_.on(child("char"), Ev::Release, "charfn", [this](const Event&) { charfn(); });
+            regs_.on(child("bt_prevchar"), Ev::Release, "bt_prevcharfn", [this](const Event&) { change(-1); });
+            regs_.on(child("bt_nextchar"), Ev::Release, "bt_nextcharfn", [this](const Event&) { change(+1); });
+            regs_.on(child("btback"), Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
             game().buttons(*this, {"char", "bt_prevchar", "bt_nextchar", "btback"});
-            onChild(*this, "gesTab", Ev::Swipe, "onSwipe", [this](const Event& e) { onSwipe(e.swipeX); });
+            regs_.on(child("gesTab"), Ev::Swipe, "onSwipe", [this](const Event& e) { onSwipe(e.swipeX); });
             // The cook lies over the swipe area; a swipe across the cook pages as well.
-            onChild(*this, "char", Ev::Swipe, "onSwipeChar", [this](const Event& e) { onSwipe(e.swipeX); });
+            regs_.on(child("char"), Ev::Swipe, "onSwipeChar", [this](const Event& e) { onSwipe(e.swipeX); });
         });
     }
 
@@ -226,25 +227,17 @@ private:
             if (Clip* c = childClip(m)) c->gotoAndPlay(1);
         gateshow();
     }
-    void removeHandlers() {
-        offChild(*this, "char", Ev::Release, "charfn");
-        offChild(*this, "char", Ev::Swipe, "onSwipeChar");
-        offChild(*this, "bt_prevchar", Ev::Release, "bt_prevcharfn");
-        offChild(*this, "bt_nextchar", Ev::Release, "bt_nextcharfn");
-        offChild(*this, "btback", Ev::Release, "btbackfn");
-        offChild(*this, "gesTab", Ev::Swipe, "onSwipe");
-        offFrame("changechar");
-    }
     void charfn() {
         const int cook = shown();
-        removeHandlers();
+        regs_.clear();
         game().charSelect = cook;
         game().charFinish();
     }
     void backdo() {
-        removeHandlers();
+        regs_.clear();
         game().callMC("choose_style");
     }
+    Registrations regs_{*this};
 };
 
 }  // namespace

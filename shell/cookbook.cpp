@@ -3,8 +3,8 @@
 #include <string>
 
 #include "dishes/dish_frame.hpp"
+#include "platform/registrations.hpp"
 #include "shell/game_root.hpp"
-#include "shell/screen_handlers.hpp"
 
 namespace gk {
 
@@ -32,11 +32,11 @@ public:
         field("showSteps", &showSteps);
         method("backdo", [this] { backdo(); });
         script(1, [this] {
-            onChild(*this, "prevv", Ev::Release, "prevvfn", [this](const Event&) { turn(-1); });
-            onChild(*this, "nextt", Ev::Release, "nexttfn", [this](const Event&) { turn(+1); });
-            onChild(*this, "btback", Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
-            onChild(*this, "tabing", Ev::Release, "tabingfn", [this](const Event&) { view(0); });
-            onChild(*this, "tabsteps", Ev::Release, "tabstepsfn", [this](const Event&) { view(1); });
+            regs_.on(child("prevv"), Ev::Release, "prevvfn", [this](const Event&) { turn(-1); });
+            regs_.on(child("nextt"), Ev::Release, "nexttfn", [this](const Event&) { turn(+1); });
+            regs_.on(child("btback"), Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+            regs_.on(child("tabing"), Ev::Release, "tabingfn", [this](const Event&) { view(0); });
+            regs_.on(child("tabsteps"), Ev::Release, "tabstepsfn", [this](const Event&) { view(1); });
             game().buttons(*this, {"tabing", "tabsteps", "prevv", "nextt", "btback"});
             show(1);
         });
@@ -97,11 +97,10 @@ private:
         if (DisplayObject* b = child("nextt")) b->visible = n < pages();
     }
     void backdo() {
-        for (const char* b : {"prevv", "nextt", "tabing", "tabsteps"})
-            offChild(*this, b, Ev::Release, std::string(b) + "fn");
-        offChild(*this, "btback", Ev::Release, "btbackfn");
+        regs_.clear();
         game().callMC("menu");
     }
+    Registrations regs_{*this};
 };
 
 }  // namespace

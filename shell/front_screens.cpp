@@ -2,9 +2,9 @@
 #include "shell/front_screens.hpp"
 
 #include "dishes/dish_frame.hpp"
+#include "platform/registrations.hpp"
 #include "shell/game_root.hpp"
 #include "shell/records_screens.hpp"
-#include "shell/screen_handlers.hpp"
 
 namespace gk {
 
@@ -19,16 +19,19 @@ public:
     MenuFirst() {
         script(1, [this] {
             game().playBG("Class1022");
-            onChild(*this, "btplay", Ev::Release, "btplayfn", [this](const Event&) { btplayfn(); });
+            regs_.on(child("btplay"), Ev::Release, "btplayfn", [this](const Event&) { btplayfn(); });
             game().startGuard(600);
             game().buttons(*this, {"btplay"});
         });
     }
     void btplayfn() {
         if (game().cangovar != 1) return;
-        offChild(*this, "btplay", Ev::Release, "btplayfn");
+        regs_.clear();
         game().callMC("menu");
     }
+
+private:
+    Registrations regs_{*this};
 };
 
 // ---------------------------------------------------------------- main menu
@@ -54,7 +57,7 @@ public:
             game().playBG("menu_sound.mp3");
             for (const Way& w : kWays) {
                 std::string screen = w.screen;
-                onChild(*this, w.button, Ev::Release, w.handler, [this, screen](const Event&) { go(screen); });
+                regs_.on(child(w.button), Ev::Release, w.handler, [this, screen](const Event&) { go(screen); });
                 if (DisplayObject* b = child(w.button)) b->visible = game().canOpen(screen);
             }
             layOutCards();
@@ -82,9 +85,10 @@ private:
     }
     // The first button released removes them all, so one release opens one screen.
     void go(const std::string& screen) {
-        for (const Way& w : kWays) offChild(*this, w.button, Ev::Release, w.handler);
+        regs_.clear();
         game().callMC(screen);
     }
+    Registrations regs_{*this};
 };
 
 // ---------------------------------------------------------------- style choice
@@ -95,9 +99,9 @@ public:
         method("backdo", [this] { backdo(); });
         script(1, [this] {
             game().startGuard(500);
-            onChild(*this, "hitmain", Ev::Release, "btmainfn", [this](const Event&) { guarded("choose_char"); });
-            onChild(*this, "hitfun", Ev::Release, "btfunfn", [this](const Event&) { guarded("funstuff_random"); });
-            onChild(*this, "btback", Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+            regs_.on(child("hitmain"), Ev::Release, "btmainfn", [this](const Event&) { guarded("choose_char"); });
+            regs_.on(child("hitfun"), Ev::Release, "btfunfn", [this](const Event&) { guarded("funstuff_random"); });
+            regs_.on(child("btback"), Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
             game().button(child("hitmain"), child("btmaincourse"));
             game().button(child("hitfun"), child("btfunstuff"));
             game().buttons(*this, {"btback"});
@@ -109,20 +113,16 @@ public:
     }
 
 private:
-    void removeHandlers() {
-        offChild(*this, "hitmain", Ev::Release, "btmainfn");
-        offChild(*this, "hitfun", Ev::Release, "btfunfn");
-        offChild(*this, "btback", Ev::Release, "btbackfn");
-    }
     void guarded(const std::string& screen) {
         if (game().cangovar != 1 || !game().canOpen(screen)) return;
-        removeHandlers();
+        regs_.clear();
         game().callMC(screen);
     }
     void backdo() {
-        removeHandlers();
+        regs_.clear();
         game().callMC("menu");
     }
+    Registrations regs_{*this};
 };
 
 // ---------------------------------------------------------------- intro
@@ -131,14 +131,14 @@ class Intro : public Clip {
 public:
     Intro() {
         script(1, [this] {
-            onFrame("ll", [this] {
+            regs_.onFrame("ll", [this] {
                 // Installing again is harmless: the skip button is live on every frame it is shown.
-                onChild(*this, "btskip", Ev::Press, "btskipfn", [this](const Event&) { btskipfn(); });
+                regs_.on(child("btskip"), Ev::Press, "btskipfn", [this](const Event&) { btskipfn(); });
             });
             game().buttons(*this, {"btskip"});
         });
         script(360, [this] {
-            offFrame("ll");
+            regs_.clear();
             // The intro's own end leads to the main menu, as its skip does.
             game().callMC("menu");
         });
@@ -146,10 +146,10 @@ public:
 
 private:
     void btskipfn() {
-        offChild(*this, "btskip", Ev::Press, "btskipfn");
-        offFrame("ll");
+        regs_.clear();
         game().callMC("menu");
     }
+    Registrations regs_{*this};
 };
 
 // ---------------------------------------------------------------- dish choice
@@ -170,16 +170,16 @@ public:
             if (Clip* pages = childClip("menu")) pages->gotoAndStop(1);
             game().playBG("meadowtune.mp3");
             stage().setTouchMode(TouchMode::Gesture);
-            onChild(*this, "gesTab", Ev::Swipe, "onSwipe", [this](const Event& e) { page(e.swipeX); });
-            onChild(*this, "hit1", Ev::Swipe, "onSwipeHit1", [this](const Event& e) { swipeArea(0, e); });
-            onChild(*this, "hit2", Ev::Swipe, "onSwipeHit2", [this](const Event& e) { swipeArea(1, e); });
-            onChild(*this, "hit1", Ev::Release, "k", [this](const Event&) { open(0); });
-            onChild(*this, "hit2", Ev::Release, "k2", [this](const Event&) { open(1); });
+            regs_.on(child("gesTab"), Ev::Swipe, "onSwipe", [this](const Event& e) { page(e.swipeX); });
+            regs_.on(child("hit1"), Ev::Swipe, "onSwipeHit1", [this](const Event& e) { swipeArea(0, e); });
+            regs_.on(child("hit2"), Ev::Swipe, "onSwipeHit2", [this](const Event& e) { swipeArea(1, e); });
+            regs_.on(child("hit1"), Ev::Release, "k", [this](const Event&) { open(0); });
+            regs_.on(child("hit2"), Ev::Release, "k2", [this](const Event&) { open(1); });
             game().startGuard(600);
-            onFrame("selectmenu", [this] { selectmenu(); });
-            onChild(*this, "nextt", Ev::Release, "nexttfn", [this](const Event&) { page(-1); });
-            onChild(*this, "prevv", Ev::Release, "prevvfn", [this](const Event&) { page(+1); });
-            onChild(*this, "btback", Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+            regs_.onFrame("selectmenu", [this] { selectmenu(); });
+            regs_.on(child("nextt"), Ev::Release, "nexttfn", [this](const Event&) { page(-1); });
+            regs_.on(child("prevv"), Ev::Release, "prevvfn", [this](const Event&) { page(+1); });
+            regs_.on(child("btback"), Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
             game().buttons(*this, {"hit1", "hit2", "prevv", "nextt", "btback"});
         });
     }
@@ -228,20 +228,15 @@ private:
     void open(int area) {
         const std::string dish = dishAt(currentPage(), area);
         if (dish.empty() || !game().canOpen(dish)) return;  // page 5's second area is empty
-        offChild(*this, "gesTab", Ev::Swipe, "onSwipe");
-        offChild(*this, "hit1", Ev::Swipe, "onSwipeHit1");
-        offChild(*this, "hit2", Ev::Swipe, "onSwipeHit2");
-        offChild(*this, "nextt", Ev::Release, "nexttfn");
-        offChild(*this, "prevv", Ev::Release, "prevvfn");
-        offChild(*this, "btback", Ev::Release, "btbackfn");
-        offFrame("selectmenu");
+        regs_.clear();
         game().callMC(dish);
     }
     void backdo() {
         if (game().cangovar != 1) return;
-        offFrame("selectmenu");
+        regs_.clear();
         game().callMC("menu");
     }
+    Registrations regs_{*this};
 };
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "shell/records_screens.hpp"
 
 #include "shell/game_root.hpp"
-#include "shell/screen_handlers.hpp"
 
 namespace gk {
 

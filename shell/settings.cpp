@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/registrations.hpp"
 #include "shell/game_root.hpp"
-#include "shell/screen_handlers.hpp"
 
 namespace gk {
 
@@ -46,21 +46,21 @@ public:
             for (const Volume& v : kVolumes) {
                 const std::string key = v.key;
                 int GameRoot::*field = v.field;
-                onChild(*this, key + "minus", Ev::Release, key + "minusfn",
-                        [this, field](const Event&) { change(field, -kVolumeStep); });
-                onChild(*this, key + "plus", Ev::Release, key + "plusfn",
-                        [this, field](const Event&) { change(field, +kVolumeStep); });
+                regs_.on(child(key + "minus"), Ev::Release, key + "minusfn",
+                         [this, field](const Event&) { change(field, -kVolumeStep); });
+                regs_.on(child(key + "plus"), Ev::Release, key + "plusfn",
+                         [this, field](const Event&) { change(field, +kVolumeStep); });
                 game().buttons(*this, {(key + "minus").c_str(), (key + "plus").c_str()});
             }
             for (const Switch& s : kSwitches) {
                 auto flip = s.flip;
-                onChild(*this, s.child, Ev::Release, std::string(s.child) + "fn", [this, flip](const Event&) {
+                regs_.on(child(s.child), Ev::Release, std::string(s.child) + "fn", [this, flip](const Event&) {
                     flip(game());
                     changed();
                 });
                 game().buttons(*this, {s.child});
             }
-            onChild(*this, "btdone", Ev::Release, "btdonefn", [this](const Event&) { close(); });
+            regs_.on(child("btdone"), Ev::Release, "btdonefn", [this](const Event&) { close(); });
             game().buttons(*this, {"btdone"});
             show();
         });
@@ -97,6 +97,7 @@ private:
     // Done: whoever holds the panel answers `closesettings` (the settings
     // screen goes back to the menu, the pause card takes the panel away).
     void close() { callParent("closesettings"); }
+    Registrations regs_{*this};  // its buttons, which go with the panel
 };
 
 class SettingsScreen : public Clip {
@@ -106,16 +107,17 @@ public:
         method("closesettings", [this] { backdo(); });
         script(1, [this] {
             // The menu's music plays on.
-            onChild(*this, "btback", Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
+            regs_.on(child("btback"), Ev::Release, "btbackfn", [this](const Event&) { backdo(); });
             game().buttons(*this, {"btback"});
         });
     }
 
 private:
     void backdo() {
-        offChild(*this, "btback", Ev::Release, "btbackfn");
+        regs_.clear();
         game().callMC("menu");
     }
+    Registrations regs_{*this};
 };
 
 }  // namespace

@@ -52,39 +52,15 @@ struct Player {
     int heatKey;  // held to heat
 };
 
+// Each player's slicing keys: every turn of the pair is a whole stroke.
+constexpr KeyPair kSliceKeys1{kKeyW, kKeyX, 1, "slicekeys"};
+constexpr KeyPair kSliceKeys2{kKeyI, kKeyM, 1, "slicekeys2"};
+
 constexpr Player kPlayers[2] = {
-    {1,
-     "slide",
-     "bait",
-     "knife",
-     "countt",
-     "movee",
-     "slidee",
-     "goNext1",
-     true,
-     1085,
-     0,
-     {kKeyW, kKeyX, 1, "slicekeys"},
-     "oven",
-     "count1",
-     "plus",
-     kKeyS},
-    {2,
-     "slide2",
-     "bait2",
-     "knife2",
-     "countt2",
-     "movee2",
-     "slidee2",
-     "goNext12",
-     false,
-     1075,
-     -900,
-     {kKeyI, kKeyM, 1, "slicekeys2"},
-     "oven2",
-     "count2",
-     "plus2",
-     kKeyK},
+    {1, "slide", "bait", "knife", "countt", "movee", "slidee", "goNext1", true, 1085, 0, kSliceKeys1, "oven", "count1",
+     "plus", kKeyS},
+    {2, "slide2", "bait2", "knife2", "countt2", "movee2", "slidee2", "goNext12", false, 1075, -900, kSliceKeys2,
+     "oven2", "count2", "plus2", kKeyK},
 };
 
 // The setup page's buttons and their handlers (all on release).

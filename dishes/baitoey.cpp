@@ -35,10 +35,9 @@ const DishInfo& baitoeyInfo() {
                 withSound("boil_sound", animation()),
                 // 5: the sugar into the water.
                 dropping({.ingredient = "sugar",
-                          .hit = "hitsugar",
                           .target = "waterbaitoey",
-                          .starter = "sugarmc",
-                          .hint = "m4"}),
+                          .hint = "m4",
+                          .dragNames = DropParams::DragFirst}),
                 // 6: tip the pot.
                 pouring({.clip = "pour_takrai", .hint = "m5", .callback = "fnnext2"}),
             },

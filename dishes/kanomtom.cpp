@@ -29,20 +29,9 @@ const DishInfo& kanomtomInfo() {
                      .then = {.clips = {"namaun"}}})),
                 // 3: the palm sugar into the pot, beside a wrong ingredient (R brings it, E is the wrong one).
                 dropping({.ingredient = "peep",
-                          .hit = "hitpeep",
                           .target = "krati",
-                          .starter = "peepmc",
                           .hint = "m2",
-                          .test = "dragpeep",
-                          .press = "peepDOWNfn",
-                          .release = "peepUPfn",
-                          .key = "AB",
-                          .decoy = Decoy{.decoy = "ingre_wrong",
-                                         .pictureFrom = 1,
-                                         .pictureTo = 4,
-                                         .correctKey = kKeyR,
-                                         .press = "ingre_wrongDOWNfn",
-                                         .release = "ingre_wrongUPfn"},
+                          .decoy = Decoy{.pictures = {1, 4}, .correctKey = kKeyR},
                           .showCur = true}),
                 // 4: stir the sugar; its pieces follow the ladle, which hides while the keyboard stirring plays.
                 stirring(
@@ -60,16 +49,7 @@ const DishInfo& kanomtomInfo() {
                 // 5: the sugar melts.
                 animation(/*showCur=*/true),
                 // 6: the grated coconut into the pot.
-                dropping({.ingredient = "coco",
-                          .hit = "cocohit",
-                          .target = "krati",
-                          .starter = "cocomc",
-                          .hint = "m4",
-                          .test = "dragcoco",
-                          .press = "cocoDOWNfn",
-                          .release = "cocoUPfn",
-                          .key = "Q",
-                          .showCur = true}),
+                dropping({.ingredient = "coco", .target = "krati", .hint = "m4", .showCur = true, .hit = "cocohit"}),
                 // 7: stir the filling, five coconut pieces about the pan.
                 stirring(
                     {.control = "stirr2",
@@ -90,16 +70,11 @@ const DishInfo& kanomtomInfo() {
                 animation(),
                 // 10: the blue water onto the flour (the whole jug is tested; the flour goes with it).
                 dropping({.ingredient = "see",
-                          .hit = nullptr,
                           .target = "pang",
-                          .starter = "seemc",
-                          .hidesTarget = true,
                           .hint = "m7",
-                          .test = "dragsee",
-                          .press = "seeDOWNfn",
-                          .release = "seeUPfn",
-                          .key = "Q",
                           .showCur = true,
+                          .wholeIngredient = true,
+                          .hidesTarget = true,
                           .starterFrom = 2}),
                 // 11: knead the dough by rolling the pointer round it; a round counts twice.
                 showingCur(stirring(

@@ -73,10 +73,9 @@ const DishInfo& matoomInfo() {
                 animation(),
                 // 6: the sugar into the water.
                 dropping({.ingredient = "sugar",
-                          .hit = "hitsugar",
                           .target = "waterbaitoey",
-                          .starter = "sugarmc",
-                          .hint = "m3"}),
+                          .hint = "m3",
+                          .dragNames = DropParams::DragFirst}),
                 // 7: tip the pot.
                 pouring({.clip = "pour_takrai", .hint = "m4", .callback = "fnNext2"}),
             },

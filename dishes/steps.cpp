@@ -151,12 +151,12 @@ void LadlePieces::follow(DishScreen& d, const char* ladle) const {
 }
 
 void HeatHints::update(DishScreen& d) const {
-    DisplayObject* ctl = d.child(control);
-    DisplayObject* m = ctl ? ctl->child(marker) : nullptr;
+    DisplayObject* ctl = d.child(kControl);
+    DisplayObject* m = ctl ? ctl->child(kMarker) : nullptr;
     if (!m) return;
     Clip* h = d.clip(hint);
-    if (m->x < low || m->x > high) {
-        if (h) h->gotoAndStop(m->x < low ? 1 : 2);
+    if (m->x < kLow || m->x > kHigh) {
+        if (h) h->gotoAndStop(m->x < kLow ? 1 : 2);
         d.show(hint, true);
         d.show(companion, true);
     } else {
@@ -331,7 +331,6 @@ public:
         p_.tool.install(d, ladleRest(d));
         if (!p_.pieces.pieces.empty())
             d.step().onFrame(p_.pieces.handler, [this, &d] { p_.pieces.follow(d, p_.tool.tool); });
-        if (p_.extra) d.step().onFrame(p_.extraHandler, [this, &d] { p_.extra(d); });
         if (auto* stir = m_ ? dynamic_cast<StirControl*>(c) : nullptr) {
             stir->startCounting(p_.base);
             adoptControl(d.step(), c, m_->check);
@@ -392,7 +391,7 @@ private:
     // kneading counts a round twice), the counter over what a circle adds.
     void showTally(DishScreen& d, double counted) const {
         const double per = 1 + p_.circleBonus;
-        if (m_) p_.tally.show(d, p_.control, counted / per, std::ceil(required(d) / per), "circles");
+        if (m_) Tally{}.show(d, p_.control, counted / per, std::ceil(required(d) / per), "circles");
     }
 
     void circle(DishScreen& d) const {
@@ -447,17 +446,19 @@ class HeatStep : public Step {
 public:
     explicit HeatStep(HeatParams p) : p_(std::move(p)) {}
 
-    std::vector<std::string> callbacks() const override { return {p_.done}; }
+    // The control calls `rm` when it completes, then advances the dish itself.
+    static constexpr const char* kDone = "rm";
+
+    std::vector<std::string> callbacks() const override { return {kDone}; }
 
     void begin(DishScreen& d) const override {
         if (p_.showCur) showCur(d);
-        d.step().onFrame(p_.hints.handler, [this, &d] { p_.hints.update(d); });
-        adoptControl(d.step(), d.child(p_.hints.control), p_.hints.control);
+        d.step().onFrame(HeatHints::kHandler, [this, &d] { p_.hints.update(d); });
+        adoptControl(d.step(), d.child(HeatHints::kControl), HeatHints::kControl);
     }
 
-    // The control has completed; it advances the dish itself right after.
     void call(DishScreen& d, const std::string& name) const override {
-        if (name == p_.done) d.step().clear();
+        if (name == kDone) d.step().clear();
     }
 
 private:
@@ -466,28 +467,62 @@ private:
 
 // ---------------------------------------------------------------- ingredient drop
 
+// The names an ingredient drop uses, from its ingredient and decoy.
+struct DropNames {
+    std::string ingredient, hit, starter, test, press, release, key;
+    std::string decoy, decoyHit, decoyPress, decoyRelease, labelE, labelR;
+
+    explicit DropNames(const DropParams& p) : ingredient(p.ingredient ? p.ingredient : "") {
+        const std::string& i = ingredient;
+        hit = p.wholeIngredient ? "" : p.hit ? p.hit : "hit" + i;
+        starter = i + "mc";
+        test = "drag" + i;
+        const bool dragFirst = p.dragNames == DropParams::DragFirst;
+        press = p.press ? p.press : dragFirst ? "dragDown" + i : i + "DOWNfn";
+        release = p.release ? p.release : dragFirst ? "dragUp" + i : i + "UPfn";
+        if (const Decoy* dc = p.decoy ? &*p.decoy : nullptr) {
+            const std::string n = dc->suffix;
+            const std::string labels = dc->labels ? dc->labels : dc->suffix;
+            decoy = dc->decoy ? dc->decoy : "ingre_wrong" + n;
+            decoyHit = dc->hit;
+            decoyPress = "ingre_wrongDOWNfn" + n;
+            decoyRelease = "ingre_wrongUPfn" + n;
+            labelE = "aa" + labels;
+            labelR = "bb" + labels;
+            key = p.key ? p.key : "AB" + labels;
+        } else {
+            key = p.key ? p.key : "Q";
+        }
+    }
+};
+
+// The clip that plays when a decoy is dropped, and the frame it ends on.
+constexpr const char* kWrongDrop = "wrongg";
+constexpr int kWrongDropEnd = 30;
+
 class DropStep : public Step {
 public:
-    explicit DropStep(DropParams p) : p_(std::move(p)) {}
+    explicit DropStep(DropParams p) : p_(std::move(p)), n_(p_) {}
 
     void begin(DishScreen& d) const override {
         Registrations& r = d.step();
         if (p_.showCur) showCur(d);
         if (d.info.itemsSideOpen && d.game().leftHanded) mirrorItems(d);
-        DisplayObject* ing = d.child(p_.ingredient);
-        r.onFrame(p_.test, [this, &d] { test(d); });
-        r.on(ing, Ev::Press, p_.press, [ing](const Event&) { ing->startDrag(); });
-        r.on(ing, Ev::Release, p_.release, [ing](const Event&) { ing->stopDrag(); });
+        DisplayObject* ing = d.child(n_.ingredient);
+        r.onFrame(n_.test, [this, &d] { test(d); });
+        r.on(ing, Ev::Press, n_.press, [ing](const Event&) { ing->startDrag(); });
+        r.on(ing, Ev::Release, n_.release, [ing](const Event&) { ing->stopDrag(); });
         if (const Decoy* dc = p_.decoy ? &*p_.decoy : nullptr) {
-            DisplayObject* wrongPic = d.child(dc->decoy);
-            if (Clip* pic = d.clip(dc->decoy)) pic->gotoAndStop(d.game().randomm(dc->pictureFrom, dc->pictureTo));
-            if (Clip* w = d.clip(dc->wrong)) {
+            DisplayObject* wrongPic = d.child(n_.decoy);
+            if (Clip* pic = d.childClip(n_.decoy))
+                pic->gotoAndStop(d.game().randomm(dc->pictures.from, dc->pictures.to));
+            if (Clip* w = d.clip(kWrongDrop)) {
                 w->gotoAndStop(1);
                 w->visible = true;
             }
-            r.on(wrongPic, Ev::Press, dc->press, [wrongPic](const Event&) { wrongPic->startDrag(); });
-            r.on(wrongPic, Ev::Release, dc->release, [wrongPic](const Event&) { wrongPic->stopDrag(); });
-            r.onKeyDown(p_.key, [this, &d, dc](int code) {
+            r.on(wrongPic, Ev::Press, n_.decoyPress, [wrongPic](const Event&) { wrongPic->startDrag(); });
+            r.on(wrongPic, Ev::Release, n_.decoyRelease, [wrongPic](const Event&) { wrongPic->stopDrag(); });
+            r.onKeyDown(n_.key, [this, &d, dc](int code) {
                 if (code != kKeyE && code != kKeyR) return;
                 if (code == dc->correctKey)
                     done(d, true);
@@ -495,7 +530,7 @@ public:
                     wrongDrop(d);
             });
         } else {
-            r.onKeyDown(p_.key, [this, &d](int code) {
+            r.onKeyDown(n_.key, [this, &d](int code) {
                 if (code == kKeyQ) done(d, true);
             });
         }
@@ -515,18 +550,18 @@ private:
         if (!target) return;
         const Rect t = target->boundsIn(&d);
         const double mid = t.x + t.w / 2;
-        auto move = [&](const char* name) {
-            DisplayObject* o = name ? d.child(name) : nullptr;
+        auto move = [&](const std::string& name) {
+            DisplayObject* o = name.empty() ? nullptr : d.child(name);
             if (!o || o->parent() != &d) return;
             const Rect b = o->boundsIn(&d);
             const double left = std::clamp(2 * mid - (b.x + b.w), 0.0, std::max(0.0, kStageWidth - b.w));
             o->x += left - b.x;
         };
-        move(p_.ingredient);
+        move(n_.ingredient);
         if (p_.decoy) {
-            move(p_.decoy->decoy);
-            move(p_.decoy->labelE);
-            move(p_.decoy->labelR);
+            move(n_.decoy);
+            move(n_.labelE);
+            move(n_.labelR);
         }
         if (DisplayObject* h = p_.hint ? d.child(p_.hint) : nullptr; h && h->parent() == &d) {
             h->x = 2 * mid - h->x;
@@ -535,21 +570,21 @@ private:
     }
 
     void test(DishScreen& d) const {
-        DisplayObject* ing = d.child(p_.ingredient);
+        DisplayObject* ing = d.child(n_.ingredient);
         DisplayObject* target = d.child(p_.target);
         if (!ing || !target) return;
-        DisplayObject* hit = p_.hit ? ing->child(p_.hit) : ing;
-        const Clip* starter = d.clip(p_.starter);
+        DisplayObject* hit = n_.hit.empty() ? ing : ing->child(n_.hit);
+        const Clip* starter = d.childClip(n_.starter);
         const bool counts = !p_.whileStarterRests || (starter && starter->currentFrame() == 1);
         if (counts && hit && hit->hitTestObject(*target)) {
             done(d, false);
         } else if (p_.decoy) {
-            DisplayObject* decoy = d.child(p_.decoy->decoy);
-            DisplayObject* dhit = decoy ? decoy->child(p_.decoy->hit) : nullptr;
+            DisplayObject* decoy = d.child(n_.decoy);
+            DisplayObject* dhit = decoy ? decoy->child(n_.decoyHit) : nullptr;
             if (dhit && dhit->hitTestObject(*target)) wrongDragged(d);
         }
         if (p_.decoy)
-            if (Clip* w = d.clip(p_.decoy->wrong); w && w->currentFrame() == 30) {
+            if (Clip* w = d.clip(kWrongDrop); w && w->currentFrame() == kWrongDropEnd) {
                 w->visible = false;
                 w->gotoAndStop(1);
             }
@@ -558,13 +593,13 @@ private:
     void wrongDrop(DishScreen& d) const {
         const Decoy& dc = *p_.decoy;
         bool shown = false;  // the knock comes once, with the decoy going (its hidden hit area may stay on the target)
-        if (DisplayObject* decoy = d.child(dc.decoy)) {
+        if (DisplayObject* decoy = d.child(n_.decoy)) {
             shown = decoy->visible;
             decoy->visible = false;
             d.stage().stopDrag(decoy);
         }
-        if (Clip* w = d.clip(dc.wrong)) w->play();
-        d.show(dc.correctKey == kKeyE ? dc.labelR : dc.labelE, false);
+        if (Clip* w = d.clip(kWrongDrop)) w->play();
+        d.show((dc.correctKey == kKeyE ? n_.labelR : n_.labelE).c_str(), false);
         if (shown) {
             d.game().feedback("wrong");
             d.game().haptic(GameState::Haptic::Decoy);
@@ -576,29 +611,29 @@ private:
     void wrongDragged(DishScreen& d) const {
         const Decoy& dc = *p_.decoy;
         wrongDrop(d);
-        if (DisplayObject* decoy = d.child(dc.decoy); decoy && dc.parkOnWrong) {
+        if (DisplayObject* decoy = d.child(n_.decoy); decoy && dc.parkOnWrong) {
             decoy->x = 0;
             decoy->y = 0;
         }
-        if (Clip* w = d.clip(dc.wrong); w && dc.wrongFrom > 0) w->gotoAndPlay(dc.wrongFrom);
+        if (Clip* w = d.clip(kWrongDrop); w && dc.wrongFrom > 0) w->gotoAndPlay(dc.wrongFrom);
     }
 
     void done(DishScreen& d, bool byKey) const {
         Registrations& r = d.step();
-        r.remove(p_.test);
-        r.remove(p_.key);
+        r.remove(n_.test);
+        r.remove(n_.key);
         r.remove("drag");
         if (!byKey) {
-            r.remove(p_.press);
-            r.remove(p_.release);
+            r.remove(n_.press);
+            r.remove(n_.release);
             if (p_.decoy) {
-                r.remove(p_.decoy->press);
-                r.remove(p_.decoy->release);
+                r.remove(n_.decoyPress);
+                r.remove(n_.decoyRelease);
             }
         }
-        d.show(p_.ingredient, false);
+        d.show(n_.ingredient.c_str(), false);
         d.game().feedback("pop");
-        if (Clip* s = d.clip(p_.starter)) {
+        if (Clip* s = d.childClip(n_.starter)) {
             if (p_.starterFrom > 1)
                 s->gotoAndPlay(p_.starterFrom);
             else
@@ -607,13 +642,14 @@ private:
         d.show(p_.hint, false);
         if (p_.hidesTarget) d.show(p_.target, false);
         if (p_.decoy) {
-            d.show(p_.decoy->decoy, false);
-            d.show(p_.decoy->labelE, false);
-            d.show(p_.decoy->labelR, false);
+            d.show(n_.decoy.c_str(), false);
+            d.show(n_.labelE.c_str(), false);
+            d.show(n_.labelR.c_str(), false);
         }
     }
 
     DropParams p_;
+    DropNames n_;
 };
 
 // ---------------------------------------------------------------- pour
@@ -636,7 +672,9 @@ public:
             heldAt->reset();
             if (auto frame = pourFrame(p_, x)) pick(d, *frame);
         });
-        d.step().onKeyDown(p_.keyHandler, [this, &d, heldAt](int code) {
+        // The keyboard path: each press of P tips the clip one stage on; the
+        // pointer takes over again once it moves.
+        d.step().onKeyDown("pourkey", [this, &d, heldAt](int code) {
             if (code != kKeyP) return;
             Clip* c = d.clip(p_.clip);
             if (!c) return;

@@ -54,14 +54,15 @@ struct HintTimer {
 };
 
 // The heat hints: the hint's frame and visibility follow the heat marker.
+// The heat control is `t`, its marker `tabb`, the hints' update `mm`.
 struct HeatHints {
-    const char* control = "t";
-    const char* marker = "tabb";
+    static constexpr const char* kControl = "t";
+    static constexpr const char* kMarker = "tabb";
+    static constexpr const char* kHandler = "mm";
+    static constexpr double kLow = -124.7;  // below: frame 1 (hold on)
+    static constexpr double kHigh = -30;    // above: frame 2 (let go)
     const char* hint = "m2";
     const char* companion = "m22";
-    const char* handler = "mm";
-    double low = -124.7;  // below: frame 1 (hold on)
-    double high = -30;    // above: frame 2 (let go)
 
     void update(DishScreen& d) const;
 };
@@ -163,10 +164,6 @@ struct StirParams {
     std::optional<SliceProgress> progress;  // moved at each circle and alternation
     LadlePieces pieces;
     std::optional<HintTimer> hintTimer;
-    // A per-frame update of the dish's own that lives with the step.
-    const char* extraHandler = nullptr;
-    std::function<void(DishScreen&)> extra;
-    Tally tally;
 };
 StepPtr stirring(StirParams p);
 
@@ -174,21 +171,22 @@ StepPtr stirring(StirParams p);
 struct HeatParams {
     HeatHints hints;
     bool showCur = false;
-    const char* done = "rm";  // the callback the control calls before it advances the dish
 };
 StepPtr heating(HeatParams p);
 
 // The decoy of an ingredient drop: a wrong ingredient beside the right one.
+// Its names follow from its suffix: `ingre_wrong2`, dragged by
+// `ingre_wrongDOWNfn2` / `ingre_wrongUPfn2`; its key labels `aa`, `bb` and
+// the step's key handler `AB` carry the labels' suffix (`aa3`, `bb3`, `AB3`).
 struct Decoy {
-    const char* decoy = "ingre_wrong";
-    const char* hit = "hitingre_ran";
-    int pictureFrom = 1, pictureTo = 1;  // randomm range of its picture frame
-    const char* wrong = "wrongg";        // the wrong-drop clip
-    const char* labelE = "aa";
-    const char* labelR = "bb";
+    const char* suffix = "";
+    const char* labels = nullptr;      // the labels' suffix; none: the decoy's
+    const char* decoy = nullptr;       // a decoy child named otherwise than `ingre_wrong` + suffix
+    const char* hit = "hitingre_ran";  // its hit child
+    struct {
+        int from = 1, to = 1;
+    } pictures;              // randomm range of its picture frame
     int correctKey = kKeyE;  // the other of E and R is the wrong drop
-    const char* press = "dragDownwrong";
-    const char* release = "dragUpwrong";
     // A decoy dragged onto the target is also put back at the dish's origin
     // (so its hidden hit area leaves the target), and the wrong-drop clip
     // plays from this frame; 0: it plays on from where it is.
@@ -197,22 +195,31 @@ struct Decoy {
 };
 
 // An ingredient dragged onto a target (optionally beside a decoy); Q (or E
-// and R beside a decoy) stands in for the drag.
+// and R beside a decoy) stands in for the drag. Its names follow from the
+// ingredient: the hit child `hitsugar`, the starter `sugarmc`, the test
+// `dragsugar`, the drag handlers `sugarDOWNfn` / `sugarUPfn` (the drinks':
+// `dragDownsugar` / `dragUpsugar`) and the key handler `Q` (beside a decoy
+// `AB` and the decoy's labels' suffix).
 struct DropParams {
-    const char* ingredient = "sugar";
-    const char* hit = "hitsugar";  // nullptr: the ingredient itself is tested
+    enum DragNames {
+        ItemFirst,  // sugarDOWNfn, sugarUPfn
+        DragFirst,  // dragDownsugar, dragUpsugar
+    };
+    const char* ingredient = nullptr;
     const char* target = nullptr;
-    const char* starter = "sugarmc";
-    bool hidesTarget = false;  // the drop hides the target too
-    const char* hint = "m3";
-    const char* test = "dragsugar";
-    const char* press = "dragDownsugar";
-    const char* release = "dragUpsugar";
-    const char* key = "Q";
+    const char* hint = nullptr;
     std::optional<Decoy> decoy;
     bool showCur = false;
+    DragNames dragNames = ItemFirst;
+    bool wholeIngredient = false;    // the ingredient itself is tested, not a hit child
+    bool hidesTarget = false;        // the drop hides the target too
     int starterFrom = 1;             // the starter plays on from this frame
     bool whileStarterRests = false;  // a dragged drop counts only while the starter shows its frame 1
+    // Names the ingredient's pattern does not give.
+    const char* hit = nullptr;
+    const char* key = nullptr;
+    const char* press = nullptr;
+    const char* release = nullptr;
 };
 StepPtr dropping(DropParams p);
 
@@ -224,9 +231,6 @@ struct PourParams {
     const char* hint = nullptr;
     const char* handler = "pour2";
     const char* callback = "fnnext2";  // the pour clip's pour-end callback
-    // The keyboard path: each press of P tips the clip one stage on; the
-    // pointer takes over again once it moves.
-    const char* keyHandler = "pourkey";
 };
 StepPtr pouring(PourParams p);
 // The pour clip frame for a pointer x, or none (on a bound, or left of the last zone).

@@ -26,11 +26,8 @@ const DishInfo& takraiInfo() {
                 // 3: hold the heat in its band.
                 heating({.showCur = true}),
                 // 4: the sugar into the water.
-                dropping({.ingredient = "sugar",
-                          .hit = "hitsugar",
-                          .target = "watertakrai",
-                          .starter = "sugarmc",
-                          .hint = "m3"}),
+                dropping(
+                    {.ingredient = "sugar", .target = "watertakrai", .hint = "m3", .dragNames = DropParams::DragFirst}),
                 // 5: tip the pot.
                 pouring({.clip = "pour_takrai", .hint = "m4", .callback = "fnnext2"}),
             },

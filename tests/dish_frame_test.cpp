@@ -429,12 +429,10 @@ const dish::DishInfo& decoyDish() {
         .divisor = 210,
         .closing = {.wait = true, .showCur = true, .timerField = "timerrrr", .timerHandler = "n"},
         .steps = {dish::dropping({.ingredient = "sugar",
-                                  .hit = "hitsugar",
                                   .target = "pot",
-                                  .starter = "sugarmc",
                                   .hint = "m1",
-                                  .key = "EorR",
-                                  .decoy = dish::Decoy{.pictureFrom = 2, .pictureTo = 3, .correctKey = kKeyE}})},
+                                  .decoy = dish::Decoy{.pictures = {2, 3}, .correctKey = kKeyE},
+                                  .key = "EorR"})},
     };
     return info;
 }

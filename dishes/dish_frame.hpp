@@ -35,6 +35,10 @@ public:
     virtual std::vector<std::string> callbacks() const { return {}; }
     // One of those callbacks, while the dish shows this step's frame.
     virtual void call(DishScreen&, const std::string&) const {}
+    // The children of the dish it looks up by name on its frame; a path
+    // (`sugar.hitsugar`) reaches into a child's own children. The asset
+    // check finds each of them in the dish's clip.
+    virtual std::vector<std::string> children() const { return {}; }
     // Names of the timer handle fields it keeps on the dish.
     virtual std::vector<std::string> handles() const { return {}; }
     // Time ran out in this step (`nn`), before its registrations go.

@@ -28,8 +28,13 @@ constexpr const char* kPlayOnce[] = {"matoom_keystir", "masman_stir", "dish_wron
 constexpr const char* kRunning[] = {"sarim_settle", "sarim_light", "sarim_thicken", "kanomtom_klug"};
 constexpr const char* kStarters[] = {"sarim_milk_in", "kanomtom_peep_in"};
 
+// A dish screen; the asset check looks for the children each step names on its frame.
 void addDish(ClassRegistry& reg, const dish::DishInfo& info) {
-    reg.add(ClassInfo{info.cls, [&info] { return std::make_shared<dish::DishScreen>(info); }, {}, {}});
+    ClassInfo c{info.cls, [&info] { return std::make_shared<dish::DishScreen>(info); }, {}, {}};
+    for (size_t i = 0; i < info.steps.size(); ++i)
+        for (std::string& path : info.steps[i]->children())
+            c.children.push_back({static_cast<int>(i) + 1, std::move(path)});
+    reg.add(std::move(c));
 }
 
 }  // namespace

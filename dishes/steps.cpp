@@ -19,6 +19,12 @@ const M* memberOf(const std::vector<M>& members, const char* cls) {
     return nullptr;
 }
 
+// Adds the names given (none for a null one) to a step's children.
+void name(std::vector<std::string>& out, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (n) out.emplace_back(n);
+}
+
 void hideCur(DishScreen& d) {
     if (Clip* c = d.game().cur()) c->visible = false;
 }
@@ -192,6 +198,13 @@ public:
         return {m_->slice, m_->step};
     }
 
+    std::vector<std::string> children() const override {
+        std::vector<std::string> c;
+        name(c, {p_.control, p_.tool.tool, p_.tool.restsWith, p_.progress.picture, p_.progress.hint});
+        for (const char* clip : p_.then.clips) name(c, {clip});
+        return c;
+    }
+
     void begin(DishScreen& d) const override {
         d.ss = 0;
         if (p_.rounds > 1) d.num = 0;
@@ -318,6 +331,17 @@ public:
     std::vector<std::string> callbacks() const override {
         if (!m_) return {};
         return {m_->circle, m_->step};
+    }
+
+    std::vector<std::string> children() const override {
+        std::vector<std::string> c;
+        name(c,
+             {p_.control, p_.tool.tool, p_.tool.restsWith, p_.keyPicture, p_.circlePicture, p_.keyHint, p_.circleHint});
+        if (p_.progress) name(c, {p_.progress->picture, p_.progress->hint});
+        if (!p_.pieces.pieces.empty()) name(c, {p_.pieces.pan});
+        for (const char* piece : p_.pieces.pieces) name(c, {piece});
+        if (p_.hintTimer) name(c, {p_.hintTimer->hint});
+        return c;
     }
 
     void begin(DishScreen& d) const override {
@@ -450,6 +474,11 @@ public:
     static constexpr const char* kDone = "rm";
 
     std::vector<std::string> callbacks() const override { return {kDone}; }
+    std::vector<std::string> children() const override {
+        std::vector<std::string> c{HeatHints::kControl, std::string(HeatHints::kControl) + "." + HeatHints::kMarker};
+        name(c, {p_.hints.hint, p_.hints.companion});
+        return c;
+    }
 
     void begin(DishScreen& d) const override {
         if (p_.showCur) showCur(d);
@@ -503,6 +532,18 @@ constexpr int kWrongDropEnd = 30;
 class DropStep : public Step {
 public:
     explicit DropStep(DropParams p) : p_(std::move(p)), n_(p_) {}
+
+    std::vector<std::string> children() const override {
+        std::vector<std::string> c{n_.ingredient, n_.starter};
+        if (!n_.hit.empty()) c.push_back(n_.ingredient + "." + n_.hit);
+        name(c, {p_.target, p_.hint});
+        if (p_.decoy) {
+            for (const std::string* n : {&n_.decoy, &n_.labelE, &n_.labelR}) c.push_back(*n);
+            c.push_back(n_.decoy + "." + n_.decoyHit);
+            c.emplace_back(kWrongDrop);
+        }
+        return c;
+    }
 
     void begin(DishScreen& d) const override {
         Registrations& r = d.step();
@@ -659,6 +700,11 @@ public:
     explicit PourStep(PourParams p) : p_(std::move(p)) {}
 
     std::vector<std::string> callbacks() const override { return {p_.callback}; }
+    std::vector<std::string> children() const override {
+        std::vector<std::string> c;
+        name(c, {p_.clip, p_.hint});
+        return c;
+    }
 
     void begin(DishScreen& d) const override {
         // The pour answers a pointer moved in its own step: where the last
@@ -713,6 +759,11 @@ public:
         if (!p_.advanceOn) return {};
         return {p_.advanceOn};
     }
+    std::vector<std::string> children() const override {
+        std::vector<std::string> c;
+        name(c, {p_.play, p_.rewind});
+        return c;
+    }
     void begin(DishScreen& d) const override {
         if (p_.showCur) showCur(d);
         if (Clip* w = d.clip(p_.rewind)) w->gotoAndStop(1);
@@ -755,6 +806,7 @@ public:
         step_->begin(d);
     }
     std::vector<std::string> callbacks() const override { return step_->callbacks(); }
+    std::vector<std::string> children() const override { return step_->children(); }
     void call(DishScreen& d, const std::string& name) const override { step_->call(d, name); }
     void timeUp(DishScreen& d) const override { step_->timeUp(d); }
 

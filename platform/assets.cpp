@@ -724,8 +724,44 @@ void AssetLibrary::checkReferences() {
         if (onCycle[v]) addProblem(syms[v]->file, "symbol '" + syms[v]->name + "'", "contains itself");
 }
 
+namespace {
+
+// The item named `name` that a symbol shows on `frame` (0: on any frame).
+const Item* namedItem(const Symbol& sym, const std::string& name, int frame) {
+    for (const Item& it : sym.items)
+        if (it.name == name && (frame == 0 || it.activeOn(frame))) return &it;
+    return nullptr;
+}
+
+// What is missing of a child the code names on a frame of `sym`, or "".
+std::string missingChild(const AssetLibrary& lib, const Symbol& sym, const ClassInfo::NamedChild& c) {
+    const Symbol* in = &sym;
+    int frame = c.frame;
+    size_t start = 0;
+    while (true) {
+        const size_t dot = c.path.find('.', start);
+        const std::string part = c.path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const Item* it = namedItem(*in, part, frame);
+        if (!it) {
+            if (in == &sym) return "names child '" + c.path + "', which that frame does not have";
+            return "names child '" + c.path + "': '" + in->name + "' has no child '" + part + "'";
+        }
+        if (dot == std::string::npos) return "";
+        in = it->kind == ItemKind::Symbol ? lib.symbol(it->ref) : nullptr;
+        if (!in) return "names child '" + c.path + "': '" + c.path.substr(0, dot) + "' is no clip with children";
+        frame = 0;  // a child's own children: on whichever of its frames
+        start = dot + 1;
+    }
+}
+
+}  // namespace
+
 void checkClasses(const AssetLibrary& lib, const ClassRegistry& reg, AssetLibrary& report) {
     for (auto& [name, info] : reg.all()) {
+        if (const Symbol* sym = lib.symbol(name))
+            for (const ClassInfo::NamedChild& c : info.children)
+                if (std::string what = missingChild(lib, *sym, c); !what.empty())
+                    report.addProblem(sym->file, "symbol '" + name + "' frame " + std::to_string(c.frame), what);
         const Symbol* sym = lib.symbol(name);
         if (!sym)
             report.addProblem("library", "class '" + name + "'", "has no symbol of its name");

@@ -55,6 +55,13 @@ struct ClassInfo {
     std::vector<std::string> callbacks;  // methods it calls on its parent
     std::vector<std::string> needs;      // symbols it creates by name
     int minFrames = 0;                   // its symbol must have at least this many frames
+    // Children its code looks up by name, each on a frame of its symbol: a
+    // dot-separated path (`sugar.hitsugar`) reaches into a child's own children.
+    struct NamedChild {
+        int frame = 1;
+        std::string path;
+    };
+    std::vector<NamedChild> children;
 };
 
 class ClassRegistry {
@@ -75,8 +82,9 @@ private:
 };
 
 // Checks the library against the code: bound classes without symbols or
-// with too few frames, needed symbols that are missing, controls whose
-// parent lacks a callback.
+// with too few frames, needed symbols that are missing, children the code
+// names that its symbol lacks on their frame, controls whose parent lacks a
+// callback.
 void checkClasses(const AssetLibrary& lib, const ClassRegistry& reg, AssetLibrary& report);
 
 // --- sound ---

@@ -416,6 +416,61 @@ TEST(DishPour, ZonesPickTheFramesAndBoundsChangeNothing) {
     for (auto [x, frame] : cases) EXPECT_EQ(dish::pourFrame(p, x).value_or(0), frame) << x;
 }
 
+// ---------------------------------------------------------------- the children a step names
+
+namespace {
+// What the asset check says of children that steps name and clips lack.
+std::vector<std::string> missingChildren(const AssetLibrary& lib) {
+    AssetLibrary report;
+    checkClasses(lib, test::gameClasses(), report);
+    std::vector<std::string> lines;
+    for (auto& p : report.problems())
+        if (p.what.find("names child") != std::string::npos) lines.push_back(p.line());
+    return lines;
+}
+
+// The library with one child of a symbol renamed.
+AssetLibrary renamed(const std::string& symbol, const std::string& child, const std::string& to) {
+    AssetLibrary lib = test::gameAssets();
+    Symbol s = *lib.symbol(symbol);
+    for (Item& it : s.items)
+        if (it.name == child) it.name = to;
+    lib.addSymbol(s);
+    return lib;
+}
+}  // namespace
+
+TEST(DishAssets, EveryChildAStepNamesStandsInItsDishClip) {
+    EXPECT_EQ(missingChildren(test::gameAssets()), std::vector<std::string>{});
+    // A dish child, a child of an ingredient, a decoy's key label and the heat marker, each gone.
+    struct Case {
+        const char *symbol, *child;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"game_takrai",
+         "watertakrai",
+         {"clips/game_takrai.json: symbol 'game_takrai' frame 4: names child 'watertakrai', which that frame does "
+          "not have"}},
+        {"game_tomyum",
+         "bb4",
+         {"clips/game_tomyum.json: symbol 'game_tomyum' frame 5: names child 'bb4', which that frame does not have"}},
+        {"dish_sugar",
+         "hitsugar",
+         {"clips/game_baitoey.json: symbol 'game_baitoey' frame 5: names child 'sugar.hitsugar': 'dish_sugar' has "
+          "no child 'hitsugar'",
+          "clips/game_mamuang.json: symbol 'game_mamuang' frame 2: names child 'sugar.hitsugar': 'dish_sugar' has "
+          "no child 'hitsugar'",
+          "clips/game_masman.json: symbol 'game_masman' frame 5: names child 'sugar.hitsugar': 'dish_sugar' has no "
+          "child 'hitsugar'",
+          "clips/game_matoom.json: symbol 'game_matoom' frame 6: names child 'sugar.hitsugar': 'dish_sugar' has no "
+          "child 'hitsugar'",
+          "clips/game_takrai.json: symbol 'game_takrai' frame 4: names child 'sugar.hitsugar': 'dish_sugar' has no "
+          "child 'hitsugar'"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(missingChildren(renamed(c.symbol, c.child, "gone")), c.lines) << c.child;
+}
+
 // ---------------------------------------------------------------- a fixture dish
 
 namespace {

@@ -39,6 +39,9 @@ public:
     // (`sugar.hitsugar`) reaches into a child's own children. The asset
     // check finds each of them in the dish's clip.
     virtual std::vector<std::string> children() const { return {}; }
+    // The frame labels it sends children to: (child, label), each checked in
+    // the child's clip.
+    virtual std::vector<std::pair<std::string, std::string>> labels() const { return {}; }
     // Names of the timer handle fields it keeps on the dish.
     virtual std::vector<std::string> handles() const { return {}; }
     // Time ran out in this step (`nn`), before its registrations go.

@@ -31,9 +31,11 @@ constexpr const char* kStarters[] = {"sarim_milk_in", "kanomtom_peep_in"};
 // A dish screen; the asset check looks for the children each step names on its frame.
 void addDish(ClassRegistry& reg, const dish::DishInfo& info) {
     ClassInfo c{info.cls, [&info] { return std::make_shared<dish::DishScreen>(info); }, {}, {}};
-    for (size_t i = 0; i < info.steps.size(); ++i)
-        for (std::string& path : info.steps[i]->children())
-            c.children.push_back({static_cast<int>(i) + 1, std::move(path)});
+    for (size_t i = 0; i < info.steps.size(); ++i) {
+        const int frame = static_cast<int>(i) + 1;
+        for (std::string& path : info.steps[i]->children()) c.children.push_back({frame, std::move(path), ""});
+        for (auto& [path, label] : info.steps[i]->labels()) c.children.push_back({frame, path, label});
+    }
     reg.add(std::move(c));
 }
 

@@ -74,8 +74,7 @@ const DishInfo& kanomtomInfo() {
                           .hint = "m7",
                           .showCur = true,
                           .wholeIngredient = true,
-                          .hidesTarget = true,
-                          .starterFrom = 2}),
+                          .hidesTarget = true}),
                 // 11: knead the dough by rolling the pointer round it; a round counts twice.
                 showingCur(stirring(
                     {.control = "stirr3",

@@ -15,12 +15,11 @@ const DishInfo& mamuangInfo() {
             {
                 // 1: the salt (the whole bowl counts) into the coconut milk (E),
                 // beside a wrong ingredient (R); a dragged decoy is parked at the origin.
-                dropping(
-                    {.ingredient = "salt",
-                     .target = "krati",
-                     .hint = "m1",
-                     .decoy = Decoy{.pictures = {12, 16}, .correctKey = kKeyE, .parkOnWrong = true, .wrongFrom = 2},
-                     .wholeIngredient = true}),
+                dropping({.ingredient = "salt",
+                          .target = "krati",
+                          .hint = "m1",
+                          .decoy = Decoy{.pictures = {12, 16}, .correctKey = kKeyE, .parkOnWrong = true},
+                          .wholeIngredient = true}),
                 // 2: the sugar into the second pot (Q).
                 dropping({.ingredient = "sugar", .target = "krati2", .hint = "m2"}),
                 // 3: pour the sweet coconut milk over the rice.
@@ -30,7 +29,7 @@ const DishInfo& mamuangInfo() {
                          .handler = "pour",
                          .callback = "fnnext"}),
                 // 4: the salted coconut cream goes on top.
-                animation({.play = "kk", .from = 2, .advanceOn = "fnnext"}),
+                animation({.play = "kk", .advanceOn = "fnnext"}),
                 // 5: cut the cheek off the mango; the knife moves up and down at x 817.85.
                 slicing(
                     {.control = "slide",
@@ -38,7 +37,7 @@ const DishInfo& mamuangInfo() {
                      .base = 6,
                      .tool = {.tool = "knife", .handler = "gMamuang", .mode = PointerTool::FixedX, .fixed = 817.85},
                      .keys = KeyPair{.first = kKeyW, .second = kKeyX, .increment = 0.05, .handler = "slide_keybroad"},
-                     .progress = {.picture = "mamuang", .hint = "m4", .frames = {19, 42, 62, 80, 98}},
+                     .progress = {.picture = "mamuang", .hint = "m4", .labels = "cut"},
                      .everyKeyShowsProgress = true,
                      .keysTakeOver = true,
                      .tally = {.at = Vec2{330, 140}}}),  // on the wall, clear of the rice

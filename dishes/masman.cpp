@@ -44,7 +44,7 @@ const DishInfo& masmanInfo() {
                           .target = "krati",
                           .hint = "m6",
                           .decoy = Decoy{.suffix = "5",
-                                         .labels = "4",
+                                         .keyLabels = "4",
                                          .decoy = "ingre_wrong34",
                                          .pictures = {1, 3},
                                          .correctKey = kKeyE}}),
@@ -52,7 +52,7 @@ const DishInfo& masmanInfo() {
                 dropping({.ingredient = "lemon",
                           .target = "krati",
                           .hint = "m7",
-                          .decoy = Decoy{.suffix = "4", .labels = "5", .pictures = {3, 5}, .correctKey = kKeyE}}),
+                          .decoy = Decoy{.suffix = "4", .keyLabels = "5", .pictures = {3, 5}, .correctKey = kKeyE}}),
                 // 9: potatoes and peanuts go in and the curry is turned over.
                 animation(),
                 // 10: the curry simmers a while.

@@ -17,7 +17,6 @@ const DishInfo& sarimInfo() {
                 // 1: tip the water jug; its stages play on by themselves until the pointer picks one.
                 pouring({.clip = "pour_bt",
                          .bounds = {910, 800, 700, 600, 500},
-                         .frames = {2, 4, 6, 8, 10},
                          .hint = "m1",
                          .handler = "pour",
                          .callback = "fnnext"}),
@@ -61,7 +60,7 @@ const DishInfo& sarimInfo() {
                      .keys = KeyPair{.first = kKeyW, .second = kKeyX, .increment = 1, .handler = "slide_keybroad"},
                      .progress = {.hint = "m5"},
                      .counts = "presses",
-                     .then = {.clips = {"god", "sarim"}, .from = 2}})),
+                     .then = {.clips = {"god", "sarim"}}})),
                 // 9: the coconut milk into the bowl, beside a wrong ingredient (E brings it, R is the wrong one).
                 dropping({.ingredient = "krati",
                           .target = "nam",

@@ -25,6 +25,16 @@ void name(std::vector<std::string>& out, std::initializer_list<const char*> name
         if (n) out.emplace_back(n);
 }
 
+// Where an animation a step starts begins: its label `start`.
+constexpr const char* kStart = "start";
+// A clip played from its label `start`, else from `otherwise`.
+void playFromStart(Clip& c, int otherwise) {
+    if (c.frameOfLabel(kStart))
+        c.gotoAndPlay(kStart);
+    else
+        c.gotoAndPlay(otherwise);
+}
+
 void hideCur(DishScreen& d) {
     if (Clip* c = d.game().cur()) c->visible = false;
 }
@@ -139,7 +149,7 @@ void HintTimer::stop(DishScreen& d) const { d.screen().remove(handler); }
 
 void ThenPlay::play(DishScreen& d) const {
     for (const char* name : clips)
-        if (Clip* c = d.clip(name)) c->gotoAndPlay(from);
+        if (Clip* c = d.clip(name)) playFromStart(*c, 1);
 }
 
 void LadlePieces::follow(DishScreen& d, const char* ladle) const {
@@ -162,7 +172,7 @@ void HeatHints::update(DishScreen& d) const {
     if (!m) return;
     Clip* h = d.clip(hint);
     if (m->x < kLow || m->x > kHigh) {
-        if (h) h->gotoAndStop(m->x < kLow ? 1 : 2);
+        if (h) h->gotoAndStop(m->x < kLow ? kHoldOn : kLetGo);
         d.show(hint, true);
         d.show(companion, true);
     } else {
@@ -178,10 +188,10 @@ void SliceProgress::show(DishScreen& d, double counter) const {
     else
         d.extra(value) = v;
     Clip* p = d.clip(picture);
-    if (p && frames.empty())
+    if (p && !labels)
         p->gotoAndStop(v);
-    else if (p && v >= 1 && v <= static_cast<int>(frames.size()))
-        p->gotoAndStop(frames[static_cast<size_t>(v - 1)]);
+    else if (p && p->frameOfLabel(labels + std::to_string(v)))
+        p->gotoAndStop(labels + std::to_string(v));
     d.show(hint, false);
 }
 
@@ -203,6 +213,10 @@ public:
         name(c, {p_.control, p_.tool.tool, p_.tool.restsWith, p_.progress.picture, p_.progress.hint});
         for (const char* clip : p_.then.clips) name(c, {clip});
         return c;
+    }
+    std::vector<std::pair<std::string, std::string>> labels() const override {
+        if (!p_.progress.picture || !p_.progress.labels) return {};
+        return {{p_.progress.picture, std::string(p_.progress.labels) + "1"}};
     }
 
     void begin(DishScreen& d) const override {
@@ -343,6 +357,12 @@ public:
         if (p_.hintTimer) name(c, {p_.hintTimer->hint});
         return c;
     }
+    std::vector<std::pair<std::string, std::string>> labels() const override {
+        std::vector<std::pair<std::string, std::string>> l;
+        for (const char* pic : {p_.keyPicture, p_.circlePicture})
+            if (pic) l.emplace_back(pic, kStart);
+        return l;
+    }
 
     void begin(DishScreen& d) const override {
         DisplayObject* c = d.child(p_.control);
@@ -400,9 +420,9 @@ private:
         return Vec2{mid.x - (h.x + h.w / 2 - ladle->x), mid.y - (h.y + h.h / 2 - ladle->y)};
     }
 
-    // A stirring picture plays once from its frame 2, restarting if it still runs.
+    // A stirring picture plays once from its label `start`, restarting if it still runs.
     static void playPicture(DishScreen& d, const char* name) {
-        if (Clip* pic = d.clip(name)) pic->gotoAndPlay(2);
+        if (Clip* pic = d.clip(name)) pic->gotoAndPlay(kStart);
     }
 
     double required(DishScreen& d) const {
@@ -479,6 +499,9 @@ public:
         name(c, {p_.hints.hint, p_.hints.companion});
         return c;
     }
+    std::vector<std::pair<std::string, std::string>> labels() const override {
+        return {{p_.hints.hint, HeatHints::kHoldOn}, {p_.hints.hint, HeatHints::kLetGo}};
+    }
 
     void begin(DishScreen& d) const override {
         if (p_.showCur) showCur(d);
@@ -511,7 +534,7 @@ struct DropNames {
         release = p.release ? p.release : dragFirst ? "dragUp" + i : i + "UPfn";
         if (const Decoy* dc = p.decoy ? &*p.decoy : nullptr) {
             const std::string n = dc->suffix;
-            const std::string labels = dc->labels ? dc->labels : dc->suffix;
+            const std::string labels = dc->keyLabels ? dc->keyLabels : dc->suffix;
             decoy = dc->decoy ? dc->decoy : "ingre_wrong" + n;
             decoyHit = dc->hit;
             decoyPress = "ingre_wrongDOWNfn" + n;
@@ -525,9 +548,10 @@ struct DropNames {
     }
 };
 
-// The clip that plays when a decoy is dropped, and the frame it ends on.
+// The clip that plays when a decoy is dropped, and its label where the drop
+// step puts it away.
 constexpr const char* kWrongDrop = "wrongg";
-constexpr int kWrongDropEnd = 30;
+constexpr const char* kWrongDropOver = "over";
 
 class DropStep : public Step {
 public:
@@ -543,6 +567,12 @@ public:
             c.emplace_back(kWrongDrop);
         }
         return c;
+    }
+    std::vector<std::pair<std::string, std::string>> labels() const override {
+        if (!p_.decoy) return {};
+        std::vector<std::pair<std::string, std::string>> l{{kWrongDrop, kWrongDropOver}};
+        if (p_.decoy->parkOnWrong) l.emplace_back(kWrongDrop, kStart);
+        return l;
     }
 
     void begin(DishScreen& d) const override {
@@ -625,7 +655,7 @@ private:
             if (dhit && dhit->hitTestObject(*target)) wrongDragged(d);
         }
         if (p_.decoy)
-            if (Clip* w = d.clip(kWrongDrop); w && w->currentFrame() == kWrongDropEnd) {
+            if (Clip* w = d.clip(kWrongDrop); w && w->currentFrame() == w->frameOfLabel(kWrongDropOver)) {
                 w->visible = false;
                 w->gotoAndStop(1);
             }
@@ -648,7 +678,7 @@ private:
     }
 
     // The decoy dragged onto the target; where the dish says so it is parked
-    // at the origin and the wrong-drop clip starts from a given frame.
+    // at the origin and the wrong-drop clip starts again.
     void wrongDragged(DishScreen& d) const {
         const Decoy& dc = *p_.decoy;
         wrongDrop(d);
@@ -656,7 +686,7 @@ private:
             decoy->x = 0;
             decoy->y = 0;
         }
-        if (Clip* w = d.clip(kWrongDrop); w && dc.wrongFrom > 0) w->gotoAndPlay(dc.wrongFrom);
+        if (Clip* w = d.clip(kWrongDrop); w && dc.parkOnWrong && w->frameOfLabel(kStart)) w->gotoAndPlay(kStart);
     }
 
     void done(DishScreen& d, bool byKey) const {
@@ -675,8 +705,8 @@ private:
         d.show(n_.ingredient.c_str(), false);
         d.game().feedback("pop");
         if (Clip* s = d.childClip(n_.starter)) {
-            if (p_.starterFrom > 1)
-                s->gotoAndPlay(p_.starterFrom);
+            if (s->frameOfLabel(kStart))
+                s->gotoAndPlay(kStart);
             else
                 s->play();
         }
@@ -705,6 +735,11 @@ public:
         name(c, {p_.clip, p_.hint});
         return c;
     }
+    std::vector<std::pair<std::string, std::string>> labels() const override {
+        std::vector<std::pair<std::string, std::string>> l;
+        for (int stage = 1; stage <= kStages; ++stage) l.emplace_back(p_.clip, tip(stage));
+        return l;
+    }
 
     void begin(DishScreen& d) const override {
         // The pour answers a pointer moved in its own step: where the last
@@ -716,7 +751,7 @@ public:
             const double x = d.mouseX();
             if (*heldAt && **heldAt == x) return;
             heldAt->reset();
-            if (auto frame = pourFrame(p_, x)) pick(d, *frame);
+            if (auto stage = pourStage(p_, x)) pick(d, *stage);
         });
         // The keyboard path: each press of P tips the clip one stage on; the
         // pointer takes over again once it moves.
@@ -725,9 +760,9 @@ public:
             Clip* c = d.clip(p_.clip);
             if (!c) return;
             *heldAt = d.mouseX();
-            for (int f : p_.frames)
-                if (f > c->currentFrame()) {
-                    pick(d, f);
+            for (int stage = 1; stage <= kStages; ++stage)
+                if (c->frameOfLabel(tip(stage)) > c->currentFrame()) {
+                    pick(d, stage);
                     return;
                 }
         });
@@ -740,10 +775,15 @@ public:
     }
 
 private:
-    void pick(DishScreen& d, int frame) const {
-        d.show(p_.hint, frame != p_.frames[4]);
+    static constexpr int kStages = 5;
+    static std::string tip(int stage) { return "tip" + std::to_string(stage); }
+
+    void pick(DishScreen& d, int stage) const {
+        d.show(p_.hint, stage != kStages);
         Clip* c = d.clip(p_.clip);
         if (!c) return;
+        const int frame = c->frameOfLabel(tip(stage));
+        if (!frame) return;
         if (frame > c->currentFrame()) d.game().feedback("pour");  // a trickle for every stage tipped further
         c->gotoAndStop(frame);
     }
@@ -767,7 +807,7 @@ public:
     void begin(DishScreen& d) const override {
         if (p_.showCur) showCur(d);
         if (Clip* w = d.clip(p_.rewind)) w->gotoAndStop(1);
-        if (Clip* a = d.clip(p_.play)) a->gotoAndPlay(p_.from);
+        if (Clip* a = d.clip(p_.play)) playFromStart(*a, 1);
     }
     void call(DishScreen& d, const std::string& name) const override {
         if (p_.advanceOn && name == p_.advanceOn) d.advance();
@@ -807,6 +847,7 @@ public:
     }
     std::vector<std::string> callbacks() const override { return step_->callbacks(); }
     std::vector<std::string> children() const override { return step_->children(); }
+    std::vector<std::pair<std::string, std::string>> labels() const override { return step_->labels(); }
     void call(DishScreen& d, const std::string& name) const override { step_->call(d, name); }
     void timeUp(DishScreen& d) const override { step_->timeUp(d); }
 
@@ -817,13 +858,13 @@ private:
 
 }  // namespace
 
-std::optional<int> pourFrame(const PourParams& p, double x) {
+std::optional<int> pourStage(const PourParams& p, double x) {
     const auto& z = p.bounds;
-    if (x > z[0]) return p.frames[0];
-    if (x > z[1] && x < z[0]) return p.frames[1];
-    if (x > z[2] && x < z[1]) return p.frames[2];
-    if (x > z[3] && x < z[2]) return p.frames[3];
-    if (x > z[4] && x < z[3]) return p.frames[4];
+    if (x > z[0]) return 1;
+    if (x > z[1] && x < z[0]) return 2;
+    if (x > z[2] && x < z[1]) return 3;
+    if (x > z[3] && x < z[2]) return 4;
+    if (x > z[4] && x < z[3]) return 5;
     return std::nullopt;
 }
 

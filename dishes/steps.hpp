@@ -59,8 +59,10 @@ struct HeatHints {
     static constexpr const char* kControl = "t";
     static constexpr const char* kMarker = "tabb";
     static constexpr const char* kHandler = "mm";
-    static constexpr double kLow = -124.7;  // below: frame 1 (hold on)
-    static constexpr double kHigh = -30;    // above: frame 2 (let go)
+    static constexpr double kLow = -124.7;          // below: the hint says hold on
+    static constexpr double kHigh = -30;            // above: it says let go
+    static constexpr const char* kHoldOn = "hold";  // the hint's labels for the two
+    static constexpr const char* kLetGo = "letgo";
     const char* hint = "m2";
     const char* companion = "m22";
 
@@ -72,9 +74,10 @@ struct HeatHints {
 struct SliceProgress {
     const char* picture = nullptr;
     const char* hint = nullptr;  // hidden at the first swipe or alternation
-    // Frames of the picture for the progress values 1, 2, 3 ...; any other
-    // value leaves it where it is. Empty: the picture shows the value itself.
-    std::vector<int> frames;
+    // The picture's frames for the progress values 1, 2, 3 ... are its labels
+    // of this name and the value (`cut1`, `cut2` ...); a value it has no label
+    // for leaves it where it is. None: the picture shows the value itself.
+    const char* labels = nullptr;
     const char* value = "ss";  // the dish field that holds the value
     bool stirring = false;     // divides by the stirring multiplier
 
@@ -100,10 +103,10 @@ struct KeyTap {
 };
 
 // Starter animations a step plays when it is done, instead of advancing the
-// dish: one of them advances it when it ends.
+// dish: one of them advances it when it ends. Each plays from its label
+// `start`, or from its frame 1 if it has none.
 struct ThenPlay {
     std::vector<const char*> clips;
-    int from = 1;  // played on from this frame
 
     bool any() const { return !clips.empty(); }
     void play(DishScreen& d) const;
@@ -177,10 +180,10 @@ StepPtr heating(HeatParams p);
 // The decoy of an ingredient drop: a wrong ingredient beside the right one.
 // Its names follow from its suffix: `ingre_wrong2`, dragged by
 // `ingre_wrongDOWNfn2` / `ingre_wrongUPfn2`; its key labels `aa`, `bb` and
-// the step's key handler `AB` carry the labels' suffix (`aa3`, `bb3`, `AB3`).
+// the step's key handler `AB` carry the key labels' suffix (`aa3`, `bb3`, `AB3`).
 struct Decoy {
     const char* suffix = "";
-    const char* labels = nullptr;      // the labels' suffix; none: the decoy's
+    const char* keyLabels = nullptr;   // the key labels' suffix; none: the decoy's
     const char* decoy = nullptr;       // a decoy child named otherwise than `ingre_wrong` + suffix
     const char* hit = "hitingre_ran";  // its hit child
     struct {
@@ -189,9 +192,8 @@ struct Decoy {
     int correctKey = kKeyE;  // the other of E and R is the wrong drop
     // A decoy dragged onto the target is also put back at the dish's origin
     // (so its hidden hit area leaves the target), and the wrong-drop clip
-    // plays from this frame; 0: it plays on from where it is.
+    // starts again from its label `start` (else it plays on from where it is).
     bool parkOnWrong = false;
-    int wrongFrom = 0;
 };
 
 // An ingredient dragged onto a target (optionally beside a decoy); Q (or E
@@ -199,7 +201,7 @@ struct Decoy {
 // ingredient: the hit child `hitsugar`, the starter `sugarmc`, the test
 // `dragsugar`, the drag handlers `sugarDOWNfn` / `sugarUPfn` (the drinks':
 // `dragDownsugar` / `dragUpsugar`) and the key handler `Q` (beside a decoy
-// `AB` and the decoy's labels' suffix).
+// `AB` and the decoy's key labels' suffix).
 struct DropParams {
     enum DragNames {
         ItemFirst,  // sugarDOWNfn, sugarUPfn
@@ -211,9 +213,9 @@ struct DropParams {
     std::optional<Decoy> decoy;
     bool showCur = false;
     DragNames dragNames = ItemFirst;
-    bool wholeIngredient = false;    // the ingredient itself is tested, not a hit child
-    bool hidesTarget = false;        // the drop hides the target too
-    int starterFrom = 1;             // the starter plays on from this frame
+    bool wholeIngredient = false;  // the ingredient itself is tested, not a hit child
+    bool hidesTarget = false;      // the drop hides the target too
+    // The starter plays from its label `start`, else on from its frame 1.
     bool whileStarterRests = false;  // a dragged drop counts only while the starter shows its frame 1
     // Names the ingredient's pattern does not give.
     const char* hit = nullptr;
@@ -223,24 +225,23 @@ struct DropParams {
 };
 StepPtr dropping(DropParams p);
 
-// The pointer's x tips a pour clip through its stages.
+// The pointer's x tips a pour clip through its five stages, the clip's
+// labels `tip1` to `tip5`.
 struct PourParams {
     const char* clip = "pour_takrai";
     std::array<double, 5> bounds{910, 800, 700, 600, 500};  // Z1 > Z2 > Z3 > Z4 > Z5
-    std::array<int, 5> frames{1, 5, 10, 15, 20};
     const char* hint = nullptr;
     const char* handler = "pour2";
     const char* callback = "fnnext2";  // the pour clip's pour-end callback
 };
 StepPtr pouring(PourParams p);
-// The pour clip frame for a pointer x, or none (on a bound, or left of the last zone).
-std::optional<int> pourFrame(const PourParams& p, double x);
+// The pour stage (1 to 5) for a pointer x, or none (on a bound, or left of the last zone).
+std::optional<int> pourStage(const PourParams& p, double x);
 
 // A frame in which a step animation runs and advances the dish.
 struct AnimParams {
     bool showCur = false;
-    const char* play = nullptr;       // a starter the frame plays ...
-    int from = 1;                     // ... from this frame
+    const char* play = nullptr;       // a starter the frame plays (from its label `start`, else its frame 1)
     const char* advanceOn = nullptr;  // a callback of that clip that advances the dish
     const char* rewind = nullptr;     // a clip sent back to rest on frame 1 (the wrong-drop clip)
 };

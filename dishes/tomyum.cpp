@@ -33,42 +33,41 @@ const DishInfo& tomyumInfo() {
                           .hint = "m3",
                           .decoy = Decoy{.suffix = "2", .pictures = {9, 11}, .correctKey = kKeyR}}),
                 // 4: shrimp (R) beside a sea-food decoy; the shrimp counts only while
-                // its animation rests, which then plays on from its frame 2.
+                // its animation rests, which then plays on from its start.
                 dropping({.ingredient = "shrimp",
                           .target = "krati",
                           .hint = "m4",
                           .decoy = Decoy{.suffix = "m",
-                                         .labels = "3",
+                                         .keyLabels = "3",
                                          .hit = "hitingre_ranm",
                                          .pictures = {1, 4},
                                          .correctKey = kKeyR},
-                          .starterFrom = 2,
                           .whileStarterRests = true}),
                 // 5: mushrooms (E).
                 dropping({.ingredient = "hedd",
                           .target = "krati",
                           .hint = "m5",
-                          .decoy = Decoy{.suffix = "3", .labels = "4", .pictures = {6, 9}, .correctKey = kKeyE}}),
+                          .decoy = Decoy{.suffix = "3", .keyLabels = "4", .pictures = {6, 9}, .correctKey = kKeyE}}),
                 // 6: chilli paste (R).
                 dropping({.ingredient = "prikpow",
                           .target = "krati",
                           .hint = "m6",
-                          .decoy = Decoy{.suffix = "4", .labels = "5", .pictures = {1, 5}, .correctKey = kKeyR}}),
+                          .decoy = Decoy{.suffix = "4", .keyLabels = "5", .pictures = {1, 5}, .correctKey = kKeyR}}),
                 // 7: lime (R), into the reddened soup.
                 dropping({.ingredient = "lemon",
                           .target = "krati2",
                           .hint = "m7",
-                          .decoy = Decoy{.suffix = "5", .labels = "6", .pictures = {1, 5}, .correctKey = kKeyR}}),
+                          .decoy = Decoy{.suffix = "5", .keyLabels = "6", .pictures = {1, 5}, .correctKey = kKeyR}}),
                 // 8: fish sauce (R).
                 dropping({.ingredient = "nampla",
                           .target = "krati2",
                           .hint = "m8",
-                          .decoy = Decoy{.suffix = "6", .labels = "7", .pictures = {2, 5}, .correctKey = kKeyR}}),
+                          .decoy = Decoy{.suffix = "6", .keyLabels = "7", .pictures = {2, 5}, .correctKey = kKeyR}}),
                 // 9: chillies (E).
                 dropping({.ingredient = "prik",
                           .target = "krati2",
                           .hint = "m9",
-                          .decoy = Decoy{.suffix = "7", .labels = "8", .pictures = {8, 11}, .correctKey = kKeyE}}),
+                          .decoy = Decoy{.suffix = "7", .keyLabels = "8", .pictures = {8, 11}, .correctKey = kKeyE}}),
                 // 10: kaffir lime leaves, with no decoy (Q).
                 dropping({.ingredient = "magrood", .target = "krati2", .hint = "m10"}),
             },

@@ -746,8 +746,12 @@ std::string missingChild(const AssetLibrary& lib, const Symbol& sym, const Class
             if (in == &sym) return "names child '" + c.path + "', which that frame does not have";
             return "names child '" + c.path + "': '" + in->name + "' has no child '" + part + "'";
         }
-        if (dot == std::string::npos) return "";
         in = it->kind == ItemKind::Symbol ? lib.symbol(it->ref) : nullptr;
+        if (dot == std::string::npos) {
+            if (c.label.empty() || (in && in->labels.count(c.label))) return "";
+            return "sends child '" + c.path + "' to label '" + c.label + "', which '" + (in ? in->name : it->ref) +
+                   "' does not have";
+        }
         if (!in) return "names child '" + c.path + "': '" + c.path.substr(0, dot) + "' is no clip with children";
         frame = 0;  // a child's own children: on whichever of its frames
         start = dot + 1;

@@ -56,10 +56,12 @@ struct ClassInfo {
     std::vector<std::string> needs;      // symbols it creates by name
     int minFrames = 0;                   // its symbol must have at least this many frames
     // Children its code looks up by name, each on a frame of its symbol: a
-    // dot-separated path (`sugar.hitsugar`) reaches into a child's own children.
+    // dot-separated path (`sugar.hitsugar`) reaches into a child's own
+    // children; with a label, the code also sends that child to it.
     struct NamedChild {
         int frame = 1;
         std::string path;
+        std::string label;
     };
     std::vector<NamedChild> children;
 };

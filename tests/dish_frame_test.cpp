@@ -409,42 +409,44 @@ TEST(DishKeys, CompletionTestReadsTheStepsBaseCount) {
     }
 }
 
-TEST(DishPour, ZonesPickTheFramesAndBoundsChangeNothing) {
+TEST(DishPour, ZonesPickTheStagesAndBoundsChangeNothing) {
     const dish::PourParams p;  // bounds 910, 800, 700, 600, 500
-    const std::pair<double, int> cases[] = {{1280, 1}, {911, 1},  {910, 0}, {850, 5},  {800, 0}, {750, 10},
-                                            {700, 0},  {650, 15}, {600, 0}, {550, 20}, {500, 0}, {100, 0}};
-    for (auto [x, frame] : cases) EXPECT_EQ(dish::pourFrame(p, x).value_or(0), frame) << x;
+    const std::pair<double, int> cases[] = {{1280, 1}, {911, 1}, {910, 0}, {850, 2}, {800, 0}, {750, 3},
+                                            {700, 0},  {650, 4}, {600, 0}, {550, 5}, {500, 0}, {100, 0}};
+    for (auto [x, stage] : cases) EXPECT_EQ(dish::pourStage(p, x).value_or(0), stage) << x;
 }
 
 // ---------------------------------------------------------------- the children a step names
 
 namespace {
-// What the asset check says of children that steps name and clips lack.
+// What the asset check says of children and labels that steps name and clips lack.
 std::vector<std::string> missingChildren(const AssetLibrary& lib) {
     AssetLibrary report;
     checkClasses(lib, test::gameClasses(), report);
     std::vector<std::string> lines;
     for (auto& p : report.problems())
-        if (p.what.find("names child") != std::string::npos) lines.push_back(p.line());
+        if (p.what.find("names child") != std::string::npos || p.what.find("sends child") != std::string::npos)
+            lines.push_back(p.line());
     return lines;
 }
 
-// The library with one child of a symbol renamed.
-AssetLibrary renamed(const std::string& symbol, const std::string& child, const std::string& to) {
+// The library with one child of a symbol renamed, or one label of it gone.
+AssetLibrary broken(const std::string& symbol, const std::string& name) {
     AssetLibrary lib = test::gameAssets();
     Symbol s = *lib.symbol(symbol);
     for (Item& it : s.items)
-        if (it.name == child) it.name = to;
+        if (it.name == name) it.name = "gone";
+    s.labels.erase(name);
     lib.addSymbol(s);
     return lib;
 }
 }  // namespace
 
-TEST(DishAssets, EveryChildAStepNamesStandsInItsDishClip) {
+TEST(DishAssets, EveryChildAndLabelAStepNamesStandsInItsDishClip) {
     EXPECT_EQ(missingChildren(test::gameAssets()), std::vector<std::string>{});
-    // A dish child, a child of an ingredient, a decoy's key label and the heat marker, each gone.
+    // A dish child, a decoy's key label, a child of an ingredient and a pour clip's stage, each gone.
     struct Case {
-        const char *symbol, *child;
+        const char *symbol, *name;
         std::vector<std::string> lines;
     };
     const Case cases[] = {
@@ -467,8 +469,12 @@ TEST(DishAssets, EveryChildAStepNamesStandsInItsDishClip) {
           "child 'hitsugar'",
           "clips/game_takrai.json: symbol 'game_takrai' frame 4: names child 'sugar.hitsugar': 'dish_sugar' has no "
           "child 'hitsugar'"}},
+        {"pourbt_272",
+         "tip3",
+         {"clips/game_sarim.json: symbol 'game_sarim' frame 1: sends child 'pour_bt' to label 'tip3', which "
+          "'pourbt_272' does not have"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(missingChildren(renamed(c.symbol, c.child, "gone")), c.lines) << c.child;
+    for (const Case& c : cases) EXPECT_EQ(missingChildren(broken(c.symbol, c.name)), c.lines) << c.name;
 }
 
 // ---------------------------------------------------------------- a fixture dish
@@ -514,6 +520,7 @@ const AssetLibrary& fixtureAssets() {
         decoy.items.push_back(item(ItemKind::Hit, "", "hitingre_ran", 0, 0, 1, 3, 60, 60));
         l.addSymbol(decoy);
         Symbol wrong{"fixture_wrong", "fixture", 40, false, {}, {}};
+        wrong.labels = {{"over", 30}};  // where the drop step puts it away
         wrong.items.push_back(item(ItemKind::Rect, "", "", 0, 0, 2, 40, 10, 10));
         l.addSymbol(wrong);
         Symbol d{"fixture_decoy_dish", "fixture", 3, false, {}, {}};

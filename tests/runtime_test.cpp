@@ -909,14 +909,17 @@ TEST(AssetCheck, CodeBoundClassesNeedTheirSymbolsAndParentsTheirCallbacks) {
 TEST(AssetCheck, ChildrenTheCodeNamesMustStandOnTheirFrame) {
     TempLibrary t("named");
     t.write("clips/a.json", R"({"symbols":[
-        {"name":"pot","layers":[{"name":"l","items":[{"hit":{"width":4,"height":4},"name":"rim"}]}]},
+        {"name":"pot","frames":2,"labels":{"rest":1},"layers":[{"name":"l","items":[
+            {"hit":{"width":4,"height":4},"name":"rim"}]}]},
         {"name":"kitchen","frames":3,"layers":[{"name":"l","items":[
             {"symbol":"pot","name":"pan","from":1,"to":2},
             {"picture":"art/ok.svg","name":"lid","from":3,"to":3}]}]}]})");
     ClassInfo kitchen{"kitchen", [] { return std::make_shared<Clip>(); }, {}, {}};
-    kitchen.children = {{1, "pan"},        {2, "pan.rim"}, {3, "lid"},  // all there
-                        {3, "pan"},        {1, "spoon"},                // not on that frame, not at all
-                        {2, "pan.handle"}, {3, "lid.knob"}};            // not in the child, a child with no children
+    kitchen.children = {
+        {1, "pan", ""},        {2, "pan.rim", ""},  {3, "lid", ""}, {1, "pan", "rest"},  // all there
+        {3, "pan", ""},        {1, "spoon", ""},     // not on that frame, not at all
+        {2, "pan.handle", ""}, {3, "lid.knob", ""},  // not in the child, a child with no children
+        {2, "pan", "boil"},    {3, "lid", "rest"}};  // a label the child's clip lacks, a label of a picture
     ClassRegistry reg;
     reg.add(kitchen);
     AssetLibrary lib;
@@ -924,12 +927,16 @@ TEST(AssetCheck, ChildrenTheCodeNamesMustStandOnTheirFrame) {
     checkClasses(lib, reg, lib);
     std::vector<std::string> lines;
     for (auto& p : lib.problems()) lines.push_back(p.line());
-    EXPECT_EQ(lines,
-              (std::vector<std::string>{
-                  "clips/a.json: symbol 'kitchen' frame 3: names child 'pan', which that frame does not have",
-                  "clips/a.json: symbol 'kitchen' frame 1: names child 'spoon', which that frame does not have",
-                  "clips/a.json: symbol 'kitchen' frame 2: names child 'pan.handle': 'pot' has no child 'handle'",
-                  "clips/a.json: symbol 'kitchen' frame 3: names child 'lid.knob': 'lid' is no clip with children"}));
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::string>{
+            "clips/a.json: symbol 'kitchen' frame 3: names child 'pan', which that frame does not have",
+            "clips/a.json: symbol 'kitchen' frame 1: names child 'spoon', which that frame does not have",
+            "clips/a.json: symbol 'kitchen' frame 2: names child 'pan.handle': 'pot' has no child 'handle'",
+            "clips/a.json: symbol 'kitchen' frame 3: names child 'lid.knob': 'lid' is no clip with children",
+            "clips/a.json: symbol 'kitchen' frame 2: sends child 'pan' to label 'boil', which 'pot' does not have",
+            "clips/a.json: symbol 'kitchen' frame 3: sends child 'lid' to label 'rest', which 'art/ok.svg' does "
+            "not have"}));
 }
 
 // ---------------------------------------------------------------- script runner

@@ -23,9 +23,8 @@ const DishInfo& kanomtomInfo() {
                      .tool = {},
                      .keys = KeyPair{.first = kKeyW, .second = kKeyX, .increment = 1, .handler = "slide_keybroad"},
                      .progress = {.picture = "beeb", .hint = "m1", .value = "ss4"},
+                     .keyStyle = SliceKeys::CutAndTap,
                      .counts = "squeezes",
-                     .keysShowProgress = false,
-                     .tap = KeyTap{.key = kKeyZ, .increment = 0.05},
                      .then = {.clips = {"namaun"}}})),
                 // 3: the palm sugar into the pot, beside a wrong ingredient (R brings it, E is the wrong one).
                 dropping({.ingredient = "peep",

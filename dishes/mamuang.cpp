@@ -38,8 +38,7 @@ const DishInfo& mamuangInfo() {
                      .tool = {.tool = "knife", .handler = "gMamuang", .mode = PointerTool::FixedX, .fixed = 817.85},
                      .keys = KeyPair{.first = kKeyW, .second = kKeyX, .increment = 0.05, .handler = "slide_keybroad"},
                      .progress = {.picture = "mamuang", .hint = "m4", .labels = "cut"},
-                     .everyKeyShowsProgress = true,
-                     .keysTakeOver = true,
+                     .keyStyle = SliceKeys::TakeOverShowingEveryKey,
                      .tally = {.at = Vec2{330, 140}}}),  // on the wall, clear of the rice
                                                          // 6: cut the cheek into slices; the second knife at x 520.3.
                 slicing(
@@ -49,7 +48,7 @@ const DishInfo& mamuangInfo() {
                      .tool = {.tool = "knife2", .handler = "gMamuang2", .mode = PointerTool::FixedX, .fixed = 520.3},
                      .keys = KeyPair{.first = kKeyW, .second = kKeyX, .increment = 0.05, .handler = "slide2_keybroad"},
                      .progress = {.picture = "mamuang2", .hint = "m5", .value = "ss2"},
-                     .keysTakeOver = true,
+                     .keyStyle = SliceKeys::TakeOver,
                      .tally = {.at = Vec2{600, 140}}}),  // on the wall, clear of the rice
             },
         .start = {},

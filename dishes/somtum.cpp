@@ -47,7 +47,7 @@ const DishInfo& somtumInfo() {
                               .hideCur = false},
                      .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.2, .handler = "slide2_keybroad"},
                      .progress = {.picture = "papaya", .hint = "m1"},
-                     .keysTakeOver = true,
+                     .keyStyle = SliceKeys::TakeOver,
                      .counts = "shreds"}),
                 // 2: slice the long beans.
                 slicing({.control = "slide",

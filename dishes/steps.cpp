@@ -240,6 +240,12 @@ public:
     }
 
 private:
+    static constexpr int kTapKey = kKeyZ;  // CutAndTap's tap key and what a tap adds
+    static constexpr double kTapIncrement = 0.05;
+
+    bool keysTakeOver() const {
+        return p_.keyStyle == SliceKeys::TakeOver || p_.keyStyle == SliceKeys::TakeOverShowingEveryKey;
+    }
     DisplayObject* control(DishScreen& d) const { return d.child(p_.control); }
     double counter(DishScreen& d) const { return numberOf(control(d), m_->counter).value_or(0); }
     void setCounter(DishScreen& d, double v) const { setNumber(control(d), m_->counter, v); }
@@ -255,7 +261,7 @@ private:
     }
 
     void slice(DishScreen& d) const {
-        if (p_.keysTakeOver && !toolShown(d)) return;
+        if (keysTakeOver() && !toolShown(d)) return;
         raise(d, 1);
         p_.progress.show(d, counter(d));
         if (p_.sound)
@@ -291,28 +297,28 @@ private:
 
     void key(DishScreen& d, int code) const {
         if (!m_ || isMenuKey(code)) return;  // the menus' and the pause's keys are not the step's
-        if (p_.keysTakeOver) {
+        if (keysTakeOver()) {
             d.show(p_.tool.tool, false);
             if (code == p_.keys->first || code == p_.keys->second) d.show(p_.progress.hint, false);
         }
         if (p_.keys && p_.keys->press(d.tmpkey, d.tmpkey2, code)) {
             const double before = counter(d);
             raise(d, p_.keys->increment);
-            if (p_.keysShowProgress && !p_.everyKeyShowsProgress)
+            if (p_.keyStyle == SliceKeys::Alternate || p_.keyStyle == SliceKeys::TakeOver)
                 p_.progress.show(d, counter(d));
-            else if (!p_.keysShowProgress)
+            else if (p_.keyStyle == SliceKeys::CutAndTap)
                 d.show(p_.progress.hint, false);
             keyCounted(d, before);
         }
-        if (p_.tap && code == p_.tap->key) {
+        if (p_.keyStyle == SliceKeys::CutAndTap && code == kTapKey) {
             const double before = counter(d);
-            raise(d, p_.tap->increment);
+            raise(d, kTapIncrement);
             p_.progress.show(d, counter(d));
             keyCounted(d, before);
         }
         const bool done = counter(d) >= required(d);
         if (done) setCounter(d, 0);
-        if (p_.everyKeyShowsProgress) p_.progress.show(d, counter(d));
+        if (p_.keyStyle == SliceKeys::TakeOverShowingEveryKey) p_.progress.show(d, counter(d));
         if (done) stepDone(d);
     }
 

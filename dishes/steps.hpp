@@ -96,10 +96,18 @@ private:
     void place(DishScreen& d, DisplayObject& t, const char* control) const;
 };
 
-// A key that counts on every press (not in alternation), by a fixed increment.
-struct KeyTap {
-    int key = kKeyZ;
-    double increment = 0.05;
+// How the keys stand in for the swipes of a slicing step.
+enum class SliceKeys {
+    Alternate,  // each alternation counts and moves the progress picture
+    // The first key press hides the tool for good: from then on only the
+    // keys count (swipes while the tool is hidden are refused), and the
+    // hint goes at the first key of the pair.
+    TakeOver,
+    TakeOverShowingEveryKey,  // as TakeOver, and every key press shows the progress again
+    // Alternations count whole cuts without moving the progress picture
+    // (they hide the hint); Z, heard by the same handler, adds a twentieth
+    // of a cut and moves it.
+    CutAndTap,
 };
 
 // Starter animations a step plays when it is done, instead of advancing the
@@ -134,18 +142,10 @@ struct SliceParams {
     PointerTool tool;
     std::optional<KeyPair> keys;
     SliceProgress progress;
-    // Every key press, not only an alternation, shows the progress again
-    // and hides the hint.
-    bool everyKeyShowsProgress = false;
+    SliceKeys keyStyle = SliceKeys::Alternate;
     const char* sound = nullptr;  // effect played on every counted swipe
-    // The first key press hides the tool for good: from then on only the
-    // keys count (swipes while the tool is hidden are refused), and the
-    // hint goes at the first key of the pair.
-    bool keysTakeOver = false;
     Tally tally;
     const char* counts = "slices";  // what the counter calls what it counts
-    bool keysShowProgress = true;   // false: alternations count without moving the progress picture
-    std::optional<KeyTap> tap;      // a key beside the pair (the Z key), heard by the pair's handler
     ThenPlay then;                  // played when done; the dish then waits for them
 };
 StepPtr slicing(SliceParams p);

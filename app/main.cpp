@@ -78,6 +78,9 @@ bool toNumber(const std::string& s, long long& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+    gk::startMark("main");
+#endif
     bool headless = false, check = false, verbose = false;
     std::string script, assets, record, start, demo, trace, frameLog, profileDir;
     bool profileDirGiven = false;

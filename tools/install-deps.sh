@@ -9,11 +9,11 @@ packages=(
   fonts-tlwg-loma-ttf libvorbis-dev
 )
 # --web: the browser build (emscripten; Python runs its packager and the local server;
-# zopfli writes smaller gzip files).
+# zopfli and brotli write the compressed copies the server hands out).
 # --test: everything the tests use, the browser build and a headless browser included.
 case "${1:-}" in
-  --web) packages+=(emscripten python3 zopfli) ;;
-  --test) packages+=(xvfb xauth openbox emscripten python3 zopfli chromium) ;;
+  --web) packages+=(emscripten python3 zopfli brotli) ;;
+  --test) packages+=(xvfb xauth openbox emscripten python3 zopfli brotli chromium) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -20,6 +20,7 @@
 #include "frame_log.hpp"
 #include "render.hpp"
 #include "stage_view.hpp"
+#include "threads.hpp"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
@@ -29,6 +30,10 @@
 namespace gk {
 
 namespace {
+
+#ifndef __EMSCRIPTEN__
+void startMark(const char*) {}  // the browser's page times the steps of the start
+#endif
 
 int gameKeyCode(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return 65 + (k - SDLK_a);
@@ -233,12 +238,15 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
         return;
     }
     TTF_Init();
+    startMark("sdl");
     // The library loads while the display starts: each takes tens of ms.
     bool prepared = true;
     auto prepare = [&] { prepared = !opt.prepare || opt.prepare(); };
 #ifdef __EMSCRIPTEN__
     prepare();  // one thread in the browser
+    startMark("library");
     const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    startMark("video");
 #else
     std::thread loading(prepare);
     const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -293,6 +301,7 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
         d.stage->tick();
         d.rec.started(*d.stage, seed, opt.startScreen);
     }
+    startMark("game");
     // The first screen's pictures are rasterised while the window opens, at
     // the scale the window will have: full screen takes the desktop's size,
     // the browser's the size of the page's canvas (which fills the page).
@@ -310,20 +319,24 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     // of its first frame.
     std::vector<LabelJob> warmLabels = d.root ? labelsOf(d.stage->root(), firstScale) : std::vector<LabelJob>{};
     Fonts warmFonts(lib);
-#ifdef __EMSCRIPTEN__
-    rasterise(lib, warmJobs);  // one thread in the browser
-    renderLabels(warmFonts, warmLabels);
-#else
-    std::thread warm([&] { rasterise(lib, warmJobs); });
-    std::thread labelling([&] {
+    // Made while the window and its renderer are (in the threaded browser build too:
+    // its pictures' texts and fonts are in memory, so the workers read no file; the
+    // window took 100 to 140 ms at a phone's speed, the title's pictures about as long).
+    std::thread warm, labelling;
+    if constexpr (kThreads) {
+        warm = std::thread([&] { rasterise(lib, warmJobs); });
+        labelling = std::thread([&] {
+            renderLabels(warmFonts, warmLabels);
+            if (softwareAsked) {  // and the memory of the software renderer's first textures
+                std::vector<size_t> sizes;
+                for (auto& j : warmJobs) sizes.push_back(static_cast<size_t>(j.pw) * static_cast<size_t>(j.ph) * 4);
+                early_memory::prepare(sizes);
+            }
+        });
+    } else {
+        rasterise(lib, warmJobs);  // one thread in the browser
         renderLabels(warmFonts, warmLabels);
-        if (softwareAsked) {  // and the memory of the software renderer's first textures
-            std::vector<size_t> sizes;
-            for (auto& j : warmJobs) sizes.push_back(static_cast<size_t>(j.pw) * static_cast<size_t>(j.ph) * 4);
-            early_memory::prepare(sizes);
-        }
-    });
-#endif
+    }
     if (video)
         d.win = SDL_CreateWindow(
             "Gesture Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(kStageWidth),
@@ -333,10 +346,10 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
         d.sr = SDL_CreateRenderer(d.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!d.sr) d.sr = SDL_CreateRenderer(d.win, -1, SDL_RENDERER_SOFTWARE);
     }
-#ifndef __EMSCRIPTEN__
-    warm.join();
-    labelling.join();
-#endif
+    startMark("window");
+    if (warm.joinable()) warm.join();
+    if (labelling.joinable()) labelling.join();
+    startMark("pictures and labels");
     if (!d.win || !d.sr) {
         std::cerr << "gesture-kitchen: cannot open a window: " << SDL_GetError() << "\n";
         for (auto& j : warmJobs)
@@ -364,6 +377,7 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     early_memory::serve(false);
     early_memory::releaseUnused();
     d.renderer->adoptLabels(warmLabels, warmFonts);
+    startMark("textures");
     d.frameLog = std::make_unique<FrameLog>(opt.frameLog);
     if (d.frameLog->on()) {
         SDL_RendererInfo info{};

@@ -40,6 +40,7 @@ void step() {
         stepAt = (stepAt + 1) % kKeptSteps;
         if (!shown) {
             shown = true;
+            startMark("first frame");
             // clang-format off
             EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
             // clang-format on
@@ -55,6 +56,12 @@ void step() {
 }
 
 }  // namespace
+
+void startMark(const char* step) {
+    // clang-format off
+    EM_ASM({ (Module.gkStart = Module.gkStart || {})[UTF8ToString($0)] = performance.now(); }, step);
+    // clang-format on
+}
 
 bool canvasPixelSize(int& w, int& h) {
     double cw = 0, ch = 0;

@@ -19,6 +19,11 @@ void syncWebFiles();
 // False when the page has no such canvas.
 bool canvasPixelSize(int& w, int& h);
 
+// Notes the time a step of the game's start ended (the page keeps them in
+// Module.gkStart, milliseconds since navigation), so the browser benchmark can say
+// where a first frame's time goes.
+void startMark(const char* step);
+
 // Hands the game to the browser's main loop. Never returns: main's stack frame (the
 // asset library and the class registry) stays alive while the page runs the game.
 // `quit` runs once the game has quit (its window closed).

@@ -2,7 +2,8 @@
 """The browser build's figures against their targets, in headless chromium (driven over
 its DevTools protocol, tools/web/devtools.py):
 
-- download: the bytes a first visit is sent (every file, compressed as served);
+- download: the bytes a first visit is sent (every answer, compressed as served, counted
+  by the server: the service worker's copy of the build included);
 - first frame: from the start of loading the page to the game's first frame, on a
   first visit (a fresh browser profile) and on a visit after it (the browser's cache);
 - on a phone-class CPU (docs/performance.md): Chromium's CPU throttling stands in for a
@@ -48,19 +49,37 @@ from devtools import DEFAULT_SITE, ROOT, Browser, Failure, Page, browser, check,
 TARGET_BYTES = 8_000_000
 TARGET_FIRST_FRAME_MS = 1500
 
-SENT = ("(performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
-        ".reduce((n, e) => n + (e.transferSize || 0), 0))")
 FIRST_FRAME = "window.firstFrameAt - performance.getEntriesByType('navigation')[0].startTime"
+# A visit is over once its sounds are unpacked and its service worker has kept the build.
+VISIT_DONE = "navigator.serviceWorker.ready.then(function () { return !!window.soundsAt; })"
 
 
-def visit(url, runs):
+def sent_so_far(log):
+    """The bytes the server has sent so far (serve.py's GK_SERVE_SENT lines): the page's,
+    its workers' and its service worker's answers alike."""
+    try:
+        with open(log) as f:
+            return sum(int(l.split()[0]) for l in f if l.strip())
+    except FileNotFoundError:
+        return 0
+
+
+def new_log():
+    fd, path = tempfile.mkstemp(prefix="gk-bench-sent-")
+    os.close(fd)
+    return path
+
+
+def visit(url, runs, log):
     """Fresh-profile first visits and the visits after them: (bytes sent, first-frame ms) lists."""
     sent, first, again = [], [], []
     for _ in range(runs):
         with browser() as b:
             page = Page(b)
+            before = sent_so_far(log)
             page.open(url, 915, 412, 2.6)
-            sent.append(page.eval(SENT))
+            page.until(VISIT_DONE, "the sounds and the offline copy", 120)
+            sent.append(sent_so_far(log) - before)
             first.append(page.eval(FIRST_FRAME))
             page.open(url, 915, 412, 2.6)
             again.append(page.eval(FIRST_FRAME))
@@ -202,7 +221,7 @@ def session_figures(rows, second, dishes):
     return out
 
 
-def load_visit(site_url, profile, size):
+def load_visit(site_url, profile, size, log):
     """Cold then cached visit over the emulated 4G link with the CPU 4x slower."""
     browser, page = open_page(profile, size, 4)
     try:
@@ -210,20 +229,30 @@ def load_visit(site_url, profile, size):
         res = {}
         for visit in ("cold", "cached"):
             browser.events.clear()
+            before = sent_so_far(log)
             page.call("Page.navigate", {"url": site_url})
             page.until("!!window.firstFrameAt", "the first frame (%s)" % visit, 180)
             first = page.eval("window.firstFrameAt")
             paint = page.eval("(performance.getEntriesByType('paint').find(e => e.name === 'first-contentful-paint')"
                               " || {startTime: 0}).startTime")
-            # everything the visit downloads: the sounds come after the first frame
-            page.until("!!window.soundsAt", "the sounds (%s)" % visit, 180)
-            sent = sum(e["params"].get("encodedDataLength", 0) for e in browser.events
-                       if e.get("method") == "Network.loadingFinished")
-            res[visit] = {"first": first, "paint": paint, "sent": sent}
+            start = page.eval("JSON.stringify(Module.gkStart || {})")
+            # everything the visit downloads: the sounds come after the first frame, and
+            # the service worker keeps the whole build (its downloads are counted too)
+            page.until(VISIT_DONE, "the sounds and the offline copy (%s)" % visit, 180)
+            res[visit] = {"first": first, "paint": paint, "sent": sent_so_far(log) - before,
+                          "start": json.loads(start)}
         res["game"] = page.eval("window.gkGame || 'game'") + ".js"
         return res
     finally:
         browser.close()
+
+
+def start_steps(marks):
+    """Where a first frame's time went: the game's start steps (Module.gkStart), each the
+    time since navigation at its end."""
+    if not marks:
+        return "(no start marks)"
+    return ", ".join("%s %.0f" % (k, v) for k, v in sorted(marks.items(), key=lambda kv: kv[1]))
 
 
 def phone_class(args, ok_all):
@@ -239,20 +268,24 @@ def phone_class(args, ok_all):
     results = {}  # (page, size, cpu) -> the figures of each run
     loads = {}    # (page, size) -> the loading figures of each run
     loadavg = []
-    with served(args.site, ["--threads"]) as isolated_url, served(args.site, ["--no-isolation"]) as plain_url:
+    logs = {p: new_log() for p in ("isolated", "plain")}
+    with served(args.site, ["--threads"], logs["isolated"]) as isolated_url, \
+            served(args.site, ["--no-isolation"], logs["plain"]) as plain_url:
         urls = {"isolated": isolated_url, "plain": plain_url}
         for run in range(args.runs):
             for p in pages:
                 for size in sizes:
                     profile = tempfile.mkdtemp(prefix="gk-bench-")
                     try:
-                        l = load_visit(urls[p], profile, size)
+                        l = load_visit(urls[p], profile, size, logs[p])
                     finally:
                         shutil.rmtree(profile, ignore_errors=True)
                     loads.setdefault((p, size), []).append(l)
                     print("run %d %s %s load: first frame cold %.0f ms (first paint %.0f), cached %.0f ms;"
                           " sent %d bytes (%s)" % (run + 1, p, size, l["cold"]["first"], l["cold"]["paint"],
                                                    l["cached"]["first"], l["cold"]["sent"], l["game"]), flush=True)
+                    for visit in ("cold", "cached"):
+                        print("  %s: %s" % (visit, start_steps(l[visit]["start"])), flush=True)
                     if args.load:
                         continue
                     for cpu in cpus:
@@ -273,6 +306,8 @@ def phone_class(args, ok_all):
                                   f["worst_change_first"][0], f["worst_change_first"][1], f["p99_later"],
                                   max(f["dish_p99"].values(), default=0), mem[2] / MB), flush=True)
 
+    for log in logs.values():
+        os.unlink(log)
     table = []
 
     def row(figure, value, target, ok):
@@ -347,8 +382,10 @@ def main():
     print("load average: %s" % " ".join(open("/proc/loadavg").read().split()[:3]), flush=True)
     try:
         check(os.path.isfile(os.path.join(args.site, "index.html")), "no built site in %s (tools/web/build.sh)" % args.site)
-        with served(args.site) as url:
-            sent, first, again = visit(url, runs)
+        log = new_log()
+        with served(args.site, (), log) as url:
+            sent, first, again = visit(url, runs, log)
+        os.unlink(log)
         ok = line("download, first visit, as sent", max(sent), "bytes", "< %s" % format(TARGET_BYTES, ","),
                   max(sent) < TARGET_BYTES)
         spread = lambda v: "  (%s)" % " ".join("%d" % x for x in v)  # noqa: E731

@@ -9,6 +9,10 @@
 'use strict';
 var Module = {
   canvas: document.getElementById('canvas'),
+  // The game's files lie beside the page: its code runs from a copy the page holds
+  // (index.html), whose address says nothing of where they are. The workers' script
+  // is such a copy too.
+  locateFile: function (path) { return (window.gkCopies && window.gkCopies[path]) || path; },
   print: function (text) { console.log(text); },
   printErr: function (text) { console.warn(text); },
   setStatus: function (text) {

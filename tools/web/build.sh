@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser version of the game into build/web/site (index.html, the game's
-# WebAssembly, its packed assets, and gzip copies that tools/web/serve.py hands to
-# browsers that take them). The game is built twice: game.js, on the page's one
+# WebAssembly, its packed assets, and brotli and gzip copies that tools/web/serve.py
+# hands to browsers that take them). The game is built twice: game.js, on the page's one
 # thread, and game-mt.js with WebAssembly threads, which the page loads where it is
 # cross-origin isolated (docs/performance.md).
 #
@@ -46,16 +46,23 @@ files="$(cd "$site" && ls | sort)"
 build_id="$(cd "$site" && cat $files | sha256sum | cut -c1-16)"
 list="'./'$(for f in $files; do printf ", '%s'" "$f"; done)"
 sed -e "s/@BUILD@/$build_id/" -e "s|@FILES@|$list|" "$root/tools/web/sw.js" > "$site/sw.js"
-# zopfli's gzip files are 4% smaller than gzip -9's (54 KB of the threaded wasm).
-for f in "$site"/*; do zopfli --i5 "$f"; done
+# Compressed copies, for browsers that take them: brotli (a fifth smaller than gzip:
+# the threaded wasm 1.00 MB against 1.26), and gzip for the others, by zopfli (4%
+# smaller than gzip -9's).
+for f in "$site"/*; do
+  zopfli --i5 "$f"
+  brotli -q 11 -k -f "$f"
+done
 
 # What a page downloads: one of the two builds.
 for build in game game-mt; do
-  total=0
-  for f in "$site"/*.gz; do
-    case "$(basename "$f")" in game*) [[ "$f" == "$site/$build".* ]] || continue;; esac
-    total=$((total + $(stat -c %s "$f")))
+  for kind in br gz; do
+    total=0
+    for f in "$site"/*."$kind"; do
+      case "$(basename "$f")" in game*) [[ "$f" == "$site/$build".* ]] || continue;; esac
+      total=$((total + $(stat -c %s "$f")))
+    done
+    printf 'download with %s: %s bytes as sent (%s)\n' "$build.js" "$total" "$kind"
   done
-  printf 'download with %s: %s bytes as sent compressed\n' "$build.js" "$total"
 done
 echo "built $site"

@@ -178,10 +178,14 @@ class Page:
 
 
 @contextlib.contextmanager
-def served(site, extra_args=()):
-    """The site served by serve.py on a port the system picks; yields its address."""
+def served(site, extra_args=(), sent_log=None):
+    """The site served by serve.py on a port the system picks; yields its address. With
+    `sent_log` the server adds a line to that file for every answer: its bytes as sent."""
+    env = dict(os.environ, GK_SERVE_QUIET="1")
+    if sent_log:
+        env["GK_SERVE_SENT"] = sent_log
     server = subprocess.Popen([sys.executable, os.path.join(HERE, "serve.py"), "--port", "0"] + list(extra_args) +
-                              [site], stdout=subprocess.PIPE, text=True, env=dict(os.environ, GK_SERVE_QUIET="1"))
+                              [site], stdout=subprocess.PIPE, text=True, env=env)
     try:
         url = server.stdout.readline().split()[-1] if server.stdout else ""
         check(url.startswith("http"), "the server did not start: %r" % url)

@@ -10,8 +10,9 @@
                                      then runs the single-threaded build, as on a plain static host)
 
 Every file carries validators (ETag, Last-Modified): a browser that has it asks again
-and gets "304 Not Modified" instead of the whole file. Files go out gzip-compressed where build.sh left a .gz beside them and the browser
-takes gzip, so a phone downloads the smaller size. Every answer carries
+and gets "304 Not Modified" instead of the whole file. Files go out brotli- or
+gzip-compressed where build.sh left a .br or .gz beside them and the browser takes
+that coding (brotli first: a fifth smaller), so a phone downloads the smaller size. Every answer carries
 Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp,
 which make the page cross-origin isolated (in a secure context: localhost or HTTPS), so
 it may share memory with workers and runs the game with threads.
@@ -45,6 +46,21 @@ TYPES = {
 CA_NAME = "gesture-kitchen-ca.crt"
 
 
+class _Counted:
+    """A connection's writer that counts what goes through it."""
+
+    def __init__(self, raw):
+        self.raw, self.bytes = raw, 0
+
+    def write(self, data):
+        n = self.raw.write(data)
+        self.bytes += len(data)
+        return n
+
+    def __getattr__(self, name):
+        return getattr(self.raw, name)
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
     isolated = True
     ca_file = ""
@@ -62,11 +78,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if self.path.split("?")[0] == "/" + CA_NAME and self.ca_file:
             path = self.ca_file  # the local authority's certificate, for a phone to trust
         ext = os.path.splitext(path)[1]
-        gz = path + ".gz"
-        wants_gzip = "gzip" in self.headers.get("Accept-Encoding", "")
         if ext not in TYPES or not os.path.isfile(path):
             return super().send_head()
-        send = gz if wants_gzip and os.path.isfile(gz) else path
+        # The smallest form the browser takes: brotli, gzip, or the file as it is.
+        taken = accepted_encodings(self.headers.get("Accept-Encoding", ""))
+        send, encoding = path, None
+        for enc, suffix in (("br", ".br"), ("gzip", ".gz")):
+            if enc in taken and os.path.isfile(path + suffix):
+                send, encoding = path + suffix, enc
+                break
         st = os.stat(send)
         # The validators: the file's size and time, and which of its forms went out.
         tag = '"%s"' % hashlib.sha1(("%s %d %d" % (send, st.st_size, st.st_mtime_ns)).encode()).hexdigest()[:20]
@@ -83,8 +103,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         f = open(send, "rb")
         self.send_response(200)
         self.send_header("Content-Type", TYPES[ext])
-        if send == gz:
-            self.send_header("Content-Encoding", "gzip")
+        if encoding:
+            self.send_header("Content-Encoding", encoding)
         self.send_header("Content-Length", str(st.st_size))
         self.send_header("ETag", tag)
         self.send_header("Last-Modified", modified)
@@ -94,9 +114,34 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         return f
 
+    def setup(self):
+        super().setup()
+        self.wfile = _Counted(self.wfile)
+
+    def handle_one_request(self):
+        before = self.wfile.bytes
+        super().handle_one_request()
+        # For the browser benchmark: every answer's bytes as sent (headers and body),
+        # whoever asked (the page, its workers, its service worker), a line each.
+        sent = os.environ.get("GK_SERVE_SENT")
+        if sent and self.wfile.bytes > before:
+            with open(sent, "a") as f:
+                f.write("%d %s\n" % (self.wfile.bytes - before, getattr(self, "path", "?")))
+
     def log_message(self, fmt, *args):
         if os.environ.get("GK_SERVE_QUIET") != "1":
             super().log_message(fmt, *args)
+
+
+def accepted_encodings(header):
+    """The content codings an Accept-Encoding header takes (those not refused with q=0)."""
+    taken = set()
+    for part in header.split(","):
+        name, _, params = part.strip().partition(";")
+        q = params.strip()
+        if name and not (q.startswith("q=") and q[2:].strip() in ("0", "0.0", "0.00", "0.000")):
+            taken.add(name.strip().lower())
+    return taken
 
 
 def lan_addresses():

@@ -16,6 +16,14 @@
 namespace gk::test {
 namespace {
 
+// The audio device the mixer opened (devices opened by id count from 2); 0
+// when none plays.
+SDL_AudioDeviceID playingDevice() {
+    for (SDL_AudioDeviceID id = 2; id < 64; ++id)
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) return id;
+    return 0;
+}
+
 // A paced runner on a live stage, as the window keeps one for the page.
 struct LiveGame {
     RecordingSound sound;
@@ -71,10 +79,7 @@ TEST(MusicFiles, MixerStartsEachTrackAtItsTaggedLoop) {
     {
         MixerSound mixer(gameAssets());
         ASSERT_TRUE(mixer.open());
-        // The device the mixer opened (devices opened by id count from 2).
-        SDL_AudioDeviceID device = 0;
-        for (SDL_AudioDeviceID id = 2; id < 64 && !device; ++id)
-            if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) device = id;
+        const SDL_AudioDeviceID device = playingDevice();
         ASSERT_NE(device, 0u) << "no playing audio device";
         int tracks = 0;
         std::string lastTrack;
@@ -168,7 +173,7 @@ TEST(MusicFiles, SoundsThatArriveLaterStartTheTrackAskedFor) {
     for (auto& [name, file] : lib.sounds())
         if (file.size() > 4 && file.substr(file.size() - 4) == ".ogg") track = name;
     ASSERT_FALSE(track.empty());
-    const std::string effect = "boil_sound";  // the longest effect: it still plays when looked at
+    const std::string effect = "boil_sound";
     ASSERT_TRUE(lib.soundPath(effect));
 
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -176,6 +181,11 @@ TEST(MusicFiles, SoundsThatArriveLaterStartTheTrackAskedFor) {
     {
         MixerSound mixer(lib);
         ASSERT_TRUE(mixer.open());
+        // The (dummy) device held still plays nothing on: an effect started is
+        // still playing when looked at, however long the machine took to look.
+        const SDL_AudioDeviceID device = playingDevice();
+        ASSERT_NE(device, 0u) << "no playing audio device";
+        SDL_PauseAudioDevice(device, 1);
         mixer.play(effect, 1, "ef");  // silent for now, and not taken for a broken file
         mixer.play(track, 999, "bg");
         mixer.settle();

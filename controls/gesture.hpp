@@ -141,6 +141,9 @@ public:
     // Takes back its check (and the line handlers of the member the pointer
     // rolls over), and dims its lines.
     void detach() override;
+    // The middle of its four guide lines in the coordinates of `space`, which
+    // a ladle touches none of; none while a line is missing.
+    std::optional<Vec2> linesMiddle(const DisplayObject& space) const;
 
 private:
     bool circled = false;  // a circle was just completed

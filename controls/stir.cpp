@@ -78,6 +78,18 @@ void StirControl::detach() {
     lightGuides(*this, {kStirLines.begin(), kStirLines.end()}, 0);  // a step over leaves its lines dim
 }
 
+std::optional<Vec2> StirControl::linesMiddle(const DisplayObject& space) const {
+    Vec2 mid{0, 0};
+    for (const char* id : kStirLines) {
+        const DisplayObject* line = child(id);
+        if (!line) return std::nullopt;
+        const Rect r = line->boundsIn(&space);
+        mid.x += (r.x + r.w / 2) / 4;
+        mid.y += (r.y + r.h / 2) / 4;
+    }
+    return mid;
+}
+
 DisplayObject* StirControl::ladleHit() const {
     DisplayObject* ladle = parent() ? parent()->child(member.ladle) : nullptr;
     return ladle ? ladle->child("talil_hit") : nullptr;

@@ -410,20 +410,13 @@ private:
     // the four guide lines, which it touches none of (the step can end).
     std::optional<Vec2> ladleRest(DishScreen& d) const {
         if (!m_ || !m_->ladle || !p_.tool.tool) return std::nullopt;
-        DisplayObject* c = d.child(p_.control);
+        auto* c = dynamic_cast<StirControl*>(d.child(p_.control));
         DisplayObject* ladle = d.child(p_.tool.tool);
         DisplayObject* hit = ladle ? ladle->child("talil_hit") : nullptr;
-        if (!c || !hit) return std::nullopt;
-        Vec2 mid{0, 0};
-        for (int i = 1; i <= 4; ++i) {
-            DisplayObject* line = c->child("line" + std::to_string(i));
-            if (!line) return std::nullopt;
-            const Rect r = line->boundsIn(&d);
-            mid.x += (r.x + r.w / 2) / 4;
-            mid.y += (r.y + r.h / 2) / 4;
-        }
+        const std::optional<Vec2> mid = c ? c->linesMiddle(d) : std::nullopt;
+        if (!hit || !mid) return std::nullopt;
         const Rect h = hit->boundsIn(&d);
-        return Vec2{mid.x - (h.x + h.w / 2 - ladle->x), mid.y - (h.y + h.h / 2 - ladle->y)};
+        return Vec2{mid->x - (h.x + h.w / 2 - ladle->x), mid->y - (h.y + h.h / 2 - ladle->y)};
     }
 
     // A stirring picture plays once from its label `start`, restarting if it still runs.

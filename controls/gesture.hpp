@@ -214,6 +214,8 @@ public:
     bool takePoint();
     // Segments of the dwell ring shown (0 to 12), 0 while no dwell runs.
     int ringSegments() const;
+    // The marker's x in the control's coordinates; none while its art lacks it.
+    std::optional<double> markerX() const;
     // Where the marker stands against the band; none while its art lacks either.
     enum class Place { Below, InBand, Above };
     std::optional<Place> markerPlace() const;

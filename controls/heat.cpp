@@ -54,6 +54,11 @@ int HeatControl::ringSegments() const {
     return std::clamp(1 + static_cast<int>(std::floor(part * kRingSegments)), 1, kRingSegments);
 }
 
+std::optional<double> HeatControl::markerX() const {
+    const DisplayObject* marker = child(member.marker);
+    return marker ? std::optional<double>(marker->x) : std::nullopt;
+}
+
 std::optional<HeatControl::Place> HeatControl::markerPlace() const {
     const DisplayObject* marker = child(member.marker);
     const DisplayObject* band = child(member.band);

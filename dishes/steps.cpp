@@ -167,12 +167,12 @@ void LadlePieces::follow(DishScreen& d, const char* ladle) const {
 }
 
 void HeatHints::update(DishScreen& d) const {
-    DisplayObject* ctl = d.child(kControl);
-    DisplayObject* m = ctl ? ctl->child(kMarker) : nullptr;
-    if (!m) return;
+    auto* ctl = dynamic_cast<HeatControl*>(d.child(kControl));
+    const std::optional<double> x = ctl ? ctl->markerX() : std::nullopt;
+    if (!x) return;
     Clip* h = d.clip(hint);
-    if (m->x < kLow || m->x > kHigh) {
-        if (h) h->gotoAndStop(m->x < kLow ? kHoldOn : kLetGo);
+    if (*x < kLow || *x > kHigh) {
+        if (h) h->gotoAndStop(*x < kLow ? kHoldOn : kLetGo);
         d.show(hint, true);
         d.show(companion, true);
     } else {

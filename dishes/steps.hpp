@@ -56,8 +56,8 @@ struct HintTimer {
 // The heat hints: the hint's frame and visibility follow the heat marker.
 // The heat control is `t`, its marker `tabb`, the hints' update `mm`.
 struct HeatHints {
-    static constexpr const char* kControl = "t";
-    static constexpr const char* kMarker = "tabb";
+    static constexpr const char* kControl = "t";    // asked where its marker stands
+    static constexpr const char* kMarker = "tabb";  // the control's marker, which the asset check looks for
     static constexpr const char* kHandler = "mm";
     static constexpr double kLow = -124.7;          // below: the hint says hold on
     static constexpr double kHigh = -30;            // above: it says let go

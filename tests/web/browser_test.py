@@ -15,7 +15,8 @@ clock, the tilt from keys, from device motion and from the game's tilt pad, the 
 gesture, key hints only after a key, the phone's buzzes, that settings survive loading
 the page anew (the records kept in IndexedDB), and that after one visit the game starts
 with no network. Every wait is for a condition,
-with a generous deadline.
+with a generous deadline; what takes the game time (a screen's animation, a heat
+step) has its deadline on the game clock, which a busy machine slows down.
 
     tests/web/browser_test.py [SITE]      (default: build/web/site)
     GK_BROWSER_SHOTS=DIR                  also save what the page shows, as PNG
@@ -38,6 +39,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from devtools import DEFAULT_SITE, Failure, Page, browser, check, served  # noqa: E402
 
 STAGE_W, STAGE_H = 1280, 720
+FRAME_RATE = 30  # the game clock's frames a second
 
 # name, CSS width, height, device pixel ratio; the taps are checked on each.
 SHAPES = [
@@ -120,6 +122,14 @@ class Phone(Page):
         check(not out.startswith("error:"), "command(%r): %s" % (line, out))
         return out.strip()
 
+    def look(self, *lines, errors=False):
+        """Several lines' answers from one call to the page (one look at one frame); an
+        answer that is an error fails, unless errors=True hands it back."""
+        out = [v.strip() for v in self.eval("[%s]" % ", ".join("command(%s)" % json.dumps(c) for c in lines))]
+        for line, answer in zip(lines, out):
+            check(errors or not answer.startswith("error:"), "command(%r): %s" % (line, answer))
+        return out
+
     def screen(self):
         return self.command("print screen")
 
@@ -139,12 +149,14 @@ class Phone(Page):
         return x + w / 2, y + h / 2
 
     def wait_for(self, pred, what, timeout=30):
-        end = time.time() + timeout
+        """Until the screen line satisfies pred, for `timeout` seconds of the game clock
+        (GameDeadline): screens wait out their animations in game time."""
+        deadline = GameDeadline(self, timeout)
         while True:
-            last = self.screen()
+            last, clock = self.look("print screen", "print time")
             if pred(last):
                 return last
-            check(time.time() < end, "%s: still '%s' after %d s" % (what, last, timeout))
+            check(not deadline.over(int(clock.split()[-1])), "%s: still '%s' after %d s" % (what, last, timeout))
 
     def wait_frames(self, n):
         """Until the game clock has run n frames more."""
@@ -165,12 +177,15 @@ class Phone(Page):
 
     # Fingers as a touch screen reports them, in stage coordinates: every event lists
     # the fingers still down, and every new touch has an identifier of its own.
-    def _touch(self, kind):
+    def _touch_event(self, kind):
         points = []
         for f, (sx, sy) in sorted(self.fingers.items()):
             x, y = self.css(sx, sy)
             points.append({"x": x, "y": y, "id": self.ids[f], "radiusX": 4, "radiusY": 4, "force": 1})
-        self.call("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+        return "Input.dispatchTouchEvent", {"type": kind, "touchPoints": points}
+
+    def _touch(self, kind):
+        self.call(*self._touch_event(kind))
 
     def touches(self):
         return self.command("print touches").splitlines()
@@ -178,8 +193,11 @@ class Phone(Page):
     def seen(self, count):
         """Until the game has as many fingers down as the page."""
         end = time.time() + 20
-        while len(self.touches()) != count + 1 or self.touches()[0] != "touches %d" % count:
-            check(time.time() < end, "%s: the game never saw %d fingers: %s" % (self.name, count, self.touches()))
+        while True:
+            t = self.touches()
+            if len(t) == count + 1 and t[0] == "touches %d" % count:
+                return
+            check(time.time() < end, "%s: the game never saw %d fingers: %s" % (self.name, count, t))
 
     next_id = 0  # touch identifiers never repeat, across pages too
 
@@ -209,11 +227,19 @@ class Phone(Page):
         self.seen(len(self.fingers))
 
     def drag(self, finger, path):
-        self.down(finger, *path[0])
+        # The finger lands and its moves go at once, as a finger's stream of them does: the
+        # browser hands them on in order (joining the moves of one frame), and the game
+        # follows the finger's path between them. Then the game reads it at the end.
+        Phone.next_id += 1
+        self.ids[finger] = Phone.next_id
+        self.fingers[finger] = path[0]
+        moves = [self._touch_event("touchStart")]
         for (ax, ay), (bx, by) in zip(path, path[1:]):
-            steps = max(1, int(max(abs(bx - ax), abs(by - ay)) / 48))  # the game samples between moves
+            steps = max(1, int(max(abs(bx - ax), abs(by - ay)) / 48))
             for k in range(1, steps + 1):
-                self.move(finger, ax + (bx - ax) * k / steps, ay + (by - ay) * k / steps)
+                self.fingers[finger] = (ax + (bx - ax) * k / steps, ay + (by - ay) * k / steps)
+                moves.append(self._touch_event("touchMove"))
+        self.call_all(moves)
         self.reached(*path[-1])
         self.up(finger)
 
@@ -265,27 +291,69 @@ def check_draws(p):
     check(dark <= len(rim) // 50, "%s: %d of the %d pixels round the page's rim are near black" % (p.name, dark, len(rim)))
 
 
-def hold_in_band(p, area, marker, band, done, timeout=40):
-    """Holds a flame while its marker is below the band and lets go above it, until done()."""
-    end = time.time() + timeout
-    holding = False
-    while not done():
-        check(time.time() < end, "%s: %s's marker was not held in its band" % (p.name, area))
-        try:
-            want = p.centre(marker, wait=0)[0] < p.centre(band, wait=0)[0]
-        except Failure:
-            continue  # the step just ended: done() says so
-        if want and not holding:
-            try:
-                p.centre(area, wait=0)
-            except Failure:
-                continue  # the step ended between reading the marker and pressing: done() says so
-            p.press_at(area)
-        elif holding and not want:
-            p.up(1)
-        holding = want
-    if holding:
-        p.up(1)
+class GameDeadline:
+    """A deadline on the game clock, for what takes the game time: a loaded machine runs
+    the game slower, and the wait lasts as long in game time. The wall clock's deadline,
+    some times longer, still ends the wait if the clock has stopped."""
+
+    def __init__(self, p, seconds, wall=5):
+        self.p, self.until = p, p.frame() + seconds * FRAME_RATE
+        self.wall_end = time.time() + seconds * wall
+
+    def over(self, frame=None):
+        return (self.p.frame() if frame is None else frame) > self.until or time.time() > self.wall_end
+
+
+# The player's hand on a flame, in the page: every browser frame it looks at the marker
+# and holds the flame while the marker is below the band's middle, by touches on the
+# canvas as the browser sends them, until the screen line matches `until`.
+HOLD = """(function (area, marker, band, until, id, fit, offX, offY) {
+  const hold = window.gkHold = {done: false, stop: false, presses: 0};
+  const canvas = document.getElementById('canvas');
+  let held = null;
+  function centre(path) {
+    const w = command('print child ' + path + ' bounds').trim().split(/\\s+/);
+    return w[0] === path + '.bounds' ? [+w[1] + w[3] / 2, +w[2] + w[4] / 2] : null;
+  }
+  function touch(type, at) {
+    const t = new Touch({identifier: id, target: canvas, clientX: offX + at[0] * fit, clientY: offY + at[1] * fit,
+                         radiusX: 4, radiusY: 4, force: 1});
+    const down = type === 'touchstart' ? [t] : [];
+    canvas.dispatchEvent(new TouchEvent(type, {cancelable: true, bubbles: true, touches: down, targetTouches: down,
+                                               changedTouches: [t]}));
+  }
+  function look() {
+    const finished = hold.stop || new RegExp(until).test(command('print screen').trim());
+    const m = centre(marker), b = centre(band), a = centre(area);
+    const want = !finished && m && b && a && m[0] < b[0];
+    if (want && !held) { held = a; touch('touchstart', a); ++hold.presses; }
+    else if (!want && held) { touch('touchend', held); held = null; }
+    if (finished) hold.done = true; else requestAnimationFrame(look);
+  }
+  requestAnimationFrame(look);
+})(%s)"""
+
+
+def hold_in_band(p, area, marker, band, until, seconds=40):
+    """Holds a flame while its marker is below the band and lets go above it, until the
+    screen line matches `until`. The flame takes the finger at its drawn centre (checked
+    first, a touch from the browser's input); then the hand in the page (HOLD) holds it:
+    a hand that looks through the test's calls, each waiting for the page's next
+    frame, sees the marker late on a busy machine and overshoots the band every time."""
+    p.press_at(area)
+    p.up(1)
+    Phone.next_id += 1
+    args = [area, marker, band, until, Phone.next_id, p.fit, p.off[0], p.off[1]]
+    p.eval(HOLD % ", ".join(json.dumps(a) for a in args))
+    deadline = GameDeadline(p, seconds)
+    while not p.eval("window.gkHold.done"):
+        time.sleep(0.05)  # a look now and then: the hand itself looks every frame
+        if deadline.over():
+            p.eval("window.gkHold.stop = true")
+            p.until("window.gkHold.done", "the hand on the flame letting go")
+            raise Failure("%s: %s's marker was not held in its band (%d presses)" %
+                          (p.name, area, p.eval("window.gkHold.presses")))
+    p.seen(0)
 
 
 def paused(p, what):
@@ -332,6 +400,7 @@ def taps(p, player2_scores):
 
     # Versus boiling: each player's flame takes their finger.
     go(p, "btvs", lambda s: s == "screen vsMode 1", "the versus button")
+    p.wait_input()
     p.tap_at("btnext1")
     check(p.command("print child iconvs frame") == "iconvs.frame 3", "%s: the contest is not boiling" % p.name)
     p.command("set field numvar 1")
@@ -342,8 +411,7 @@ def taps(p, player2_scores):
               "%s: %s's flame is not held under a finger on it" % (p.name, oven))
         p.up(1)
     if player2_scores:
-        hold_in_band(p, "oven2.mctouch2", "oven2.tabb2", "oven2.medd2",
-                     lambda: p.screen() == "screen vsMode 55")
+        hold_in_band(p, "oven2.mctouch2", "oven2.tabb2", "oven2.medd2", "^screen vsMode 55$")
         check(p.command("print field num2") == "field.num2 1", "%s: player 2 did not score" % p.name)
         check(p.command("print child winloseMC2 frame") == "winloseMC2.frame 1", "%s: player 2 did not win" % p.name)
 
@@ -532,7 +600,7 @@ def lemongrass(p, figures):
     p.wait_for(lambda s: dish_frame(s) == 3, "the lemongrass into the pot")
 
     # 3: heat: the flame held at its drawn centre while the marker is below its band.
-    hold_in_band(p, "t.mctouch", "t.tabb", "t.medd", lambda: dish_frame(p.screen()) != 3)
+    hold_in_band(p, "t.mctouch", "t.tabb", "t.medd", "^screen game_takrai (?!3$)")
     p.wait_for(lambda s: dish_frame(s) == 4, "the heat step")
 
     # 4: drag the sugar into the pot; it pours in before the next step.
@@ -547,9 +615,9 @@ def lemongrass(p, figures):
     # 5: tip the pot: a finger moves slowly to the left and stays down until it pours.
     p.down(1, 1100, 200)
     x = 1100
-    end = time.time() + 60
+    deadline = GameDeadline(p, 60)
     while dish_frame(p.screen()) == 5:
-        check(time.time() < end, "pour: the pot did not pour")
+        check(not deadline.over(), "pour: the pot did not pour")
         if x > 520:
             x -= 10
             p.move(1, x, 200)
@@ -558,9 +626,9 @@ def lemongrass(p, figures):
     p.up(1)
     result = p.wait_for(lambda s: dish_frame(s) == 7, "the drink into the glass")
     print("  result: %s" % result, flush=True)
-    end = time.time() + 20
+    deadline = GameDeadline(p, 20)  # the result's animation brings the cook on
     while p.command("print child charWin visible") != "charWin.visible true":
-        check(time.time() < end, "the result shows no winning cook")
+        check(not deadline.over(), "the result shows no winning cook")
     p.shot(p.name.replace(" ", "_").replace(":", "x") + "_result")
     score = p.command("print field timepercent").split()[1]
     check(p.command("print child score text") == "score.text " + score, "the result shows another score")
@@ -620,6 +688,10 @@ def run(url, broken):
             p.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
             p.open(url, width, height, scale)
             p.wait_for(lambda s: s.startswith("screen menu_first "), "the title")
+            # The server sends no cross-origin isolation (serve.py without --threads): the page
+            # plays the single-threaded build, the one a plain static host serves.
+            check(p.eval("window.gkGame") == "game" and not p.eval("self.crossOriginIsolated"),
+                  "%s: the page runs %s, not the single-threaded build" % (name, p.eval("window.gkGame")))
             check_draws(p)
             p.shot(name.replace(" ", "_").replace(":", "x") + "_title")
             if first:

@@ -85,25 +85,40 @@ class Browser:
         return json.loads(msg)
 
     def send(self, method, params=None, session=None, timeout=60):
-        self.next_id += 1
-        msg = {"id": self.next_id, "method": method, "params": params or {}}
-        if session:
-            msg["sessionId"] = session
-        os.write(self.w, json.dumps(msg).encode() + b"\0")
-        while True:
+        return self.send_all([(method, params)], session, timeout)[0]
+
+    def send_all(self, calls, session=None, timeout=60):
+        """Sends several (method, params) at once, each without waiting for the one before
+        (the browser runs them in order), and returns their results: a busy page answers
+        each call only between its frames, so calls one by one cost a frame each."""
+        asked = {}
+        for method, params in calls:
+            self.next_id += 1
+            asked[self.next_id] = (method, params)
+            msg = {"id": self.next_id, "method": method, "params": params or {}}
+            if session:
+                msg["sessionId"] = session
+            data = json.dumps(msg).encode() + b"\0"
+            while data:  # a pipe may take a long message in parts
+                data = data[os.write(self.w, data):]
+        results = {}
+        while len(results) < len(asked):
             try:
                 m = self._read_message(timeout)
             except Failure as e:
+                method, params = asked[min(set(asked) - set(results))]
                 what = (params or {}).get("expression", "")[:80]
                 raise Failure("%s (%s%s)" % (e, method, ": " + what if what else "")) from None
-            if m.get("id") == self.next_id:
+            if m.get("id") in asked:
                 if "error" in m:
-                    raise Failure("%s: %s" % (method, m["error"]))
-                return m.get("result", {})
+                    raise Failure("%s: %s" % (asked[m["id"]][0], m["error"]))
+                results[m["id"]] = m.get("result", {})
+                continue
             self.events.append(m)
             if m.get("method") in NOTEWORTHY:
                 self.noted.append(m)
                 del self.noted[:-40]
+        return [results[i] for i in sorted(asked)]
 
     def report(self):
         """What the page and the browser said lately: its console's warnings and errors,
@@ -124,6 +139,8 @@ class Browser:
                 log = f.read().decode("utf-8", "replace").splitlines()
         except OSError:
             log = []
+        # (this machine has no D-Bus: the browser's complaints of that say nothing)
+        log = [line for line in log if "dbus" not in line]
         lines += ["browser: " + line for line in log[-25:]]
         if self.proc.poll() is not None:
             lines.append("the browser has exited (%s)" % self.proc.returncode)
@@ -150,6 +167,9 @@ class Page:
 
     def call(self, method, params=None, timeout=60):
         return self.b.send(method, params, self.s, timeout)
+
+    def call_all(self, calls, timeout=60):
+        return self.b.send_all(calls, self.s, timeout)
 
     def eval(self, js):
         r = self.call("Runtime.evaluate", {"expression": js, "returnByValue": True, "awaitPromise": True})

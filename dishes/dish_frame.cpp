@@ -191,7 +191,7 @@ void DishScreen::fntimer() {
     }
     if (Clip* tu = childClip("tu")) {
         tu->visible = true;
-        tu->gotoAndPlay(2);
+        tu->gotoAndPlay(TimeUp::kStart);
     }
     screen_.remove("fntimer");
     game().win = 0;
@@ -418,7 +418,7 @@ void DishScreen::resume() {
 
 TimeUp::TimeUp() {
     script(1, [this] { stop(); });
-    script(26, [this] {
+    script(kOver, [this] {
         stop();
         callParent("nn");
     });

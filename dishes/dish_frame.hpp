@@ -163,10 +163,12 @@ private:
     bool curShownBeforePause_ = false;
 };
 
-// The time-up clip `timeup_24`: rests on frame 1, plays frames 2 to 26 and
-// at frame 26 stops and calls `nn` of its dish.
+// The time-up clip `timeup_24`: rests on frame 1, plays from its label
+// "start" and at its label "over" stops and calls `nn` of its dish.
 class TimeUp : public Clip {
 public:
+    static constexpr const char* kStart = "start";
+    static constexpr const char* kOver = "over";
     TimeUp();
 };
 

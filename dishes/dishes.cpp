@@ -51,7 +51,9 @@ void registerDishes(ClassRegistry& reg) {
     addDish(reg, dish::mamuangInfo());
     addDish(reg, dish::sarimInfo());
     addDish(reg, dish::kanomtomInfo());
-    reg.add<dish::TimeUp>("timeup_24", {"nn"});
+    ClassInfo timeUp{"timeup_24", [] { return std::make_shared<dish::TimeUp>(); }, {"nn"}, {}};
+    timeUp.labels = {dish::TimeUp::kStart, dish::TimeUp::kOver};
+    reg.add(std::move(timeUp));
     for (const char* s : kPlayOnce) reg.add<dish::PlayOnce>(s);
     for (const char* r : kRunning)
         reg.add(ClassInfo{r, [] { return std::make_shared<dish::OwnAnimation>(false); }, {}, {}});

@@ -762,17 +762,22 @@ std::string missingChild(const AssetLibrary& lib, const Symbol& sym, const Class
 
 void checkClasses(const AssetLibrary& lib, const ClassRegistry& reg, AssetLibrary& report) {
     for (auto& [name, info] : reg.all()) {
-        if (const Symbol* sym = lib.symbol(name))
+        const Symbol* sym = lib.symbol(name);
+        if (!sym) {
+            report.addProblem("library", "class '" + name + "'", "has no symbol of its name");
+        } else {
+            if (sym->frames < info.minFrames)
+                report.addProblem(sym->file, "symbol '" + name + "'",
+                                  "has " + std::to_string(sym->frames) + " frames; its code needs at least " +
+                                      std::to_string(info.minFrames));
+            for (const std::string& label : info.labels)
+                if (!sym->labels.count(label))
+                    report.addProblem(sym->file, "symbol '" + name + "'",
+                                      "has no label '" + label + "', which its code needs");
             for (const ClassInfo::NamedChild& c : info.children)
                 if (std::string what = missingChild(lib, *sym, c); !what.empty())
                     report.addProblem(sym->file, "symbol '" + name + "' frame " + std::to_string(c.frame), what);
-        const Symbol* sym = lib.symbol(name);
-        if (!sym)
-            report.addProblem("library", "class '" + name + "'", "has no symbol of its name");
-        else if (sym->frames < info.minFrames)
-            report.addProblem(sym->file, "symbol '" + name + "'",
-                              "has " + std::to_string(sym->frames) + " frames; its code needs at least " +
-                                  std::to_string(info.minFrames));
+        }
         for (auto& need : info.needs)
             if (!lib.symbol(need) && !reg.find(need))
                 report.addProblem("library", "class '" + name + "'", "needs symbol '" + need + "', which is missing");

@@ -64,6 +64,7 @@ struct ClassInfo {
         std::string label;
     };
     std::vector<NamedChild> children;
+    std::vector<std::string> labels;  // frame labels of its symbol that its code goes to or acts on
 };
 
 class ClassRegistry {

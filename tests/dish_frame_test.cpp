@@ -425,7 +425,7 @@ std::vector<std::string> missingChildren(const AssetLibrary& lib) {
     checkClasses(lib, test::gameClasses(), report);
     std::vector<std::string> lines;
     for (auto& p : report.problems())
-        if (p.what.find("names child") != std::string::npos || p.what.find("sends child") != std::string::npos)
+        if (p.what.find("child") != std::string::npos || p.what.find("label") != std::string::npos)
             lines.push_back(p.line());
     return lines;
 }
@@ -444,7 +444,8 @@ AssetLibrary broken(const std::string& symbol, const std::string& name) {
 
 TEST(DishAssets, EveryChildAndLabelAStepNamesStandsInItsDishClip) {
     EXPECT_EQ(missingChildren(test::gameAssets()), std::vector<std::string>{});
-    // A dish child, a decoy's key label, a child of an ingredient and a pour clip's stage, each gone.
+    // A dish child, a decoy's key label, a child of an ingredient, a pour clip's stage and the time-up's end, each
+    // gone.
     struct Case {
         const char *symbol, *name;
         std::vector<std::string> lines;
@@ -473,6 +474,7 @@ TEST(DishAssets, EveryChildAndLabelAStepNamesStandsInItsDishClip) {
          "tip3",
          {"clips/game_sarim.json: symbol 'game_sarim' frame 1: sends child 'pour_bt' to label 'tip3', which "
           "'pourbt_272' does not have"}},
+        {"timeup_24", "over", {"clips/dish_frame.json: symbol 'timeup_24': has no label 'over', which its code needs"}},
     };
     for (const Case& c : cases) EXPECT_EQ(missingChildren(broken(c.symbol, c.name)), c.lines) << c.name;
 }

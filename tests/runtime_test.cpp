@@ -920,6 +920,7 @@ TEST(AssetCheck, ChildrenTheCodeNamesMustStandOnTheirFrame) {
         {3, "pan", ""},        {1, "spoon", ""},     // not on that frame, not at all
         {2, "pan.handle", ""}, {3, "lid.knob", ""},  // not in the child, a child with no children
         {2, "pan", "boil"},    {3, "lid", "rest"}};  // a label the child's clip lacks, a label of a picture
+    kitchen.labels = {"boil"};                       // a label of its own its code needs
     ClassRegistry reg;
     reg.add(kitchen);
     AssetLibrary lib;
@@ -930,6 +931,7 @@ TEST(AssetCheck, ChildrenTheCodeNamesMustStandOnTheirFrame) {
     EXPECT_EQ(
         lines,
         (std::vector<std::string>{
+            "clips/a.json: symbol 'kitchen': has no label 'boil', which its code needs",
             "clips/a.json: symbol 'kitchen' frame 3: names child 'pan', which that frame does not have",
             "clips/a.json: symbol 'kitchen' frame 1: names child 'spoon', which that frame does not have",
             "clips/a.json: symbol 'kitchen' frame 2: names child 'pan.handle': 'pot' has no child 'handle'",

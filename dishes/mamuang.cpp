@@ -39,8 +39,9 @@ const DishInfo& mamuangInfo() {
                      .keys = KeyPair{.first = kKeyW, .second = kKeyX, .increment = 0.05, .handler = "slide_keybroad"},
                      .progress = {.picture = "mamuang", .hint = "m4", .labels = "cut"},
                      .keyStyle = SliceKeys::TakeOverShowingEveryKey,
-                     .tally = {.at = Vec2{330, 140}}}),  // on the wall, clear of the rice
-                                                         // 6: cut the cheek into slices; the second knife at x 520.3.
+                     // the counter on the wall, clear of the rice
+                     .tally = {.at = Vec2{330, 140}}}),
+                // 6: cut the cheek into slices; the second knife at x 520.3.
                 slicing(
                     {.control = "slide2",
                      .cls = "slide2_227",
@@ -49,7 +50,7 @@ const DishInfo& mamuangInfo() {
                      .keys = KeyPair{.first = kKeyW, .second = kKeyX, .increment = 0.05, .handler = "slide2_keybroad"},
                      .progress = {.picture = "mamuang2", .hint = "m5", .value = "ss2"},
                      .keyStyle = SliceKeys::TakeOver,
-                     .tally = {.at = Vec2{600, 140}}}),  // on the wall, clear of the rice
+                     .tally = {.at = Vec2{600, 140}}}),
             },
         .start = {},
         .extraFields = {"ss2"},

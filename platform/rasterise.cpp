@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "svg_root.hpp"
 #include "threads.hpp"
@@ -102,40 +104,65 @@ PackedRaster packPictureInBands(const AssetLibrary& lib, const std::string& path
     return packer.finish();
 }
 
-SDL_Surface* drawPictureInBands(const AssetLibrary& lib, const std::string& path, int pw, int ph, unsigned threads) {
-    const auto b = bandsOf(lib, path, pw, ph, kBandBytes);
-    if (!b) return nullptr;
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, b->width, b->height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!out) return nullptr;
-    std::atomic<int> next{0};
-    std::atomic<bool> whole{true}, opaque{true};
-    auto work = [&] {
-        for (int i = next++; i < b->count() && whole; i = next++) {
-            SDL_Surface* s = inFormat(drawBand(*b, i), SDL_PIXELFORMAT_RGBA32);
-            if (!s) {
-                whole = false;
-                break;
-            }
-            const int top = i * b->rows, rows = std::min(b->rows, b->height - top);
-            for (int y = 0; y < rows; ++y)
-                std::memcpy(static_cast<Uint8*>(out->pixels) + static_cast<size_t>(top + y) * out->pitch,
-                            static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
-                            static_cast<size_t>(b->width) * 4);
-            if (s->userdata != s) opaque = false;
-            SDL_FreeSurface(s);
+namespace {
+// A big picture drawn a band at a time by any number of threads at once: each
+// draws the next band and copies it into its rows of the one raster.
+class BandedDraw {
+public:
+    BandedDraw(const AssetLibrary& lib, const std::string& path, int pw, int ph)
+        : bands_(bandsOf(lib, path, pw, ph, kBandBytes)) {
+        if (bands_) out_ = SDL_CreateRGBSurfaceWithFormat(0, bands_->width, bands_->height, 32, SDL_PIXELFORMAT_RGBA32);
+    }
+    BandedDraw(const BandedDraw&) = delete;
+    BandedDraw& operator=(const BandedDraw&) = delete;
+    ~BandedDraw() {
+        if (out_) SDL_FreeSurface(out_);
+    }
+    int count() const { return out_ ? bands_->count() : 0; }
+    void draw(int i) {
+        if (!whole_) return;
+        SDL_Surface* s = inFormat(drawBand(*bands_, i), SDL_PIXELFORMAT_RGBA32);
+        if (!s) {
+            whole_ = false;
+            return;
         }
+        const int top = i * bands_->rows, rows = std::min(bands_->rows, bands_->height - top);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(static_cast<Uint8*>(out_->pixels) + static_cast<size_t>(top + y) * out_->pitch,
+                        static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
+                        static_cast<size_t>(bands_->width) * 4);
+        if (s->userdata != s) opaque_ = false;
+        SDL_FreeSurface(s);
+    }
+    // The raster once every band is drawn, the caller's to free (nullptr when one could not be).
+    SDL_Surface* take() {
+        if (!out_ || !whole_) return nullptr;
+        SDL_Surface* s = out_;
+        out_ = nullptr;
+        if (opaque_) s->userdata = s;
+        return s;
+    }
+
+private:
+    std::optional<Bands> bands_;
+    SDL_Surface* out_ = nullptr;
+    std::atomic<bool> whole_{true}, opaque_{true};
+};
+}  // namespace
+
+SDL_Surface* drawPictureInBands(const AssetLibrary& lib, const std::string& path, int pw, int ph, unsigned threads) {
+    BandedDraw d(lib, path, pw, ph);
+    if (d.count() == 0) return nullptr;
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i = next++; i < d.count(); i = next++) d.draw(i);
     };
-    threads = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(b->count()));
+    threads = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(d.count()));
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
     work();
     for (auto& t : pool) t.join();
-    if (!whole) {
-        SDL_FreeSurface(out);
-        return nullptr;
-    }
-    if (opaque) out->userdata = out;
-    return out;
+    return d.take();
 }
 
 namespace {
@@ -223,28 +250,47 @@ void rasterise(const AssetLibrary& lib, std::vector<RasterJob>& jobs) {
         for (auto* j : order) makeRaster(lib, *j);
         return;
     }
-    unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     // A picture drawn in bands (a full-screen background) is drawn by every
     // worker at once, a band each, before the rest: alone on one worker, the
-    // first screen's kitchen took about 180 ms at 2560x1440.
-    while (!order.empty() && !order.front()->packed && !order.front()->fill &&
-           order.front()->path.find('#') == std::string::npos && banded(order.front()->pw, order.front()->ph)) {
-        makeRaster(lib, *order.front(), workers);
-        order.erase(order.begin());
+    // first screen's kitchen took about 180 ms at 2560x1440. The same workers
+    // then take the other pictures, one each. One set of threads does it all:
+    // in the threaded browser build a thread that another worker made and
+    // joined goes back to the page's pool only once the page's thread is free
+    // again, so threads made again for every big picture could use the pool up
+    // while the page waits, and it would wait for ever.
+    std::vector<std::unique_ptr<BandedDraw>> big;
+    while (big.size() < order.size()) {
+        const RasterJob& j = *order[big.size()];
+        if (j.packed || j.fill || j.path.find('#') != std::string::npos || !banded(j.pw, j.ph)) break;
+        big.push_back(std::make_unique<BandedDraw>(lib, j.path, j.pw, j.ph));
     }
-    if (order.size() <= 1) {
-        for (auto* j : order) makeRaster(lib, *j);
-        return;
-    }
-    workers = std::min<unsigned>(workers, static_cast<unsigned>(order.size()));
+    std::vector<std::pair<size_t, int>> bands;  // (big picture, band)
+    for (size_t p = 0; p < big.size(); ++p)
+        for (int i = 0; i < big[p]->count(); ++i) bands.push_back({p, i});
+    const size_t tasks = bands.size() + (order.size() - big.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i = next++; i < order.size(); i = next++) makeRaster(lib, *order[i]);
+        for (size_t t = next++; t < tasks; t = next++)
+            if (t < bands.size())
+                big[bands[t].first]->draw(bands[t].second);
+            else
+                makeRaster(lib, *order[big.size() + (t - bands.size())]);
     };
+    const unsigned workers =
+        std::min<unsigned>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u), static_cast<unsigned>(tasks));
     std::vector<std::thread> pool;
     for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
     work();
     for (auto& t : pool) t.join();
+    // A big one with a band that could not be drawn is drawn the ordinary way.
+    for (size_t p = 0; p < big.size(); ++p) {
+        RasterJob& j = *order[p];
+        j.surface = big[p]->take();
+        if (!j.surface)
+            makeRaster(lib, j);
+        else if (j.format)
+            j.surface = inFormat(j.surface, j.format);
+    }
 }
 
 }  // namespace gk

@@ -93,7 +93,7 @@ TEST(EveryDish, TheDemoPlaysItByGesturesToAWonResult) {
     };
     for (const Case& c : cases) {
         Game g;
-        g.run(test::demo(c.dish));
+        g.run(test::bundledDemo(c.dish));
         EXPECT_EQ(g.run("print screen\nprint child charWin visible\nprint child charWin frame\nprint child charLose "
                         "visible\nprint child grademt frame\nprint handlers\n"),
                   "screen " + std::string(c.dish) + " " + std::to_string(c.resultFrame) +

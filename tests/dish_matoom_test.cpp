@@ -34,7 +34,7 @@ std::string pos(Game& g, const char* piece) {
 const std::string kDemoTilt = "tilt 0.3 0\nframes 6\ntilt 0 0.3\nframes 6\ntilt 0 0\nframes 6\n";
 // The dish on a device with no sensor reported yet, played up to the demo's tilt.
 void toTheTilt(Game& g) {
-    const std::string demo = test::demo("game_matoom");
+    const std::string demo = test::bundledDemo("game_matoom");
     const size_t from = demo.find("start game_matoom\n") + 18, at = demo.find(kDemoTilt);
     ASSERT_NE(at, std::string::npos);
     g.run("start game_matoom\n");
@@ -179,7 +179,7 @@ TEST(MatoomChain, KeysOnlyWhereKeysStandInForGestures) {
 // dish samples the tilt, pushes the piece as a tilt would, and the drink is
 // made to its result with no sensor at all. Headless (no window) it stays away.
 TEST(MatoomTiltPad, TheFallbackTiltsThePieceAndTheDrinkIsMadeWithNoSensor) {
-    const std::string demo = test::demo("game_matoom");
+    const std::string demo = test::bundledDemo("game_matoom");
     const std::string& tilt = kDemoTilt;
     const size_t at = demo.find(tilt);
     ASSERT_NE(at, std::string::npos);

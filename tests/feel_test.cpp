@@ -47,8 +47,9 @@ TEST(FeedbackSounds, AWholeDishLeavesTheGameChannelsAsTheyWereWithoutThem) {
     for (bool on : {true, false}) {
         SCOPED_TRACE(on ? "feedback on" : "feedback off");
         Game g;
-        const std::string out = g.run(std::string(on ? "" : "set root feedbackOn 0\n") + test::demo("game_takrai") +
-                                      "frames 90\nprint sounds\nprint root soundBG\nprint root soundEF\n");
+        const std::string out =
+            g.run(std::string(on ? "" : "set root feedbackOn 0\n") + test::bundledDemo("game_takrai") +
+                  "frames 90\nprint sounds\nprint root soundBG\nprint root soundEF\n");
         (on ? soundsOn : soundsOff) = out;
         const auto fb = feedbackNames(g);
         if (!on) {
@@ -92,7 +93,7 @@ TEST(FeedbackSounds, ALostDishFallsSoftlyAndTheStartSwitchTurnsThemOff) {
     // --no-feedback: every game root of the run starts with them off.
     GameRoot::feedbackAtStart = 0;
     Game g;
-    g.run(test::demo("game_takrai") + "frames 90\n");
+    g.run(test::bundledDemo("game_takrai") + "frames 90\n");
     GameRoot::feedbackAtStart = 1;
     EXPECT_EQ(g.ask("print root feedbackOn"), "root.feedbackOn 0");
     EXPECT_TRUE(g.sound().feedback.empty());
@@ -324,7 +325,7 @@ TEST(Haptics, ADishBuzzesForEachSliceCircleStepAndTheResultWithBothSwitchesOn) {
         SCOPED_TRACE(c.dish);
         Game g;
         Buzzes b(g);
-        g.run(test::demo(c.dish) + "frames 90\n");
+        g.run(test::bundledDemo(c.dish) + "frames 90\n");
         const int sounds = countOf(feedbackNames(g), c.sound);
         EXPECT_GT(sounds, 0);
         EXPECT_EQ(b.count(c.small), sounds) << "one buzz with every counted slice or finished circle";
@@ -338,7 +339,7 @@ TEST(Haptics, ADishBuzzesForEachSliceCircleStepAndTheResultWithBothSwitchesOn) {
         SCOPED_TRACE(off);
         Game g;
         Buzzes b(g);
-        g.run(std::string(off) + test::demo("game_takrai") + "frames 90\n");
+        g.run(std::string(off) + test::bundledDemo("game_takrai") + "frames 90\n");
         EXPECT_TRUE(b.ms.empty()) << b.ms.size() << " buzzes";
     }
 }

@@ -116,9 +116,6 @@ inline std::string circleAround(double cx, double cy, double radius, double star
     return out;
 }
 
-// The bundled demo script of a screen (assets/demos/NAME.script).
-inline std::string demo(const std::string& name) { return bundledDemo(name); }
-
 // Plays the heat step in front of it as a player who reads only its hint:
 // holds the touch area while the hint says hold (frame 1), lets go while it
 // says let go (frame 2), and keeps doing the last thing while it is hidden.

@@ -9,7 +9,6 @@
 #include <SDL_ttf.h>
 
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <thread>
 
@@ -48,13 +47,6 @@ struct Canvas {
     std::unique_ptr<Renderer> renderer;
 };
 
-std::string demoOf(const std::string& dish) {
-    std::ifstream in(std::string(GK_GAME_ASSETS) + "/demos/" + dish + ".script");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Title, menu, the dish choice's pages and back, then a whole dish: every
 // frame drawn. Returns the most bytes the cache held and the frames with a hole.
 struct SessionResult {
@@ -91,7 +83,7 @@ SessionResult drawSession(Canvas& c) {
          "moveto nextt\nclick\nframes 15\nmoveto nextt\nclick\nframes 15\nmoveto nextt\nclick\nframes 15\n"
          "moveto btback\nclick\nframes 20\n");
     Game dish;
-    play(dish, demoOf("game_takrai"));
+    play(dish, bundledDemo("game_takrai"));
     return r;
 }
 

@@ -132,7 +132,7 @@ TEST(Readability, EveryTextOfTheDishesStandsOutFromWhatIsBehindIt) {
         }
         // Every fifth of the way through the dish's demo, the hints and pictures of each step.
         Game g;
-        std::istringstream demo(test::demo(dish));
+        std::istringstream demo(test::bundledDemo(dish));
         std::vector<std::string> lines;
         for (std::string l; std::getline(demo, l);) lines.push_back(l);
         for (size_t i = 0; i < lines.size(); ++i) {

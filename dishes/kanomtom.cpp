@@ -81,8 +81,7 @@ const DishInfo& kanomtomInfo() {
                      .base = 15,
                      .tool = {},
                      .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.25, .handler = "stir3_keybroad"},
-                     .circleBonus = 1,
-                     .progress = SliceProgress{.picture = "pp", .value = "ss3", .stirring = true},
+                     .kneading = Kneading{.picture = "pp", .value = "ss3"},
                      .hintTimer = HintTimer{.hint = "m8", .ms = 1000, .handler = "re3", .field = "ti3"}})),
                 // 12: the dough is rolled into dumplings.
                 animation(),

@@ -346,7 +346,12 @@ private:
 
 class StirStep : public Step {
 public:
-    explicit StirStep(StirParams p) : p_(std::move(p)), m_(memberOf(stirMembers(), p_.cls)) {}
+    explicit StirStep(StirParams p) : p_(std::move(p)), m_(memberOf(stirMembers(), p_.cls)) {
+        if (p_.kneading) {
+            circleBonus_ = 1;  // a round of kneading counts twice
+            progress_ = SliceProgress{.picture = p_.kneading->picture, .value = p_.kneading->value, .stirring = true};
+        }
+    }
 
     std::vector<std::string> callbacks() const override {
         if (!m_) return {};
@@ -357,7 +362,7 @@ public:
         std::vector<std::string> c;
         name(c,
              {p_.control, p_.tool.tool, p_.tool.restsWith, p_.keyPicture, p_.circlePicture, p_.keyHint, p_.circleHint});
-        if (p_.progress) name(c, {p_.progress->picture, p_.progress->hint});
+        if (progress_) name(c, {progress_->picture, progress_->hint});
         if (!p_.pieces.pieces.empty()) name(c, {p_.pieces.pan});
         for (const char* piece : p_.pieces.pieces) name(c, {piece});
         if (p_.hintTimer) name(c, {p_.hintTimer->hint});
@@ -372,11 +377,11 @@ public:
 
     void begin(DishScreen& d) const override {
         DisplayObject* c = d.child(p_.control);
-        if (p_.progress) {
-            if (std::strcmp(p_.progress->value, "ss") == 0)
+        if (progress_) {
+            if (std::strcmp(progress_->value, "ss") == 0)
                 d.ss = 0;
             else
-                d.extra(p_.progress->value) = 0;
+                d.extra(progress_->value) = 0;
         }
         p_.tool.install(d, ladleRest(d));
         if (!p_.pieces.pieces.empty())
@@ -433,16 +438,16 @@ private:
     // Counted in circles: where the dish adds to each circle (the dumplings'
     // kneading counts a round twice), the counter over what a circle adds.
     void showTally(DishScreen& d, double counted) const {
-        const double per = 1 + p_.circleBonus;
+        const double per = 1 + circleBonus_;
         if (m_) Tally{}.show(d, p_.control, counted / per, std::ceil(required(d) / per), "circles");
     }
 
     void circle(DishScreen& d) const {
         DisplayObject* c = d.child(p_.control);
-        if (p_.circleBonus != 0) setNumber(c, m_->counter, numberOf(c, m_->counter).value_or(0) + p_.circleBonus);
+        if (circleBonus_ != 0) setNumber(c, m_->counter, numberOf(c, m_->counter).value_or(0) + circleBonus_);
         d.show(p_.circleHint, false);
         playPicture(d, p_.circlePicture);
-        if (p_.progress) p_.progress->show(d, numberOf(c, m_->counter).value_or(0));
+        if (progress_) progress_->show(d, numberOf(c, m_->counter).value_or(0));
         // `stir` calls before it counts the circle, the others after.
         d.game().feedback("stir");
         d.game().haptic(GameState::Haptic::Circle);
@@ -460,7 +465,7 @@ private:
             const double before = counter;
             counter = addKeyCount(counter, p_.keys->increment);
             setNumber(c, m_->counter, counter);
-            if (p_.progress) p_.progress->show(d, counter);
+            if (progress_) progress_->show(d, counter);
             if (std::floor(counter) > std::floor(before)) {
                 d.game().feedback("stir");
                 d.game().haptic(GameState::Haptic::Circle);
@@ -481,6 +486,10 @@ private:
 
     StirParams p_;
     const StirMember* m_;
+    // Kneading's: added to the control's count at each circle, and the
+    // picture moved at each circle and alternation.
+    double circleBonus_ = 0;
+    std::optional<SliceProgress> progress_;
 };
 
 // ---------------------------------------------------------------- heat

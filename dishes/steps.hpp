@@ -150,6 +150,14 @@ struct SliceParams {
 };
 StepPtr slicing(SliceParams p);
 
+// Kneading dough by stirring round it: a round counts twice, and the
+// dough's picture follows the count (frame floor(count / the cook's
+// stirring multiplier)).
+struct Kneading {
+    const char* picture = nullptr;
+    const char* value = "ss";  // the dish field that holds the picture's frame
+};
+
 // A stirring step with a stirring control (`stir` and its family).
 struct StirParams {
     const char* control = "stirr";
@@ -161,10 +169,8 @@ struct StirParams {
     const char* circlePicture = nullptr;  // played by the per-circle callback
     const char* keyHint = nullptr;        // hidden at each alternation
     bool keysHideTool = false;            // a key press hides the ladle for the rest of the step
-    // What else the control's per-circle callback does on the dish.
-    const char* circleHint = nullptr;       // hidden at each circle
-    double circleBonus = 0;                 // added to the control's count at each circle
-    std::optional<SliceProgress> progress;  // moved at each circle and alternation
+    const char* circleHint = nullptr;     // hidden at each circle
+    std::optional<Kneading> kneading;
     LadlePieces pieces;
     std::optional<HintTimer> hintTimer;
 };

@@ -42,6 +42,9 @@ public:
     // The frame labels it sends children to: (child, label), each checked in
     // the child's clip.
     virtual std::vector<std::pair<std::string, std::string>> labels() const { return {}; }
+    // The gesture controls it drives: (child, the control's class), each
+    // checked to be placed as that class.
+    virtual std::vector<std::pair<std::string, std::string>> controls() const { return {}; }
     // Names of the timer handle fields it keeps on the dish.
     virtual std::vector<std::string> handles() const { return {}; }
     // Time ran out in this step (`nn`), before its registrations go.

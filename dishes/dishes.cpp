@@ -33,8 +33,10 @@ void addDish(ClassRegistry& reg, const dish::DishInfo& info) {
     ClassInfo c{info.cls, [&info] { return std::make_shared<dish::DishScreen>(info); }, {}, {}};
     for (size_t i = 0; i < info.steps.size(); ++i) {
         const int frame = static_cast<int>(i) + 1;
-        for (std::string& path : info.steps[i]->children()) c.children.push_back({frame, std::move(path), ""});
-        for (auto& [path, label] : info.steps[i]->labels()) c.children.push_back({frame, path, label});
+        const dish::Step& step = *info.steps[i];
+        for (std::string& path : step.children()) c.children.push_back({frame, std::move(path), "", ""});
+        for (auto& [path, label] : step.labels()) c.children.push_back({frame, path, label, ""});
+        for (auto& [path, cls] : step.controls()) c.children.push_back({frame, path, "", cls});
     }
     reg.add(std::move(c));
 }

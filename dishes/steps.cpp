@@ -218,6 +218,7 @@ public:
         if (!p_.progress.picture || !p_.progress.labels) return {};
         return {{p_.progress.picture, std::string(p_.progress.labels) + "1"}};
     }
+    std::vector<std::pair<std::string, std::string>> controls() const override { return {{p_.control, p_.cls}}; }
 
     void begin(DishScreen& d) const override {
         d.ss = 0;
@@ -374,6 +375,7 @@ public:
             if (pic) l.emplace_back(pic, kStart);
         return l;
     }
+    std::vector<std::pair<std::string, std::string>> controls() const override { return {{p_.control, p_.cls}}; }
 
     void begin(DishScreen& d) const override {
         DisplayObject* c = d.child(p_.control);
@@ -856,6 +858,7 @@ public:
     std::vector<std::string> callbacks() const override { return step_->callbacks(); }
     std::vector<std::string> children() const override { return step_->children(); }
     std::vector<std::pair<std::string, std::string>> labels() const override { return step_->labels(); }
+    std::vector<std::pair<std::string, std::string>> controls() const override { return step_->controls(); }
     void call(DishScreen& d, const std::string& name) const override { step_->call(d, name); }
     void timeUp(DishScreen& d) const override { step_->timeUp(d); }
 

@@ -748,6 +748,8 @@ std::string missingChild(const AssetLibrary& lib, const Symbol& sym, const Class
         }
         in = it->kind == ItemKind::Symbol ? lib.symbol(it->ref) : nullptr;
         if (dot == std::string::npos) {
+            if (!c.cls.empty() && (it->kind != ItemKind::Symbol || it->ref != c.cls))
+                return "names child '" + c.path + "' as a '" + c.cls + "', but that frame places a '" + it->ref + "'";
             if (c.label.empty() || (in && in->labels.count(c.label))) return "";
             return "sends child '" + c.path + "' to label '" + c.label + "', which '" + (in ? in->name : it->ref) +
                    "' does not have";

@@ -57,11 +57,13 @@ struct ClassInfo {
     int minFrames = 0;                   // its symbol must have at least this many frames
     // Children its code looks up by name, each on a frame of its symbol: a
     // dot-separated path (`sugar.hitsugar`) reaches into a child's own
-    // children; with a label, the code also sends that child to it.
+    // children; with a label, the code also sends that child to it; with a
+    // class, the child must be placed as that class.
     struct NamedChild {
         int frame = 1;
         std::string path;
         std::string label;
+        std::string cls;
     };
     std::vector<NamedChild> children;
     std::vector<std::string> labels;  // frame labels of its symbol that its code goes to or acts on

@@ -477,6 +477,16 @@ TEST(DishAssets, EveryChildAndLabelAStepNamesStandsInItsDishClip) {
         {"timeup_24", "over", {"clips/dish_frame.json: symbol 'timeup_24': has no label 'over', which its code needs"}},
     };
     for (const Case& c : cases) EXPECT_EQ(missingChildren(broken(c.symbol, c.name)), c.lines) << c.name;
+    // The sarim's press placed as the plain slicing control its step does not drive.
+    AssetLibrary lib = test::gameAssets();
+    Symbol sarim = *lib.symbol("game_sarim");
+    for (Item& it : sarim.items)
+        if (it.name == "slide") it.ref = "slide_20";
+    lib.addSymbol(sarim);
+    EXPECT_EQ(missingChildren(lib),
+              std::vector<std::string>{"clips/game_sarim.json: symbol 'game_sarim' frame 8: names "
+                                       "child 'slide' as a 'slide3_286', but that frame places a "
+                                       "'slide_20'"});
 }
 
 // ---------------------------------------------------------------- a fixture dish

@@ -915,12 +915,17 @@ TEST(AssetCheck, ChildrenTheCodeNamesMustStandOnTheirFrame) {
             {"symbol":"pot","name":"pan","from":1,"to":2},
             {"picture":"art/ok.svg","name":"lid","from":3,"to":3}]}]}]})");
     ClassInfo kitchen{"kitchen", [] { return std::make_shared<Clip>(); }, {}, {}};
+    // All there: a child, a child's child, a picture, a label, a class.
     kitchen.children = {
-        {1, "pan", ""},        {2, "pan.rim", ""},  {3, "lid", ""}, {1, "pan", "rest"},  // all there
-        {3, "pan", ""},        {1, "spoon", ""},     // not on that frame, not at all
-        {2, "pan.handle", ""}, {3, "lid.knob", ""},  // not in the child, a child with no children
-        {2, "pan", "boil"},    {3, "lid", "rest"}};  // a label the child's clip lacks, a label of a picture
-    kitchen.labels = {"boil"};                       // a label of its own its code needs
+        {1, "pan", "", ""}, {2, "pan.rim", "", ""}, {3, "lid", "", ""}, {1, "pan", "rest", ""}, {2, "pan", "", "pot"}};
+    // Not on that frame, not at all, not in the child, in a child with no children.
+    kitchen.children.insert(
+        kitchen.children.end(),
+        {{3, "pan", "", ""}, {1, "spoon", "", ""}, {2, "pan.handle", "", ""}, {3, "lid.knob", "", ""}});
+    // A label the child's clip lacks, a label of a picture, a child of another class.
+    kitchen.children.insert(kitchen.children.end(),
+                            {{2, "pan", "boil", ""}, {3, "lid", "rest", ""}, {1, "pan", "", "wok"}});
+    kitchen.labels = {"boil"};  // a label of its own its code needs
     ClassRegistry reg;
     reg.add(kitchen);
     AssetLibrary lib;
@@ -938,7 +943,8 @@ TEST(AssetCheck, ChildrenTheCodeNamesMustStandOnTheirFrame) {
             "clips/a.json: symbol 'kitchen' frame 3: names child 'lid.knob': 'lid' is no clip with children",
             "clips/a.json: symbol 'kitchen' frame 2: sends child 'pan' to label 'boil', which 'pot' does not have",
             "clips/a.json: symbol 'kitchen' frame 3: sends child 'lid' to label 'rest', which 'art/ok.svg' does "
-            "not have"}));
+            "not have",
+            "clips/a.json: symbol 'kitchen' frame 1: names child 'pan' as a 'wok', but that frame places a 'pot'"}));
 }
 
 // ---------------------------------------------------------------- script runner

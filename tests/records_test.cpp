@@ -36,17 +36,29 @@ TEST(RecordsFile, WritesWhatItReadsBack) {
     EXPECT_EQ(*back, sample());
 }
 
-// Whatever a file holds that reads, the game writes back as it read it (the
-// fuzzer's file: fun-stuff scores with no plate counted, lost on the next save).
+// Whatever a file holds that reads, the game writes back as it read it: the
+// fuzzer's files (fun-stuff scores with no plate counted, and a `fun` holding
+// nothing but a tiny speed, each lost on the next save), and numbers that need
+// every digit a double has.
 TEST(RecordsFile, WhatItReadsItWritesBack) {
-    const std::string text = R"({"current": "Guest", "profiles": [{"dishes": {}, "name": "Ann",
-        "fun": {"looks": 4.1, "plays": 0, "quality": 5.0, "speed": 5.0}}], "version": 1})";
-    std::string why;
-    auto read = parseRecords(text, why);
-    ASSERT_TRUE(read) << why;
-    auto back = parseRecords(writeRecords(*read), why);
-    ASSERT_TRUE(back) << why;
-    EXPECT_EQ(*back, *read);
+    const char* funs[] = {
+        R"({"looks": 4.1, "plays": 0, "quality": 5.0, "speed": 5.0})",
+        R"({"speed": 0.00045504893135})",
+        R"({"looks": 0.30000000000000004, "quality": 4.999999999999999, "speed": 1e-300})",
+        R"({"speed": 5e-324})",
+        R"({"quality": -0.0, "speed": 2.5e-7, "plays": 1000000000})",
+    };
+    for (const char* fun : funs) {
+        const std::string text =
+            std::string(R"({"current": "Guest", "profiles": [{"name": "Ann", "fun": )") + fun + R"(}], "version": 1})";
+        std::string why;
+        auto read = parseRecords(text, why);
+        ASSERT_TRUE(read) << fun << ": " << why;
+        ASSERT_NE(read->profiles.front().fun, FunRecord{}) << fun;
+        auto back = parseRecords(writeRecords(*read), why);
+        ASSERT_TRUE(back) << fun << ": " << why;
+        EXPECT_EQ(*back, *read) << fun;
+    }
 }
 
 TEST(RecordsFile, SavedRecordsLoadInTheNextGame) {

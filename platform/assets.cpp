@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "stage.hpp"
+#include "svg_cost.hpp"
 #include "threads.hpp"
 
 namespace gk {
@@ -149,6 +150,8 @@ bool leavesFolder(const std::string& rel) {
 }  // namespace
 
 std::string inspectSvg(const std::string& text, SvgInfo& out) {
+    if (text.size() > kMaxPictureBytes)
+        return "the picture is larger than " + std::to_string(kMaxPictureBytes >> 10) + " KB";
     auto start = text.find("<svg");
     if (start == std::string::npos) return "not an SVG picture (no <svg> element)";
     auto end = text.find('>', start);
@@ -207,6 +210,8 @@ std::string inspectSvg(const std::string& text, SvgInfo& out) {
                 return std::string("uses <") + u + ">, which the picture renderer cannot draw";
         }
     }
+    // Drawn at the largest size the game draws a picture, it stays within the renderer's memory.
+    if (auto why = pictureCostProblem(text, 4096, 4096); !why.empty()) return "the picture " + why;
     return {};
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "svg_cost.hpp"
 #include "svg_root.hpp"
 #include "threads.hpp"
 
@@ -38,6 +39,18 @@ SDL_Surface* inFormat(SDL_Surface* s, Uint32 format) {
 }
 
 bool isOpaque(SDL_Texture* t) { return t && SDL_GetTextureUserData(t) != nullptr; }
+
+SDL_Surface* drawSvgText(std::string_view svg, int pw, int ph) {
+    // The loader would ask for as much memory as the picture makes it: never more than the bound.
+    if (const std::string why = pictureCostProblem(svg, pw, ph); !why.empty()) {
+        SDL_SetError("the picture %s", why.c_str());
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, pw, ph) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    return s;
+}
 
 namespace {
 // How a picture is cut into bands of rows: the size it is drawn at (as the
@@ -78,9 +91,7 @@ SDL_Surface* drawBand(const Bands& b, int i) {
                   rows * b.unitsPerPixel);
     // The root tag with its size and view box moved to the band, its other attributes kept.
     const std::string band = withRoot(b.svg, b.root, head);
-    SDL_RWops* rw = SDL_RWFromConstMem(band.data(), static_cast<int>(band.size()));
-    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, b.pw, rows) : nullptr;
-    if (rw) SDL_RWclose(rw);
+    SDL_Surface* s = drawSvgText(band, b.pw, rows);
     markOpaque(s);
     if (s && (s->h < rows || s->w != b.width)) {
         SDL_FreeSurface(s);
@@ -188,9 +199,7 @@ SDL_Surface* drawFilled(const AssetLibrary& lib, const std::string& path, int pw
                   "<svg width=\"%d\" height=\"%d\" viewBox=\"%.9g %.9g %.9g %.9g\" preserveAspectRatio=\"none\"", pw,
                   ph, vx, vy, vw, vh);
     const std::string svg = withRoot(text, root, head);
-    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, pw, ph) : nullptr;
-    if (rw) SDL_RWclose(rw);
+    SDL_Surface* s = drawSvgText(svg, pw, ph);
     markOpaque(s);
     return s;
 }
@@ -223,11 +232,9 @@ SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, 
     if (banded(pw, ph))
         if (SDL_Surface* s = drawPictureInBands(lib, path, pw, ph, threads)) return s;
     const std::string* kept = lib.keptFile(path);
-    SDL_RWops* rw = kept ? SDL_RWFromConstMem(kept->data(), static_cast<int>(kept->size()))
-                         : SDL_RWFromFile(lib.fullPath(path).c_str(), "rb");
-    if (!rw) return nullptr;
-    SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, std::clamp(pw, 1, 4096), std::clamp(ph, 1, 4096));
-    SDL_RWclose(rw);
+    std::optional<std::string> read;
+    if (!kept && !(read = readFile(lib.fullPath(path)))) return nullptr;
+    SDL_Surface* surf = drawSvgText(kept ? *kept : *read, std::clamp(pw, 1, 4096), std::clamp(ph, 1, 4096));
     markOpaque(surf);
     return surf;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets.hpp"
@@ -26,6 +27,9 @@ struct RasterJob {
     bool fill = false;       // stretched to fill its raster (a stand-in, drawn stretched)
     Uint32 format = 0;       // the pixel format to leave it in (0: as drawn)
 };
+// SDL_image's vector loader drawing SVG text at pw×ph, once the picture's
+// cost there is in bounds (else nullptr, and the reason as SDL's error).
+SDL_Surface* drawSvgText(std::string_view svg, int pw, int ph);
 // Rasterises one picture's SVG at a pixel size (nullptr when it cannot be drawn);
 // a big one is drawn in bands, on up to `threads` threads at once.
 SDL_Surface* rasterisePicture(const AssetLibrary& lib, const std::string& path, int pw, int ph, unsigned threads = 1);

@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "rasterise.hpp"
 #include "stage.hpp"
+#include "svg_cost.hpp"
 #include "threads.hpp"
 
 namespace gk {
@@ -609,10 +611,11 @@ void checkPicturesDraw(AssetLibrary& lib) {
     std::sort(pics.begin(), pics.end());
     pics.erase(std::unique(pics.begin(), pics.end(), [](auto& a, auto& b) { return a.first == b.first; }), pics.end());
     for (auto& [path, sym] : pics) {
-        SDL_RWops* rw = SDL_RWFromFile(lib.fullPath(path).c_str(), "rb");
-        if (!rw) continue;  // already reported as missing
-        SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, 32, 32);
-        SDL_RWclose(rw);
+        const auto text = readFile(lib.fullPath(path));
+        if (!text) continue;  // already reported as missing
+        // One already refused for its cost is not drawn to find it out again.
+        if (!pictureCostProblem(*text, 4096, 4096).empty()) continue;
+        SDL_Surface* s = drawSvgText(*text, 32, 32);
         if (!s)
             lib.addProblem(path, "picture in symbol '" + sym + "'", std::string("cannot be drawn: ") + IMG_GetError());
         else

@@ -664,6 +664,7 @@ PictureCost pictureCost(std::string_view svg, int pw, int ph) {
 
     // Every shape read as the loader reads it, in the raster's pixels by
     // `toRaster`: what it costs.
+    std::string_view worst = "svg";  // the costliest shape
     auto walk = [&](const Affine& toRaster, double hi, double lo) {
         Style stack[kMaxStyleDepth];
         int top = 0;
@@ -771,6 +772,7 @@ PictureCost pictureCost(std::string_view svg, int pw, int ph) {
                         out.shapeEdges = out.edges = 0;
                         return;
                     }
+                    if (std::max(fill, stroke) > out.shapeEdges) worst = name;
                     out.shapeEdges = std::max({out.shapeEdges, fill, stroke});
                     out.edges += fill + stroke;
                 }
@@ -813,9 +815,9 @@ PictureCost pictureCost(std::string_view svg, int pw, int ph) {
     if (!(out.shapeEdges <= kMaxShapeEdges) || !(out.edges <= kMaxPictureEdges)) {
         char what[160];
         std::snprintf(what, sizeof what,
-                      "would take the renderer %.3g edges at %dx%d (at most %.3g a shape, %.3g in all)",
+                      "> would take the renderer %.3g edges at %dx%d (at most %.3g a shape, %.3g in all)",
                       std::max(out.shapeEdges, out.edges), pw, ph, kMaxShapeEdges, kMaxPictureEdges);
-        out.problem = what;
+        out.problem = "<" + std::string(worst) + what;
         out.shapeEdges = out.edges = 0;
     }
     return out;

@@ -11,9 +11,11 @@
 
 #include "platform/headless/script.hpp"
 #include "platform/media_check.hpp"
+#include "platform/rasterise.hpp"
 #include "platform/registrations.hpp"
 #include "platform/render.hpp"
 #include "platform/stage.hpp"
+#include "platform/svg_cost.hpp"
 
 using namespace gk;
 
@@ -698,6 +700,24 @@ TEST(AssetCheck, EachBrokenInputGivesOneClearLine) {
         {"slicenegative", "art/n.svg", R"(<svg width="50" height="50" data-slice="4 -1 4 4"></svg>)",
          "data-slice needs"},
         {"sliceword", "art/n.svg", R"(<svg width="50" height="50" data-slice="4 4 4 edge"></svg>)", "data-slice needs"},
+        // A picture the renderer would need gigabytes for: the fuzzer's, a dashed
+        // round-capped curve with one coordinate 1.7e28 off, then each other way.
+        {"svgfar", "art/n.svg",
+         R"(<svg width="240" height="160"><g stroke="#4A2C1A" stroke-width="4" stroke-linecap="round" )"
+         R"(stroke-dasharray="8 8"><path d="M178 140 Q168 162 17111111111111111111111111118 168 Z"/></g></svg>)",
+         "art/n.svg: symbol 's' layer 'l' item 1: the picture <path> has a point too far off the picture to draw"},
+        {"svgwide", "art/n.svg",
+         R"(<svg width="240" height="160"><line x1="0" y1="0" x2="9" y2="9" stroke="#000" stroke-width="1e12"/></svg>)",
+         "<line> has a stroke too wide to draw"},
+        {"svgfine", "art/n.svg",
+         R"(<svg width="240" height="160"><line x1="0" y1="0" x2="240" y2="0" stroke="#000" )"
+         R"(stroke-dasharray="0.0001"/></svg>)",
+         "<line> has dashes too fine to draw"},
+        {"svgtransform", "art/n.svg",
+         R"x(<svg width="240" height="160"><g transform="translate(6 22) scale()"><circle r="6"/></g></svg>)x",
+         "<circle> has a transform without the numbers it needs"},
+        {"svgtwo", "art/n.svg", R"(<svg width="240" height="160"><svg width="1e-9" height="1e-9"/></svg>)",
+         "has more than one <svg> element"},
     };
     for (auto& c : cases) {
         TempLibrary t(c.tag);
@@ -714,6 +734,36 @@ TEST(AssetCheck, EachBrokenInputGivesOneClearLine) {
             << c.tag << ": " << (lib.problems().empty() ? "" : lib.problems()[0].line());
         EXPECT_NE(lib.problems()[0].line().find(c.expect), std::string::npos) << lib.problems()[0].line();
     }
+}
+
+// The raster refuses what the check refuses, at whatever size it is asked
+// for: a line drawn as a few thousand dashes is drawn, the same line in
+// dashes a sixteenth as long would hold millions of edges and is not.
+TEST(PictureCost, TheRasterNeverAsksTheRendererForMoreThanItsBound) {
+    auto zigzag = [](const char* dash) {
+        std::string pts;
+        for (int i = 0; i < 200; ++i) pts += std::to_string(i % 2 ? 230 : 10) + "," + std::to_string(i * 3 / 4) + " ";
+        return std::string(R"(<svg width="240" height="160"><polyline fill="none" stroke="#000" stroke-width="4" )") +
+               R"(stroke-linecap="round" stroke-linejoin="round" stroke-dasharray=")" + dash + R"(" points=")" + pts +
+               R"("/></svg>)";
+    };
+    const std::string some = zigzag("8 8"), many = zigzag("0.5 0.5");
+    EXPECT_EQ(pictureCostProblem(some, 4096, 4096), "");
+    SDL_Surface* s = drawSvgText(some, 240, 160);
+    ASSERT_NE(s, nullptr) << SDL_GetError();
+    SDL_FreeSurface(s);
+    for (int side : {256, 4096}) {
+        EXPECT_NE(pictureCostProblem(many, side, side).find("<polyline> would take the renderer"), std::string::npos);
+        EXPECT_EQ(drawSvgText(many, side, side), nullptr);
+        EXPECT_NE(std::string(SDL_GetError()).find("would take the renderer"), std::string::npos) << SDL_GetError();
+    }
+    // A far point is refused at a thumbnail's size as at the largest.
+    const std::string far = R"(<svg width="24" height="16"><path d="M1 1 L3e9 2" stroke="#000"/></svg>)";
+    EXPECT_NE(pictureCostProblem(far, 16, 16).find("too far off"), std::string::npos);
+    // A file past a megabyte is not read as a picture.
+    SvgInfo info;
+    EXPECT_EQ(inspectSvg(R"(<svg width="10" height="10">)" + std::string(kMaxPictureBytes, ' ') + "</svg>", info),
+              "the picture is larger than 1024 KB");
 }
 
 // Finding the symbols that contain themselves takes time in proportion to

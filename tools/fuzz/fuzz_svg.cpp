@@ -1,6 +1,6 @@
 // libFuzzer harness: the SVG path the game draws with. A picture passes the
-// library's check first (size, features), then SDL_image's vector loader
-// rasterises it, at a size capped as the game caps it.
+// library's check first (size, features, what it costs to draw), then
+// SDL_image's vector loader rasterises it, at a size capped as the game caps it.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/assets.hpp"
+#include "platform/rasterise.hpp"
 
 // SDL keeps its error text in a buffer made at the first error: make it
 // before fuzzing, so it is not taken for a leak of the first failing input.
@@ -26,9 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The game never rasterises a side past 4096; here a smaller cap keeps runs quick.
     const int w = std::clamp(static_cast<int>(std::min(info.w, 256.0)), 1, 256);
     const int h = std::clamp(static_cast<int>(std::min(info.h, 256.0)), 1, 256);
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    if (!rw) return 0;
-    if (SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h)) SDL_FreeSurface(s);
-    SDL_RWclose(rw);
+    // Drawn as the game draws it: its cost bounded again at the size asked for.
+    if (SDL_Surface* s = gk::drawSvgText(text, w, h)) SDL_FreeSurface(s);
     return 0;
 }

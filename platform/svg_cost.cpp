@@ -506,22 +506,17 @@ void readPath(std::string_view d, Shape& sh) {
                     break;
                 case 'l':
                 case 'L':
-                    cx = ox + a[0], cy = oy + a[1];
-                    sh.lineTo(cx, cy);
-                    cx2 = cx, cy2 = cy;
-                    break;
                 case 'h':
                 case 'H':
-                    cx = ox + a[0];
-                    sh.lineTo(cx, cy);
-                    cx2 = cx, cy2 = cy;
-                    break;
                 case 'v':
-                case 'V':
-                    cy = oy + a[0];
+                case 'V': {
+                    const char c = static_cast<char>(cmd | 0x20);  // lines: both ends, or one of them
+                    if (c != 'v') cx = ox + a[0];
+                    if (c != 'h') cy = oy + a[c == 'l' ? 1 : 0];
                     sh.lineTo(cx, cy);
                     cx2 = cx, cy2 = cy;
                     break;
+                }
                 case 'c':
                 case 'C':
                     sh.cubicTo(ox + a[0], oy + a[1], ox + a[2], oy + a[3], ox + a[4], oy + a[5]);
@@ -623,6 +618,35 @@ bool splitTag(std::string_view tag, std::string_view& name, std::vector<Attr>& a
     return true;
 }
 
+// The root's attributes as the loader reads them, in order: its style, its
+// size, and its view box, read number by number; where the view box's text
+// ends early the loader reads no more of the tag.
+void readRoot(const std::vector<Attr>& attrs, Style& st, View& view, double& width, double& height) {
+    for (auto& a : attrs) {
+        if (a.name == "style") {
+            applyStyleText(a.value, st, view);
+        } else if (a.name == "width") {
+            width = lengthOf(a.value, st, 0, 0);
+        } else if (a.name == "height") {
+            height = lengthOf(a.value, st, 0, 0);
+        } else if (a.name == "viewBox") {
+            const std::string_view v = a.value;
+            double* const slot[4] = {&view.minx, &view.miny, &view.w, &view.h};
+            size_t i = 0;
+            for (int k = 0; k < 4; ++k) {
+                const size_t e = numberEnd(v, i);
+                *slot[k] = loaderNumber(v.substr(i, e - i));
+                i = e;
+                if (k == 3) break;
+                while (i < v.size() && (space(v[i]) || v[i] == '%' || v[i] == ',')) ++i;
+                if (i >= v.size()) return;
+            }
+        } else {
+            applyStyle(a.name, a.value, st, view);
+        }
+    }
+}
+
 }  // namespace
 
 PictureCost pictureCost(std::string_view svg, int pw, int ph) {
@@ -639,26 +663,22 @@ PictureCost pictureCost(std::string_view svg, int pw, int ph) {
     std::string_view name;
     bool start = false, end = false;
     int roots = 0;
+    bool inDefs = false;  // the loader reads only gradients there
     for (size_t at = svg.find('<'); at != std::string_view::npos; at = svg.find('<', at + 1)) {
         const size_t close = svg.find('>', at);
         if (close == std::string_view::npos) break;
-        if (!splitTag(svg.substr(at + 1, close - at - 1), name, attrs, start, end) || !start || name != "svg") continue;
+        const bool ok = splitTag(svg.substr(at + 1, close - at - 1), name, attrs, start, end);
+        at = close;
+        if (!ok) continue;
+        if (start && !inDefs && name == "defs") inDefs = true;
+        if (end && name == "defs") inDefs = false;
+        if (!start || inDefs || name != "svg") continue;
         if (++roots > 1) {
             out.problem = "has more than one <svg> element";
             return out;
         }
-        Style none0;
-        for (auto& a : attrs) {
-            if (a.name == "width") width = lengthOf(a.value, none0, 0, view.w);
-            if (a.name == "height") height = lengthOf(a.value, none0, 0, view.h);
-            if (a.name == "viewBox") {
-                const std::string v(a.value);
-                float b[4];
-                if (std::sscanf(v.c_str(), "%f%*[%%, \t]%f%*[%%, \t]%f%*[%%, \t]%f", &b[0], &b[1], &b[2], &b[3]) == 4)
-                    view = {b[0], b[1], b[2], b[3]};
-            }
-        }
-        at = close;
+        Style scratch;
+        readRoot(attrs, scratch, view, width, height);
     }
     const View parsed = view;  // what percentages are of
 
@@ -682,11 +702,34 @@ PictureCost pictureCost(std::string_view svg, int pw, int ph) {
                 else
                     applyStyle(a.name, a.value, st, parsed);
         };
-        auto num = [&](const std::vector<Attr>& as, const char* n, const Style& st, double orig, double base) {
-            double v = 0;
-            for (auto& a : as)
-                if (a.name == n) v = lengthOf(a.value, st, orig, base);
-            return v;
+        // A shape's own numbers, each read with the style as it stands where it is written.
+        struct Length {
+            const char* name;
+            int orig;  // 0: none, 1: the view box's left, 2: its top
+            int base;  // 1: its width, 2: its height, 3: its diagonal's share
+            double value;
+        };
+        Length lengths[] = {{"x", 1, 1, 0},  {"y", 2, 2, 0},  {"width", 0, 1, 0}, {"height", 0, 2, 0}, {"rx", 0, 1, 0},
+                            {"ry", 0, 2, 0}, {"cx", 1, 1, 0}, {"cy", 2, 2, 0},    {"r", 0, 3, 0},      {"x1", 1, 1, 0},
+                            {"y1", 2, 2, 0}, {"x2", 1, 1, 0}, {"y2", 2, 2, 0}};
+        auto shapeStyle = [&](const std::vector<Attr>& as, Style& st) {
+            for (auto& l : lengths) l.value = 0;
+            for (auto& a : as) {
+                Length* l = std::find_if(std::begin(lengths), std::end(lengths),
+                                         [&](const Length& x) { return a.name == x.name; });
+                if (l == std::end(lengths)) {
+                    styleOf(std::vector<Attr>{a}, st);
+                    continue;
+                }
+                const double orig = l->orig == 1 ? parsed.minx : l->orig == 2 ? parsed.miny : 0;
+                const double base = l->base == 1 ? parsed.w : l->base == 2 ? parsed.h : parsed.length();
+                l->value = lengthOf(a.value, st, orig, base);
+            }
+        };
+        auto num = [&](const char* n) {
+            for (auto& l : lengths)
+                if (std::strcmp(l.name, n) == 0) return l.value;
+            return 0.0;
         };
         for (size_t at = svg.find('<'); at != std::string_view::npos; at = svg.find('<', at + 1)) {
             const size_t close = svg.find('>', at);
@@ -704,20 +747,21 @@ PictureCost pictureCost(std::string_view svg, int pw, int ph) {
                 } else if (name == "defs") {
                     defs = true;
                 } else if (name == "svg") {
-                    for (auto& a : attrs) applyStyle(a.name, a.value, stack[top], parsed);
+                    View v;
+                    double w = 0, h = 0;
+                    readRoot(attrs, stack[top], v, w, h);
                 } else if (shape) {
                     Style st = stack[top];
-                    styleOf(attrs, st);
+                    shapeStyle(attrs, st);
                     double most, least;
                     st.xform.stretch(most, least);
                     Shape sh(compose(st.xform, toRaster), kMaxPictureReach);
-                    const double ox = parsed.minx, oy = parsed.miny, vw = parsed.w, vh = parsed.h, vl = parsed.length();
                     if (name == "path") {
                         for (auto& a : attrs)
                             if (a.name == "d") readPath(a.value, sh);
                     } else if (name == "rect") {
-                        const double x = num(attrs, "x", st, ox, vw), y = num(attrs, "y", st, oy, vh);
-                        const double w = num(attrs, "width", st, 0, vw), h = num(attrs, "height", st, 0, vh);
+                        const double x = num("x"), y = num("y");
+                        const double w = num("width"), h = num("height");
                         if (w != 0 && h != 0) {
                             sh.moveTo(x, y);
                             sh.lineTo(x + w, y), sh.lineTo(x + w, y + h), sh.lineTo(x, y + h);
@@ -727,12 +771,12 @@ PictureCost pictureCost(std::string_view svg, int pw, int ph) {
                             sh.closePath();
                         }
                     } else if (name == "circle" || name == "ellipse") {
-                        const double x = num(attrs, "cx", st, ox, vw), y = num(attrs, "cy", st, oy, vh);
+                        const double x = num("cx"), y = num("cy");
                         double rx, ry;
                         if (name == "circle") {
-                            rx = ry = std::fabs(num(attrs, "r", st, 0, vl));
+                            rx = ry = std::fabs(num("r"));
                         } else {
-                            rx = std::fabs(num(attrs, "rx", st, 0, vw)), ry = std::fabs(num(attrs, "ry", st, 0, vh));
+                            rx = std::fabs(num("rx")), ry = std::fabs(num("ry"));
                         }
                         if (rx > 0 && ry > 0) {
                             sh.moveTo(x + rx, y);
@@ -743,8 +787,8 @@ PictureCost pictureCost(std::string_view svg, int pw, int ph) {
                             sh.closePath();
                         }
                     } else if (name == "line") {
-                        sh.moveTo(num(attrs, "x1", st, ox, vw), num(attrs, "y1", st, oy, vh));
-                        sh.lineTo(num(attrs, "x2", st, ox, vw), num(attrs, "y2", st, oy, vh));
+                        sh.moveTo(num("x1"), num("y1"));
+                        sh.lineTo(num("x2"), num("y2"));
                     } else {
                         for (auto& a : attrs) {
                             if (a.name != "points") continue;

@@ -618,6 +618,22 @@ bool splitTag(std::string_view tag, std::string_view& name, std::vector<Attr>& a
     return true;
 }
 
+// Each tag in turn as the loader meets them, '<' to the next '>' whatever the
+// quotes, until `visit` says stop.
+template <class Visit>
+void eachTag(std::string_view svg, Visit&& visit) {
+    std::vector<Attr> attrs;
+    std::string_view name;
+    bool start = false, end = false;
+    for (size_t at = svg.find('<'); at != std::string_view::npos; at = svg.find('<', at + 1)) {
+        const size_t close = svg.find('>', at);
+        if (close == std::string_view::npos) return;
+        const bool ok = splitTag(svg.substr(at + 1, close - at - 1), name, attrs, start, end);
+        at = close;
+        if (ok && !visit(name, attrs, start, end)) return;
+    }
+}
+
 // The root's attributes as the loader reads them, in order: its style, its
 // size, and its view box, read number by number; where the view box's text
 // ends early the loader reads no more of the tag.
@@ -659,27 +675,21 @@ PictureCost pictureCost(std::string_view svg, int pw, int ph) {
     // The root first: its size and view box decide every pixel's worth.
     View view;
     double width = 0, height = 0;
-    std::vector<Attr> attrs;
-    std::string_view name;
-    bool start = false, end = false;
     int roots = 0;
     bool inDefs = false;  // the loader reads only gradients there
-    for (size_t at = svg.find('<'); at != std::string_view::npos; at = svg.find('<', at + 1)) {
-        const size_t close = svg.find('>', at);
-        if (close == std::string_view::npos) break;
-        const bool ok = splitTag(svg.substr(at + 1, close - at - 1), name, attrs, start, end);
-        at = close;
-        if (!ok) continue;
+    eachTag(svg, [&](std::string_view name, const std::vector<Attr>& attrs, bool start, bool end) {
         if (start && !inDefs && name == "defs") inDefs = true;
         if (end && name == "defs") inDefs = false;
-        if (!start || inDefs || name != "svg") continue;
+        if (!start || inDefs || name != "svg") return true;
         if (++roots > 1) {
             out.problem = "has more than one <svg> element";
-            return out;
+            return false;
         }
         Style scratch;
         readRoot(attrs, scratch, view, width, height);
-    }
+        return true;
+    });
+    if (!out.problem.empty()) return out;
     const View parsed = view;  // what percentages are of
 
     // Every shape read as the loader reads it, in the raster's pixels by
@@ -731,12 +741,7 @@ PictureCost pictureCost(std::string_view svg, int pw, int ph) {
                 if (std::strcmp(l.name, n) == 0) return l.value;
             return 0.0;
         };
-        for (size_t at = svg.find('<'); at != std::string_view::npos; at = svg.find('<', at + 1)) {
-            const size_t close = svg.find('>', at);
-            if (close == std::string_view::npos) break;
-            const bool ok = splitTag(svg.substr(at + 1, close - at - 1), name, attrs, start, end);
-            at = close;
-            if (!ok) continue;
+        eachTag(svg, [&](std::string_view name, const std::vector<Attr>& attrs, bool start, bool end) {
             if (start && !defs) {
                 static const char* kShapes[] = {"path", "rect", "circle", "ellipse", "line", "polyline", "polygon"};
                 const bool shape =
@@ -814,7 +819,7 @@ PictureCost pictureCost(std::string_view svg, int pw, int ph) {
                     if (!out.problem.empty()) {
                         out.problem = "<" + std::string(name) + "> " + out.problem;
                         out.shapeEdges = out.edges = 0;
-                        return;
+                        return false;
                     }
                     if (std::max(fill, stroke) > out.shapeEdges) worst = name;
                     out.shapeEdges = std::max({out.shapeEdges, fill, stroke});
@@ -827,7 +832,8 @@ PictureCost pictureCost(std::string_view svg, int pw, int ph) {
                 else if (name == "defs")
                     defs = false;
             }
-        }
+            return true;
+        });
     };
 
     // With no size the loader takes the box of what it draws, which this

@@ -1,7 +1,7 @@
 // gk-bench: what the game costs where players have it, beside the targets it must meet.
 //
 //   tools/bench.sh [--quick] [--sizes 1920x1080,...] [--renderers default,software]
-//                  [--starts N] [--sessions N] [--markdown FILE] [--keep]
+//                  [--starts N] [--sessions N (0: the first frames alone)] [--markdown FILE] [--keep]
 //
 // For each size a virtual X display (Xvfb) of that size runs a small window
 // manager (openbox), so a full-screen window covers the display as on a
@@ -680,7 +680,7 @@ int main(int argc, char** argv) {
         else if (a == "--starts")
             starts = std::max(1, std::atoi(next().c_str()));
         else if (a == "--sessions")
-            sessions = std::max(1, std::atoi(next().c_str()));
+            sessions = std::max(0, std::atoi(next().c_str()));
         else if (a == "--sizes") {
             sizes.clear();
             std::istringstream in(next());
@@ -704,7 +704,9 @@ int main(int argc, char** argv) {
     signal(SIGINT, stopChildren);
     signal(SIGTERM, stopChildren);
 
-    Session session = makeSession(quick);
+    // --sessions 0 measures the first frames alone (a few minutes a row, not half an hour).
+    const bool firstOnly = sessions == 0;
+    Session session = makeSession(quick || firstOnly);
     Headless hl = playHeadless(session);
     if (!hl.ok) {
         std::fprintf(stderr, "gk-bench: the scripted session does not play: %s\n", hl.problem.c_str());
@@ -757,7 +759,7 @@ int main(int argc, char** argv) {
     // one pass's p99 moved by half between runs with no change to the code
     // it times (a burst on the machine lands in one pass, not in all three).
     std::vector<double> tickP50s, tickP99s, tickMaxes, moveP50s, moveP99s;
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < (firstOnly ? 1 : 3); ++pass) {
         if (pass > 0) hl = playHeadless(session);
         tickP50s.push_back(pct(hl.dishTicks, 50));
         tickP99s.push_back(pct(hl.dishTicks, 99));
@@ -769,9 +771,10 @@ int main(int argc, char** argv) {
     const double moveP50 = pct(moveP50s, 50), moveP99 = pct(moveP99s, 50);
     std::vector<std::string> noise;
     auto passes = [](const std::vector<double>& v) { return fmt("%.1f, %.1f", v[0], v[1]) + fmt(", %.1f us", v[2]); };
-    noise.push_back("logic per tick p99 over 3 headless passes: " + passes(tickP99s));
-    noise.push_back("one pointer move p99 over 3 headless passes: " + passes(moveP99s));
-    {
+    if (!firstOnly) {
+        noise.push_back("logic per tick p99 over 3 headless passes: " + passes(tickP99s));
+        noise.push_back("one pointer move p99 over 3 headless passes: " + passes(moveP99s));
+
         std::vector<std::pair<double, std::string>> by;
         for (auto& [screen, v] : hl.movesOn)
             by.push_back({pct(v, 99), screen + fmt(" (%.0f moves)", static_cast<double>(v.size()))});
@@ -837,7 +840,7 @@ int main(int argc, char** argv) {
             // What one full-screen picture a frame costs here, at the least (for
             // reading the frame times: no target).
             std::vector<double> pictureFrames;
-            {
+            if (!firstOnly) {
                 std::string pl = dir + "/picture.log";
                 std::filesystem::remove(pl);
                 Proc f = run(display, floorBin, {"--fullscreen", "--picture", "--frames", "150", "--frame-log", pl},
@@ -902,6 +905,14 @@ int main(int argc, char** argv) {
             const size_t firstRow = rows.size();
             row(tag + ": first presented frame, game / floor (median of " + std::to_string(starts) + ")",
                 fmt("%.0f / %.0f ms", gf, ff), fmt("game - floor <= +50 ms (now %+.0f)", gf - ff), gf - ff <= 50);
+            if (firstOnly) {
+                if (!refusals.empty()) {
+                    rows.back().refused = true;
+                    allOk = false;
+                    for (auto& r : refusals) noise.push_back(label + ": REFUSED, " + r + ", not " + size + "+0+0");
+                }
+                continue;
+            }
             row(tag + ": worst frame, first visits", fmt("%.1f ms", maxOf(first)), def ? "<= 50 ms" : "-",
                 maxOf(first) <= 50, def);
             row(tag + ": worst frame, later visits", fmt("%.1f ms", maxOf(later)), def ? "<= 50 ms" : "-",
@@ -928,10 +939,11 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (!hl.dishTicks.empty())
+    if (!hl.dishTicks.empty() && !firstOnly)
         row("logic per tick in the dishes, p50 / p99 / max (headless)",
             fmt("%.1f / %.1f", tickP50, tickP99) + fmt(" / %.1f us", tickMax), "p99 <= 20 us", tickP99 <= 20);
-    row("one pointer move, path-sampled, p99 (headless, every screen)", fmt("%.1f us (p50 %.1f us)", moveP99, moveP50),
+    if (!firstOnly)
+        row("one pointer move, path-sampled, p99 (headless, every screen)", fmt("%.1f us (p50 %.1f us)", moveP99, moveP50),
         "<= 50 us", moveP99 <= 50);
 
     size_t wf = 0;

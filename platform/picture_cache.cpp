@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <tuple>
+#include <utility>
 
 #include "threads.hpp"
 
@@ -90,6 +92,12 @@ void PictureCache::clear() {
         inflight_ -= std::min(inflight_, u.held);
     }
     uploads_.clear();
+    // Rasters still to come are of the old sizes too: they are let go of when they come.
+    for (auto& [key, bytes] : coming_) {
+        asked_.erase(key);
+        inflight_ -= std::min(inflight_, bytes);
+    }
+    coming_.clear();
     // Packs are of rasters at the old sizes: no use at a new scale.
     packs_.clear();
     packBytes_ = 0;
@@ -140,9 +148,7 @@ void PictureCache::makeMissing() {
     for (auto& m : missing_) {
         int pw = m.pw, ph = m.ph;
         if (m.coarse) {
-            double c = std::sqrt(double(kCoarsePixels) / (double(pw) * ph));
-            pw = std::max(1, static_cast<int>(std::lround(pw * c)));
-            ph = std::max(1, static_cast<int>(std::lround(ph * c)));
+            std::tie(pw, ph) = standInSize(pw, ph);
             queue(m.path, m.pw, m.ph);
         }
         jobs.push_back({m.path, pw, ph, nullptr, nullptr});
@@ -212,9 +218,7 @@ void PictureCache::adopt(std::vector<RasterJob>& jobs) {
             // renderer's texture is a plain copy: at 2560x1440 its first
             // frame took 24 to 26 ms to draw so, and 33 ms from stand-ins
             // scaled up.)
-            double c = std::sqrt(double(kCoarsePixels) / (double(j.pw) * j.ph));
-            int cw = std::max(1, static_cast<int>(std::lround(j.pw * c)));
-            int ch = std::max(1, static_cast<int>(std::lround(j.ph * c)));
+            auto [cw, ch] = standInSize(j.pw, j.ph);
             SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, cw, ch, 32, j.surface->format->format);
             if (small) {
                 SDL_SetSurfaceBlendMode(j.surface, SDL_BLENDMODE_NONE);
@@ -232,6 +236,49 @@ void PictureCache::adopt(std::vector<RasterJob>& jobs) {
         }
         j.surface = nullptr;
     }
+}
+
+std::pair<int, int> PictureCache::standInSize(int pw, int ph) {
+    const double c = std::sqrt(double(kCoarsePixels) / (double(pw) * ph));
+    return {std::max(1, static_cast<int>(std::lround(pw * c))), std::max(1, static_cast<int>(std::lround(ph * c)))};
+}
+
+void PictureCache::adoptComing(std::vector<RasterJob>& standIns, const std::vector<RasterJob>& coming) {
+    for (size_t i = 0; i < coming.size(); ++i) {
+        const RasterJob& j = coming[i];
+        SDL_Surface* standIn = i < standIns.size() ? std::exchange(standIns[i].surface, nullptr) : nullptr;
+        if (standIn) {
+            auto [cw, ch] = standInSize(j.pw, j.ph);
+            if (Entry* e = insert(j.path, cw, ch, standIn, true, false)) e->used = frame_;
+        }
+        std::lock_guard lock(mu_);
+        // Counted as in flight from now, as a first screen's raster made in time is.
+        auto key = std::make_tuple(j.path, j.pw, j.ph);
+        if (coming_.count(key)) continue;
+        asked_[key] = frame_;
+        coming_[key] = bytesOf(j.pw, j.ph);
+        inflight_ += bytesOf(j.pw, j.ph);
+    }
+    holdUploads_ = true;
+}
+
+void PictureCache::deliver(RasterJob& job) {
+    // The software renderer's rasters are converted here, off the drawing thread.
+    if (software_ && job.surface) job.surface = inFormat(job.surface, uploadFormat_);
+    {
+        std::lock_guard lock(mu_);
+        auto it = coming_.find({job.path, job.pw, job.ph});
+        if (it != coming_.end()) {
+            job.held = it->second;
+            coming_.erase(it);
+            job.packTried = false;
+            done_.push_back(std::move(job));
+            job.surface = nullptr;
+        }
+    }
+    if (job.surface) SDL_FreeSurface(job.surface);  // no longer awaited
+    job.surface = nullptr;
+    wake_.notify_all();
 }
 
 PictureCache::Entry* PictureCache::insert(const std::string& path, int pw, int ph, SDL_Surface* s, bool coarse,

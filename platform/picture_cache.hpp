@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,17 @@ public:
     void makeMissing();
     // Takes in rasters made ahead (the first screen's, made while the window opened).
     void adopt(std::vector<RasterJob>& jobs);
+    // The raster size of a big picture's stand-in.
+    static std::pair<int, int> standInSize(int pw, int ph);
+    // Big pictures made ahead that are not made yet when the first frame is
+    // due: each is shown from its stand-in (`standIns`, rasterised at
+    // standInSize() and stretched to fill) until its raster, announced by
+    // `coming` (path and size), is handed over by deliver().
+    void adoptComing(std::vector<RasterJob>& standIns, const std::vector<RasterJob>& coming);
+    // Hands over a raster adoptComing() announced, from any thread; it is
+    // uploaded between frames as a background raster is. One no longer
+    // awaited (the cache was cleared since) is let go of.
+    void deliver(RasterJob& job);
     // The frame is drawn: takes the background's finished rasters (drawn from
     // the next frame), then lets go of the least recently drawn ones beyond the
     // budget. With idle work on, both wait for idle() instead.
@@ -193,6 +205,7 @@ private:
     // Measured costs, nanoseconds per byte: making a texture, uploading into one.
     double makeNsPerByte_ = 0.7, uploadNsPerByte_ = 0.1;
     std::map<std::tuple<std::string, int, int>, uint64_t> asked_;  // queued or running, by the frame last asked
+    std::map<std::tuple<std::string, int, int>, size_t> coming_;   // rasters made ahead still to come, by their bytes
     int running_ = 0;
     size_t inflight_ = 0;  // bytes of rasters being made or waiting to be uploaded
     bool stop_ = false;
@@ -217,6 +230,45 @@ private:
     bool trimming_ = false;  // a worker is giving memory back (trimWhenIdle)
 #endif
     std::condition_variable packed_;
+};
+
+// The first screen's pictures, made while the window opens: the small ones
+// and stand-ins of the big ones first, then the big ones. The first frame
+// waits for the first part only: a big one not made by then is shown from
+// its stand-in, and handed to the cache when made.
+class FirstPictures {
+public:
+    FirstPictures() = default;
+    ~FirstPictures() { drop(); }
+    FirstPictures(const FirstPictures&) = delete;
+    FirstPictures& operator=(const FirstPictures&) = delete;
+
+    // Takes the pictures to make (picturesOf()), sorted by size.
+    void split(std::vector<RasterJob> jobs);
+    // Makes them on a thread of its own (the big ones on up to four, after
+    // `beforeBig` returns: tests hold them back with it).
+    void start(const AssetLibrary& lib, std::function<void()> beforeBig = {});
+    // Makes them all here (with no threads).
+    void make(const AssetLibrary& lib);
+    // Waits for the small ones and the stand-ins.
+    void waitForSmall();
+    // Waits for them, and gives the cache what is made; the big ones still
+    // being made follow by PictureCache::deliver().
+    void adopt(PictureCache& cache);
+    // Waits for the thread, and lets go of every raster not handed over.
+    void drop();
+    // Whether the last adopt() went ahead of a big picture.
+    bool wentAhead() const { return wentAhead_; }
+
+    std::vector<RasterJob> quick, big;  // the pictures to make, small and big
+
+private:
+    std::vector<RasterJob> standIns_;  // one for each big one
+    std::mutex mu_;
+    std::condition_variable madeQuick_;
+    bool quickDone_ = false, bigDone_ = false, wentAhead_ = false;
+    PictureCache* waiting_ = nullptr;  // the cache the big ones go to, once adopt() went ahead of them
+    std::thread thread_;
 };
 
 }  // namespace gk

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "picture_cache.hpp"
 #ifdef __GLIBC__
@@ -172,6 +173,79 @@ void PictureCache::finishBackground() {
         }
         takeDone(SIZE_MAX, frame_ - 1);
     }
+}
+
+void FirstPictures::split(std::vector<RasterJob> jobs) {
+    for (auto& j : jobs) {
+        if (j.pw * j.ph <= PictureCache::kQuickPixels) {
+            quick.push_back(std::move(j));
+            continue;
+        }
+        auto [cw, ch] = PictureCache::standInSize(j.pw, j.ph);
+        RasterJob s{j.path, cw, ch, nullptr, nullptr};
+        s.fill = true;  // drawn stretched: it fills its raster
+        standIns_.push_back(std::move(s));
+        big.push_back(std::move(j));
+    }
+}
+
+void FirstPictures::make(const AssetLibrary& lib) {
+    rasterise(lib, quick);
+    rasterise(lib, big);
+    std::lock_guard lock(mu_);
+    quickDone_ = bigDone_ = true;
+}
+
+void FirstPictures::start(const AssetLibrary& lib, std::function<void()> beforeBig) {
+    thread_ = std::thread([this, &lib, beforeBig = std::move(beforeBig)] {
+        // The small ones and the stand-ins together: they are what the first frame waits for.
+        std::vector<RasterJob> first;
+        for (auto* list : {&quick, &standIns_})
+            for (auto& j : *list) first.push_back(std::move(j));
+        rasterise(lib, first);
+        {
+            std::lock_guard lock(mu_);
+            for (size_t i = 0; i < first.size(); ++i)
+                (i < quick.size() ? quick[i] : standIns_[i - quick.size()]) = std::move(first[i]);
+            quickDone_ = true;
+        }
+        madeQuick_.notify_all();
+        if (beforeBig) beforeBig();
+        rasterise(lib, big);
+        std::lock_guard lock(mu_);
+        bigDone_ = true;
+        if (waiting_)
+            for (auto& j : big) waiting_->deliver(j);
+    });
+}
+
+void FirstPictures::waitForSmall() {
+    std::unique_lock lock(mu_);
+    madeQuick_.wait(lock, [this] { return quickDone_; });
+}
+
+void FirstPictures::adopt(PictureCache& cache) {
+    std::unique_lock lock(mu_);
+    madeQuick_.wait(lock, [this] { return quickDone_; });
+    cache.adopt(quick);
+    wentAhead_ = !bigDone_;
+    if (bigDone_) {
+        cache.adopt(big);
+    } else {
+        cache.adoptComing(standIns_, big);
+        waiting_ = &cache;
+    }
+    for (auto& s : standIns_)
+        if (s.surface) SDL_FreeSurface(std::exchange(s.surface, nullptr));
+}
+
+void FirstPictures::drop() {
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard lock(mu_);
+    waiting_ = nullptr;
+    for (auto* list : {&quick, &big, &standIns_})
+        for (auto& j : *list)
+            if (j.surface) SDL_FreeSurface(std::exchange(j.surface, nullptr));
 }
 
 }  // namespace gk

@@ -9,6 +9,7 @@
 #include <SDL_ttf.h>
 
 #include <cstring>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -138,6 +139,48 @@ TEST(PictureCache, FirstScreenIsRasterisedAtTheWindowsScale) {
         // The first frame draws from what was made ahead: nothing more is rasterised for it.
         EXPECT_EQ(c.renderer->pictures().rasterised(), adopted) << scale;
         EXPECT_EQ(c.renderer->holes(), 0);
+    }
+}
+
+// The first frame does not wait for the first screen's big pictures: those
+// not made when it is due are drawn from stand-ins, and once handed over the
+// frame is the one a direct draw makes. One handed over after the cache was
+// cleared (the window changed size) is let go of.
+TEST(PictureCache, FirstFrameGoesAheadOfItsBigPictures) {
+    Game g;
+    g.run("start");
+    Canvas direct(1.5);
+    direct.renderer->pictures().setBackground(false);
+    direct.draw(g.stage());
+    for (bool cleared : {false, true}) {
+        Canvas c(1.5);
+        PictureCache& cache = c.renderer->pictures();
+        FirstPictures first;
+        first.split(picturesOf(g.stage().root(), 1.5));
+        ASSERT_FALSE(first.big.empty()) << "the title's background is big";
+        std::promise<void> go;
+        std::shared_future<void> gate = go.get_future().share();
+        first.start(gameAssets(), [gate] { gate.wait(); });
+        first.adopt(cache);
+        EXPECT_TRUE(first.wentAhead());
+        const int adopted = cache.rasterised();
+        c.draw(g.stage());
+        EXPECT_EQ(c.renderer->holes(), 0);
+        EXPECT_EQ(cache.rasterised(), adopted) << "the first frame waits for nothing more";
+        EXPECT_FALSE(c.pixels() == direct.pixels()) << "the big ones are stand-ins yet";
+        if (cleared) cache.clear();
+        go.set_value();
+        first.drop();  // the big ones are made and handed over
+        if (cleared) {
+            EXPECT_FALSE(cache.busy()) << "a raster for the old size is not uploaded";
+            continue;
+        }
+        for (int i = 0; i < 20 && (cache.busy() || i < 2); ++i) {
+            cache.finishBackground();
+            c.draw(g.stage());
+        }
+        EXPECT_FALSE(cache.busy());
+        EXPECT_TRUE(c.pixels() == direct.pixels());
     }
 }
 

@@ -101,6 +101,7 @@ struct WindowedGame::Impl {
     std::shared_ptr<Clip> edge;  // drawn around the stage, never part of the game's tree
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<FrameLog> frameLog;
+    FirstPictures firstPictures;
     double idleUs = 0;  // picture work done between the last frame and the next
     // This thread's time in the frame steps since the last present (not its sleeps).
     double busyUs = 0;
@@ -314,7 +315,8 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     if (video && canvasPixelSize(canvasW, canvasH))
         firstScale = std::min(canvasW / kStageWidth, canvasH / kStageHeight);
 #endif
-    std::vector<RasterJob> warmJobs = d.root ? picturesOf(d.stage->root(), firstScale) : std::vector<RasterJob>{};
+    FirstPictures& warmJobs = d.firstPictures;
+    if (d.root) warmJobs.split(picturesOf(d.stage->root(), firstScale));
     // Its labels too: at 2560x1440 rendering the menu's four took 7 to 10 ms
     // of its first frame.
     std::vector<LabelJob> warmLabels = d.root ? labelsOf(d.stage->root(), firstScale) : std::vector<LabelJob>{};
@@ -322,19 +324,19 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     // Made while the window and its renderer are (in the threaded browser build too:
     // its pictures' texts and fonts are in memory, so the workers read no file; the
     // window took 100 to 140 ms at a phone's speed, the title's pictures about as long).
-    std::thread warm, labelling;
+    std::thread labelling;
     if constexpr (kThreads) {
-        warm = std::thread([&] { rasterise(lib, warmJobs); });
-        labelling = std::thread([&] {
+        std::vector<size_t> firstSizes;
+        for (auto* list : {&warmJobs.quick, &warmJobs.big})
+            for (auto& j : *list) firstSizes.push_back(bytesOf(j.pw, j.ph));
+        warmJobs.start(lib);
+        labelling = std::thread([&, firstSizes] {
             renderLabels(warmFonts, warmLabels);
-            if (softwareAsked) {  // and the memory of the software renderer's first textures
-                std::vector<size_t> sizes;
-                for (auto& j : warmJobs) sizes.push_back(static_cast<size_t>(j.pw) * static_cast<size_t>(j.ph) * 4);
-                early_memory::prepare(sizes);
-            }
+            // and the memory of the software renderer's first textures
+            if (softwareAsked) early_memory::prepare(firstSizes);
         });
     } else {
-        rasterise(lib, warmJobs);  // one thread in the browser
+        warmJobs.make(lib);  // one thread in the browser
         renderLabels(warmFonts, warmLabels);
     }
     if (video)
@@ -347,18 +349,18 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
         if (!d.sr) d.sr = SDL_CreateRenderer(d.win, -1, SDL_RENDERER_SOFTWARE);
     }
     startMark("window");
-    if (warm.joinable()) warm.join();
     if (labelling.joinable()) labelling.join();
+    warmJobs.waitForSmall();
     startMark("pictures and labels");
     if (!d.win || !d.sr) {
         std::cerr << "gesture-kitchen: cannot open a window: " << SDL_GetError() << "\n";
-        for (auto& j : warmJobs)
-            if (j.surface) SDL_FreeSurface(j.surface);
+        warmJobs.drop();
         d.code = 1;
         return;
     }
     if (!d.root) {
         std::cerr << "gesture-kitchen: the game root could not be made\n";
+        warmJobs.drop();
         d.code = 1;
         return;
     }
@@ -373,7 +375,7 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
     d.renderer->pictures().setIdleWork(true);
     d.updateScale();
     early_memory::serve(true);
-    d.renderer->adopt(warmJobs);
+    warmJobs.adopt(d.renderer->pictures());
     early_memory::serve(false);
     early_memory::releaseUnused();
     d.renderer->adoptLabels(warmLabels, warmFonts);
@@ -400,6 +402,7 @@ WindowedGame::~WindowedGame() {
     if (d.watching) SDL_DelEventWatch(Impl::watchPause, &d);
     d.asker.reset();
     d.demoPlayer.reset();
+    d.firstPictures.drop();  // before the cache it may still hand rasters to
     d.renderer.reset();
     d.root.reset();
     d.stage.reset();

@@ -943,8 +943,8 @@ int main(int argc, char** argv) {
         row("logic per tick in the dishes, p50 / p99 / max (headless)",
             fmt("%.1f / %.1f", tickP50, tickP99) + fmt(" / %.1f us", tickMax), "p99 <= 20 us", tickP99 <= 20);
     if (!firstOnly)
-        row("one pointer move, path-sampled, p99 (headless, every screen)", fmt("%.1f us (p50 %.1f us)", moveP99, moveP50),
-        "<= 50 us", moveP99 <= 50);
+        row("one pointer move, path-sampled, p99 (headless, every screen)",
+            fmt("%.1f us (p50 %.1f us)", moveP99, moveP50), "<= 50 us", moveP99 <= 50);
 
     size_t wf = 0;
     for (auto& r : rows) wf = std::max(wf, r.figure.size());

@@ -48,6 +48,14 @@ struct Canvas {
     std::unique_ptr<Renderer> renderer;
 };
 
+// The frame of a renderer that draws every picture sharp, at once.
+std::vector<uint8_t> directFrame(Game& g, double scale) {
+    Canvas c(scale);
+    c.renderer->pictures().setBackground(false);
+    c.draw(g.stage());
+    return c.pixels();
+}
+
 // Title, menu, the dish choice's pages and back, then a whole dish: every
 // frame drawn. Returns the most bytes the cache held and the frames with a hole.
 struct SessionResult {
@@ -149,9 +157,7 @@ TEST(PictureCache, FirstScreenIsRasterisedAtTheWindowsScale) {
 TEST(PictureCache, FirstFrameGoesAheadOfItsBigPictures) {
     Game g;
     g.run("start");
-    Canvas direct(1.5);
-    direct.renderer->pictures().setBackground(false);
-    direct.draw(g.stage());
+    const std::vector<uint8_t> direct = directFrame(g, 1.5);
     for (bool cleared : {false, true}) {
         Canvas c(1.5);
         PictureCache& cache = c.renderer->pictures();
@@ -167,7 +173,7 @@ TEST(PictureCache, FirstFrameGoesAheadOfItsBigPictures) {
         c.draw(g.stage());
         EXPECT_EQ(c.renderer->holes(), 0);
         EXPECT_EQ(cache.rasterised(), adopted) << "the first frame waits for nothing more";
-        EXPECT_FALSE(c.pixels() == direct.pixels()) << "the big ones are stand-ins yet";
+        EXPECT_FALSE(c.pixels() == direct) << "the big ones are stand-ins yet";
         if (cleared) cache.clear();
         go.set_value();
         first.drop();  // the big ones are made and handed over
@@ -180,7 +186,7 @@ TEST(PictureCache, FirstFrameGoesAheadOfItsBigPictures) {
             c.draw(g.stage());
         }
         EXPECT_FALSE(cache.busy());
-        EXPECT_TRUE(c.pixels() == direct.pixels());
+        EXPECT_TRUE(c.pixels() == direct);
     }
 }
 
@@ -617,9 +623,7 @@ TEST(PictureCache, ARevisitComesBackFromPacksUnchanged) {
 TEST(PictureCache, UploadsBetweenFramesEndSharp) {
     Game g;
     g.run("start game_matoom\nframes 3");
-    Canvas direct(1.5);
-    direct.renderer->pictures().setBackground(false);
-    direct.draw(g.stage());
+    const std::vector<uint8_t> direct = directFrame(g, 1.5);
     // The wait before each frame: long enough for the uploads, too short for
     // any of them (a texture's making then falls to the frames), or none.
     const std::pair<const char*, int> waits[] = {{"a long wait", 30000}, {"a wait too short", 50}, {"no wait", -1}};
@@ -643,7 +647,7 @@ TEST(PictureCache, UploadsBetweenFramesEndSharp) {
             << name << ": a band is read from a pack, not the whole raster";
         c.draw(g.stage());  // the last upload may have landed after the frame before
         EXPECT_GT(cache.rasterised(), first) << "the sharp rasters came after the stand-ins";
-        EXPECT_TRUE(c.pixels() == direct.pixels()) << name;
+        EXPECT_TRUE(c.pixels() == direct) << name;
         // Letting go between frames spares what the frame just shown drew.
         const int settled = cache.rasterised();
         cache.setBudget(1);

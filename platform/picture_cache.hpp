@@ -246,8 +246,9 @@ public:
     // Takes the pictures to make (picturesOf()), sorted by size.
     void split(std::vector<RasterJob> jobs);
     // Makes them on a thread of its own (the big ones on up to four, after
-    // `beforeBig` returns: tests hold them back with it).
-    void start(const AssetLibrary& lib, std::function<void()> beforeBig = {});
+    // `beforeBig` returns: tests hold them back with it). Not `goAhead`: all
+    // in one batch, and the first frame waits for them all.
+    void start(const AssetLibrary& lib, bool goAhead = true, std::function<void()> beforeBig = {});
     // Makes them all here (with no threads).
     void make(const AssetLibrary& lib);
     // Waits for the small ones and the stand-ins.

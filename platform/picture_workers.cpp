@@ -196,20 +196,24 @@ void FirstPictures::make(const AssetLibrary& lib) {
     quickDone_ = bigDone_ = true;
 }
 
-void FirstPictures::start(const AssetLibrary& lib, std::function<void()> beforeBig) {
-    thread_ = std::thread([this, &lib, beforeBig = std::move(beforeBig)] {
-        // The small ones and the stand-ins together: they are what the first frame waits for.
+void FirstPictures::start(const AssetLibrary& lib, bool goAhead, std::function<void()> beforeBig) {
+    thread_ = std::thread([this, &lib, goAhead, beforeBig = std::move(beforeBig)] {
+        // The small ones and the stand-ins together: they are what the first
+        // frame waits for (or, not going ahead, the small and the big ones).
+        std::vector<RasterJob>& second = goAhead ? standIns_ : big;
         std::vector<RasterJob> first;
-        for (auto* list : {&quick, &standIns_})
+        for (auto* list : {&quick, &second})
             for (auto& j : *list) first.push_back(std::move(j));
         rasterise(lib, first);
         {
             std::lock_guard lock(mu_);
             for (size_t i = 0; i < first.size(); ++i)
-                (i < quick.size() ? quick[i] : standIns_[i - quick.size()]) = std::move(first[i]);
+                (i < quick.size() ? quick[i] : second[i - quick.size()]) = std::move(first[i]);
             quickDone_ = true;
+            bigDone_ = !goAhead;
         }
         madeQuick_.notify_all();
+        if (!goAhead) return;
         if (beforeBig) beforeBig();
         rasterise(lib, big);
         std::lock_guard lock(mu_);

@@ -166,7 +166,7 @@ TEST(PictureCache, FirstFrameGoesAheadOfItsBigPictures) {
         ASSERT_FALSE(first.big.empty()) << "the title's background is big";
         std::promise<void> go;
         std::shared_future<void> gate = go.get_future().share();
-        first.start(gameAssets(), [gate] { gate.wait(); });
+        first.start(gameAssets(), true, [gate] { gate.wait(); });
         first.adopt(cache);
         EXPECT_TRUE(first.wentAhead());
         const int adopted = cache.rasterised();
@@ -188,6 +188,20 @@ TEST(PictureCache, FirstFrameGoesAheadOfItsBigPictures) {
         EXPECT_FALSE(cache.busy());
         EXPECT_TRUE(c.pixels() == direct);
     }
+    // Not going ahead (the threaded page), the first frame waits for them
+    // all: it is the frame of every first raster made and taken at once.
+    std::vector<RasterJob> jobs = picturesOf(g.stage().root(), 1.5);
+    rasterise(gameAssets(), jobs);
+    Canvas all(1.5), c(1.5);
+    all.renderer->adopt(jobs);
+    all.draw(g.stage());
+    FirstPictures first;
+    first.split(picturesOf(g.stage().root(), 1.5));
+    first.start(gameAssets(), false);
+    first.adopt(c.renderer->pictures());
+    EXPECT_FALSE(first.wentAhead());
+    c.draw(g.stage());
+    EXPECT_TRUE(c.pixels() == all.pixels());
 }
 
 // The first screen's labels, rendered while the window opens, are the ones

@@ -329,7 +329,13 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
         std::vector<size_t> firstSizes;
         for (auto* list : {&warmJobs.quick, &warmJobs.big})
             for (auto& j : *list) firstSizes.push_back(bytesOf(j.pw, j.ph));
+#ifdef __EMSCRIPTEN__
+        // In the threaded page all in one batch, waited for: a page's thread
+        // that waits cannot give a worker the threads of a second one.
+        warmJobs.start(lib, false);
+#else
         warmJobs.start(lib);
+#endif
         labelling = std::thread([&, firstSizes] {
             renderLabels(warmFonts, warmLabels);
             // and the memory of the software renderer's first textures

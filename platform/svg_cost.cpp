@@ -705,12 +705,11 @@ PictureCost pictureCost(std::string_view svg, int pw, int ph) {
         auto pop = [&] {
             if (top > 0) --top;
         };
-        auto styleOf = [&](const std::vector<Attr>& as, Style& st) {
-            for (auto& a : as)
-                if (a.name == "style")
-                    applyStyleText(a.value, st, parsed);
-                else
-                    applyStyle(a.name, a.value, st, parsed);
+        auto styleOne = [&](const Attr& a, Style& st) {
+            if (a.name == "style")
+                applyStyleText(a.value, st, parsed);
+            else
+                applyStyle(a.name, a.value, st, parsed);
         };
         // A shape's own numbers, each read with the style as it stands where it is written.
         struct Length {
@@ -728,7 +727,7 @@ PictureCost pictureCost(std::string_view svg, int pw, int ph) {
                 Length* l = std::find_if(std::begin(lengths), std::end(lengths),
                                          [&](const Length& x) { return a.name == x.name; });
                 if (l == std::end(lengths)) {
-                    styleOf(std::vector<Attr>{a}, st);
+                    styleOne(a, st);
                     continue;
                 }
                 const double orig = l->orig == 1 ? parsed.minx : l->orig == 2 ? parsed.miny : 0;
@@ -748,7 +747,7 @@ PictureCost pictureCost(std::string_view svg, int pw, int ph) {
                     std::any_of(std::begin(kShapes), std::end(kShapes), [&](const char* s) { return name == s; });
                 if (name == "g") {
                     push();
-                    styleOf(attrs, stack[top]);
+                    for (auto& a : attrs) styleOne(a, stack[top]);
                 } else if (name == "defs") {
                     defs = true;
                 } else if (name == "svg") {

@@ -12,6 +12,7 @@
 #include <future>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "harness.hpp"
 #include "platform/raster_pack.hpp"
@@ -379,6 +380,45 @@ TEST(PackedRaster, GivesBackEveryPixel) {
             if (none) SDL_FreeSurface(none);
         }
         SDL_FreeSurface(s);
+    }
+}
+
+// A batch of pictures is drawn by one set of threads, the bands of its big
+// pictures first and then the rest: each raster is the one its picture makes
+// drawn alone, and a big one that cannot be cut into bands is drawn whole.
+TEST(PackedRaster, ABatchMakesEachPictureAsItIsMadeAlone) {
+    AssetLibrary fixture;
+    fixture.load(GK_FIXTURES "/runtime");
+    std::vector<RasterJob> jobs;
+    for (auto [path, pw, ph] : {std::tuple{"art/band_shift.svg", 1000, 700},
+                                {"art/dot.svg", 40, 40},
+                                {"art/band_fitted.svg", 1000, 700},
+                                {"art/band_shift.svg", 1300, 910}}) {
+        jobs.push_back({});
+        jobs.back().path = path;
+        jobs.back().pw = pw;
+        jobs.back().ph = ph;
+    }
+    ASSERT_TRUE(banded(1000, 700)) << "the batch holds big pictures";
+    rasterise(fixture, jobs);
+    for (auto& j : jobs) {
+        SCOPED_TRACE(j.path + " " + std::to_string(j.pw) + "x" + std::to_string(j.ph));
+        SDL_Surface* alone = rasterisePicture(fixture, j.path, j.pw, j.ph);
+        ASSERT_NE(alone, nullptr);
+        ASSERT_NE(j.surface, nullptr);
+        ASSERT_EQ(j.surface->w, alone->w);
+        ASSERT_EQ(j.surface->h, alone->h);
+        EXPECT_EQ(j.surface->format->format, alone->format->format);
+        EXPECT_EQ(j.surface->userdata == j.surface, alone->userdata == alone) << "opaque alike";
+        bool same = true;
+        for (int y = 0; same && y < alone->h; ++y)
+            same =
+                std::memcmp(static_cast<const uint8_t*>(j.surface->pixels) + static_cast<size_t>(y) * j.surface->pitch,
+                            static_cast<const uint8_t*>(alone->pixels) + static_cast<size_t>(y) * alone->pitch,
+                            static_cast<size_t>(alone->w) * 4) == 0;
+        EXPECT_TRUE(same);
+        SDL_FreeSurface(alone);
+        SDL_FreeSurface(j.surface);
     }
 }
 

@@ -14,21 +14,14 @@ constexpr std::array<const char*, 4> kStirLines = {"line1", "line2", "line3", "l
 }
 
 const std::vector<StirMember>& stirMembers() {
+    // clang-format off
     static const std::vector<StirMember> members = {
         {"stir", "def", "ch", "chround", "calltodo", "drawline", "talil", {}, "sarimmm", true, "goNext"},
         {"stir2_194", "def2", "ch2", "chround2", "calltodo2", "drawline2", "talil2", {}, "cc", false, "goNext2"},
-        {"stir3_pang_205",
-         "def3",
-         "ch3",
-         "chround3",
-         "calltodo3",
-         "drawline3",
-         nullptr,
-         {"line1fn3", "line2fn3", "line3fn3", "line4fn3"},
-         "cc3",
-         false,
-         "goNext3"},
+        {"stir3_pang_205", "def3", "ch3", "chround3", "calltodo3", "drawline3", nullptr, {"line1fn3", "line2fn3",
+         "line3fn3", "line4fn3"}, "cc3", false, "goNext3"},
     };
+    // clang-format on
     return members;
 }
 

@@ -235,7 +235,16 @@ private:
 
 // ---------------------------------------------------------------- step animations
 
-enum class StepKind { Starter, Running, Progress, Pour, Counter, Other };
+// What a kind of step clip rests on and where it acts. The clips carry the
+// frames: their first and last frames, and their labels.
+enum class StepKind {
+    Starter,   // rests on its first frame until its dish plays it; acts on its last frame
+    Running,   // plays as soon as it is shown; acts on its last frame
+    Progress,  // rests on each of its stages, its frames up to its label `lastStage`; acts on its last frame
+    Pour,      // rests on its stages `tip1` to `tip4`; acts on its last stage `tip5`
+    HeldPour,  // a pour clip that rests on none of its stages (the dish holds it); acts on `tip5`
+    Counter,   // rests on every frame; acts on its first
+};
 
 enum class StepAction {
     Advance,     // advance the parent one frame
@@ -245,14 +254,18 @@ enum class StepAction {
     ShowTarget,  // send child `bowlcount` to the frame of the parent's `numvar`
 };
 
+// A pour clip's stages, from upright to fully tipped: its labels `tip1` to `tip5`.
+constexpr int kPourStages = 5;
+std::string pourStageLabel(int stage);
+
 struct StepClipInfo {
+    static constexpr const char* kLastStage = "lastStage";
     const char* cls;
     StepKind kind;
-    std::vector<int> rests;  // frames that stop the clip
-    int actionFrame;
-    StepAction action;
+    StepAction action = StepAction::Advance;
     const char* callback = nullptr;
-    // The fewest frames its symbol may have.
+    // The frame labels its symbol must have, and the fewest frames.
+    std::vector<std::string> labels() const;
     int framesNeeded() const;
 };
 
@@ -265,6 +278,8 @@ public:
 
 private:
     void act();
+    std::vector<int> rests_;  // the frames it stops on
+    int action_ = 0;          // the frame it acts on; 0: its symbol lacks it
 };
 
 // ---------------------------------------------------------------- keys

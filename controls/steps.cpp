@@ -1,6 +1,7 @@
 // Step animations, progress pictures, pour clips and the versus score
 // counter: clips whose only code is to rest on some frames and, on reaching
-// their action frame, move their dish on. One table describes all of them.
+// their action frame, move their dish on. One table describes all of them;
+// each clip's own length and labels say which frames those are.
 #include <algorithm>
 #include <optional>
 #include <type_traits>
@@ -10,98 +11,136 @@
 
 namespace gk {
 
-namespace {
-std::vector<int> range(int from, int to) {
-    std::vector<int> v;
-    for (int f = from; f <= to; ++f) v.push_back(f);
-    return v;
-}
-}  // namespace
-
 const std::vector<StepClipInfo>& stepClips() {
     using K = StepKind;
     using A = StepAction;
-    const std::vector<int> one{1}, none{}, pourStages{1, 5, 10, 15};
     static const std::vector<StepClipInfo> clips = {
-        {"Symbol1_321", K::Starter, one, 26, A::Advance},
-        {"add_chicken_231", K::Starter, one, 40, A::Advance},
-        {"add_coconut_192", K::Starter, one, 45, A::Advance},
-        {"add_kha_315", K::Starter, one, 53, A::Advance},
-        {"add_makrood_327", K::Starter, one, 33, A::Advance},
-        {"add_sai_206", K::Progress, range(1, 15), 25, A::Advance},
-        {"add_takrai_317", K::Starter, one, 68, A::Advance},
-        {"baitoeycount2_406", K::Counter, range(1, 6), 1, A::ShowTarget},
-        {"boonim_trans_26", K::Other, one, 55, A::BackToOne, "removeMyChar"},
-        {"bow1l_krathi_221", K::Pour, none, 20, A::Call, "fnnext"},
-        {"bowl2_krathi_222", K::Starter, one, 55, A::Call, "fnnext"},
-        {"bowl_kanomtom_207", K::Running, none, 58, A::Advance},
-        {"bowl_klug_210", K::Running, none, 127, A::Advance},
-        {"bowl_krathi_230", K::Running, none, 91, A::Advance},
-        {"bowl_kunghang_304", K::Starter, one, 74, A::Advance},
-        {"bowl_lemon_243", K::Starter, one, 85, A::Advance},
-        {"bowl_matoom_265", K::Running, none, 66, A::Advance},
-        {"bowl_namaunchun_204", K::Starter, one, 210, A::Advance},
-        {"bowl_namchuem_289", K::Starter, one, 69, A::Advance},
-        {"bowl_nammakampeak_242", K::Starter, one, 104, A::Advance},
-        {"bowl_nampla_239", K::Starter, one, 62, A::Advance},
-        {"bowl_takri_36", K::Running, none, 57, A::Advance},
-        {"chang_coconut_200", K::Running, none, 40, A::Advance},
-        {"cut_papaya_296", K::Progress, range(1, 20), 21, A::Advance},
-        {"flour_279", K::Starter, one, 96, A::Advance},
-        {"glass_269", K::Running, none, 136, A::Advance},
-        {"kanomtom_boil_208", K::Running, none, 198, A::Advance},
-        {"matoom_kua2_260", K::Running, none, 81, A::Advance},
-        {"move_ice_293", K::Starter, one, 60, A::Advance},
-        {"move_namBeeb_179", K::Starter, one, 108, A::Advance},
-        {"move_pang_201", K::Running, none, 34, A::Advance},
-        {"move_prickang_236", K::Starter, one, 112, A::Advance},
-        {"move_prik_302", K::Starter, one, 42, A::Advance},
-        {"move_prikpow_324", K::Starter, one, 91, A::Advance},
-        {"move_sarim_291", K::Starter, one, 39, A::Advance},
-        {"move_tomato_307", K::Starter, one, 99, A::Advance},
-        {"move_unchan_172", K::Running, none, 43, A::Advance},
-        {"namtarn_move_55", K::Starter, one, 145, A::Advance},
-        {"peeplalay_191", K::Running, none, 44, A::Advance},
-        {"pour_matoom_1_268", K::Pour, pourStages, 20, A::RestCall, "fnNext2"},
-        {"pourbt_272", K::Pour, none, 10, A::Call, "fnnext"},
-        {"pourwater_takrai2_61", K::Running, none, 41, A::Advance},
-        {"pourwater_takrai_57", K::Pour, pourStages, 20, A::Call, "fnnext2"},
-        {"pull_sarim_285", K::Starter, one, 90, A::Advance},
-        {"salt_219", K::Starter, one, 111, A::Advance},
-        {"takri_311", K::Progress, range(1, 12), 29, A::Advance},
-        {"waterboil_baitoey_275", K::Running, none, 143, A::Advance},
-        {"waterboil_matoom_266", K::Running, none, 108, A::Advance},
-        {"waterboil_takrai_52", K::Running, none, 94, A::Advance},
+        {"Symbol1_321", K::Starter},
+        {"add_chicken_231", K::Starter},
+        {"add_coconut_192", K::Starter},
+        {"add_kha_315", K::Starter},
+        {"add_makrood_327", K::Starter},
+        {"add_sai_206", K::Progress},
+        {"add_takrai_317", K::Starter},
+        {"baitoeycount2_406", K::Counter, A::ShowTarget},
+        {"boonim_trans_26", K::Starter, A::BackToOne, "removeMyChar"},
+        {"bow1l_krathi_221", K::HeldPour, A::Call, "fnnext"},
+        {"bowl2_krathi_222", K::Starter, A::Call, "fnnext"},
+        {"bowl_kanomtom_207", K::Running},
+        {"bowl_klug_210", K::Running},
+        {"bowl_krathi_230", K::Running},
+        {"bowl_kunghang_304", K::Starter},
+        {"bowl_lemon_243", K::Starter},
+        {"bowl_matoom_265", K::Running},
+        {"bowl_namaunchun_204", K::Starter},
+        {"bowl_namchuem_289", K::Starter},
+        {"bowl_nammakampeak_242", K::Starter},
+        {"bowl_nampla_239", K::Starter},
+        {"bowl_takri_36", K::Running},
+        {"chang_coconut_200", K::Running},
+        {"cut_papaya_296", K::Progress},
+        {"flour_279", K::Starter},
+        {"glass_269", K::Running},
+        {"kanomtom_boil_208", K::Running},
+        {"matoom_kua2_260", K::Running},
+        {"move_ice_293", K::Starter},
+        {"move_namBeeb_179", K::Starter},
+        {"move_pang_201", K::Running},
+        {"move_prickang_236", K::Starter},
+        {"move_prik_302", K::Starter},
+        {"move_prikpow_324", K::Starter},
+        {"move_sarim_291", K::Starter},
+        {"move_tomato_307", K::Starter},
+        {"move_unchan_172", K::Running},
+        {"namtarn_move_55", K::Starter},
+        {"peeplalay_191", K::Running},
+        {"pour_matoom_1_268", K::Pour, A::RestCall, "fnNext2"},
+        {"pourbt_272", K::HeldPour, A::Call, "fnnext"},
+        {"pourwater_takrai2_61", K::Running},
+        {"pourwater_takrai_57", K::Pour, A::Call, "fnnext2"},
+        {"pull_sarim_285", K::Starter},
+        {"salt_219", K::Starter},
+        {"takri_311", K::Progress},
+        {"waterboil_baitoey_275", K::Running},
+        {"waterboil_matoom_266", K::Running},
+        {"waterboil_takrai_52", K::Running},
         // The game's own, for steps the clips above do not show.
-        {"baitoey_simmer", K::Running, none, 90, A::Advance},
-        {"baitoey_glass", K::Running, none, 60, A::Advance},
-        {"baitoey_pour", K::Pour, pourStages, 20, A::Call, "fnnext2"},
-        {"somtum_peep_in", K::Starter, one, 50, A::Advance},
-        {"tomyum_shrimp_in", K::Starter, one, 50, A::Advance},
-        {"tomyum_hed_in", K::Starter, one, 50, A::Advance},
+        {"baitoey_simmer", K::Running},
+        {"baitoey_glass", K::Running},
+        {"baitoey_pour", K::Pour, A::Call, "fnnext2"},
+        {"somtum_peep_in", K::Starter},
+        {"tomyum_shrimp_in", K::Starter},
+        {"tomyum_hed_in", K::Starter},
     };
     return clips;
 }
 
+std::string pourStageLabel(int stage) { return "tip" + std::to_string(stage); }
+
+std::vector<std::string> StepClipInfo::labels() const {
+    switch (kind) {
+        case StepKind::Progress:
+            return {kLastStage};
+        case StepKind::Pour: {
+            std::vector<std::string> l;
+            for (int s = 1; s <= kPourStages; ++s) l.push_back(pourStageLabel(s));
+            return l;
+        }
+        case StepKind::HeldPour:
+            return {pourStageLabel(kPourStages)};
+        default:
+            return {};
+    }
+}
+
 int StepClipInfo::framesNeeded() const {
-    int n = actionFrame;
-    for (int r : rests) n = std::max(n, r);
-    return n;
+    // An animation acts on a frame after the one it starts from; the versus
+    // counter shows no points to five.
+    if (kind == StepKind::Counter) return 6;
+    return kind == StepKind::Pour || kind == StepKind::HeldPour ? 0 : 2;
 }
 
 StepClip::StepClip(const StepClipInfo& i) : info(i) {
-    std::vector<int> frames = info.rests;
-    frames.push_back(info.actionFrame);
-    frames.push_back(1);
+    // The frames come from its symbol, which the stage attaches to it once made.
+    const Stage* s = Stage::current();
+    const Symbol* sym = s ? s->assets().symbol(info.cls) : nullptr;
+    const int last = sym ? sym->frames : 1;
+    auto labelled = [sym](const std::string& label) {
+        if (!sym) return 0;
+        auto it = sym->labels.find(label);
+        return it == sym->labels.end() ? 0 : it->second;
+    };
+    action_ = last;
+    switch (info.kind) {
+        case StepKind::Starter:
+            rests_ = {1};
+            break;
+        case StepKind::Running:
+            break;
+        case StepKind::Progress:
+            for (int f = 1; f <= labelled(StepClipInfo::kLastStage); ++f) rests_.push_back(f);
+            break;
+        case StepKind::Pour:
+            for (int stage = 1; stage < kPourStages; ++stage) rests_.push_back(labelled(pourStageLabel(stage)));
+            action_ = labelled(pourStageLabel(kPourStages));
+            break;
+        case StepKind::HeldPour:
+            action_ = labelled(pourStageLabel(kPourStages));
+            break;
+        case StepKind::Counter:
+            for (int f = 1; f <= last; ++f) rests_.push_back(f);
+            action_ = 1;
+            break;
+    }
+    // A frame the symbol lacks (an asset the check reports) gets no action.
+    std::vector<int> frames = rests_;
+    frames.push_back(action_);
     for (int f : frames)
-        script(f, [this, f] {
-            if (f == 1 && totalFrames() < info.framesNeeded())
-                stage().warn("'" + className() + "' has " + std::to_string(totalFrames()) +
-                             " frames; its action is on frame " + std::to_string(info.actionFrame));
-            const bool rests = std::find(info.rests.begin(), info.rests.end(), f) != info.rests.end();
-            if (rests) stop();
-            if (f == info.actionFrame) act();
-        });
+        if (f > 0)
+            script(f, [this, f] {
+                if (std::find(rests_.begin(), rests_.end(), f) != rests_.end()) stop();
+                if (f == action_) act();
+            });
 }
 
 void StepClip::act() {
@@ -147,7 +186,9 @@ void registerStepClips(ClassRegistry& reg) {
         std::vector<std::string> callbacks;
         // The grand-parent hook of BackToOne is optional, so it is no parent callback.
         if (c.callback && c.action != StepAction::BackToOne) callbacks.push_back(c.callback);
-        reg.add(ClassInfo{c.cls, [&c] { return std::make_shared<StepClip>(c); }, callbacks, {}, c.framesNeeded()});
+        ClassInfo info{c.cls, [&c] { return std::make_shared<StepClip>(c); }, callbacks, {}, c.framesNeeded()};
+        info.labels = c.labels();
+        reg.add(std::move(info));
     }
 }
 

@@ -747,7 +747,7 @@ public:
     }
     std::vector<std::pair<std::string, std::string>> labels() const override {
         std::vector<std::pair<std::string, std::string>> l;
-        for (int stage = 1; stage <= kStages; ++stage) l.emplace_back(p_.clip, tip(stage));
+        for (int stage = 1; stage <= kPourStages; ++stage) l.emplace_back(p_.clip, pourStageLabel(stage));
         return l;
     }
 
@@ -770,8 +770,8 @@ public:
             Clip* c = d.clip(p_.clip);
             if (!c) return;
             *heldAt = d.mouseX();
-            for (int stage = 1; stage <= kStages; ++stage)
-                if (c->frameOfLabel(tip(stage)) > c->currentFrame()) {
+            for (int stage = 1; stage <= kPourStages; ++stage)
+                if (c->frameOfLabel(pourStageLabel(stage)) > c->currentFrame()) {
                     pick(d, stage);
                     return;
                 }
@@ -785,14 +785,11 @@ public:
     }
 
 private:
-    static constexpr int kStages = 5;
-    static std::string tip(int stage) { return "tip" + std::to_string(stage); }
-
     void pick(DishScreen& d, int stage) const {
-        d.show(p_.hint, stage != kStages);
+        d.show(p_.hint, stage != kPourStages);
         Clip* c = d.clip(p_.clip);
         if (!c) return;
-        const int frame = c->frameOfLabel(tip(stage));
+        const int frame = c->frameOfLabel(pourStageLabel(stage));
         if (!frame) return;
         if (frame > c->currentFrame()) d.game().feedback("pour");  // a trickle for every stage tipped further
         c->gotoAndStop(frame);

@@ -916,14 +916,16 @@ TEST(Heat, GaugeArtHoldsTheMarkersWholeRange) {
 
 // ---------------------------------------------------------------- step animations
 
-TEST(StepClips, GameLibraryHoldsEveryClipLongEnoughAndTheCheckFindsShortOnes) {
-    // The frame counts are part of the class check that --check-assets and every start run.
+TEST(StepClips, GameLibraryGivesEveryClipItsFramesAndTheCheckFindsMissingOnes) {
+    // Where a clip rests and acts comes from its length and its labels, which
+    // the class check that --check-assets and every start run looks for.
     auto frameProblems = [](const AssetLibrary& lib) {
         AssetLibrary report;
         checkClasses(lib, test::gameClasses(), report);
         std::vector<std::string> lines;
         for (auto& p : report.problems())
-            if (p.what.find("frames") != std::string::npos) lines.push_back(p.line());
+            if (p.what.find("frames") != std::string::npos || p.what.find("has no label") != std::string::npos)
+                lines.push_back(p.line());
         return lines;
     };
     EXPECT_EQ(frameProblems(test::gameAssets()), std::vector<std::string>{});
@@ -932,8 +934,9 @@ TEST(StepClips, GameLibraryHoldsEveryClipLongEnoughAndTheCheckFindsShortOnes) {
     ASSERT_TRUE(fixture.load(GK_FIXTURES "/controls"));
     EXPECT_EQ(frameProblems(fixture),
               (std::vector<std::string>{
-                  "clips/steps.json: symbol 'add_chicken_231': has 39 frames; its code needs at least 40",
-                  "clips/steps.json: symbol 'takri_311': has 12 frames; its code needs at least 29"}));
+                  "clips/steps.json: symbol 'add_chicken_231': has 1 frames; its code needs at least 2",
+                  "clips/steps.json: symbol 'pourbt_272': has no label 'tip5', which its code needs",
+                  "clips/steps.json: symbol 'takri_311': has no label 'lastStage', which its code needs"}));
 }
 
 TEST(StepClips, EachKindRestsActsAndMovesItsDishOn) {

@@ -736,6 +736,62 @@ TEST(AssetCheck, EachBrokenInputGivesOneClearLine) {
     }
 }
 
+// A clip file that is no JSON, or a value of the wrong kind, is worded as the
+// JSON parser words it, whole; a symbol with a value of the wrong kind is left
+// out from that value on (what came before it in the symbol is still said).
+TEST(AssetCheck, BrokenJsonAndWrongKindsAreWordedInFull) {
+    struct Case {
+        const char* clip;
+        std::vector<std::string> lines;  // every problem line, in order
+    } cases[] = {
+        {"{ \"symbols\": [ ",
+         {"clips/a.json: file: not valid JSON: [json.exception.parse_error.101] parse error at line 1, column 16: "
+          "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"}},
+        {"{} x",
+         {"clips/a.json: file: not valid JSON: [json.exception.parse_error.101] parse error at line 1, column 4: "
+          "syntax error while parsing value - invalid literal; last read: '{} x'; expected end of input"}},
+        {R"({"symbols":[{"name":"n","frames":1e999}]})",
+         {"clips/a.json: file: not valid JSON: [json.exception.out_of_range.406] number overflow parsing '1e999'"}},
+        {R"({"symbols":[{"name":"s","placeholder":"yes"},{"name":"t"}]})",
+         {"clips/a.json: symbol 's': malformed: [json.exception.type_error.302] type must be boolean, but is string"}},
+        {R"({"symbols":[{"name":"s","frames":2,"labels":{"far":9},"layers":[{"name":3,"items":[]}]}]})",
+         {"clips/a.json: symbol 's' label \"far\": frame outside 1..2",
+          "clips/a.json: symbol 's': malformed: [json.exception.type_error.302] type must be string, but is number"}},
+        {R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"picture":"","name":"p"},)"
+         R"({"symbol":"t","name":[1]},{"picture":"art/x.svg"}]}]}]})",
+         {"clips/a.json: symbol 's' layer 'l' item 1 'p': \"picture\" must name an SVG file",
+          "clips/a.json: symbol 's': malformed: [json.exception.type_error.302] type must be string, but is array"}},
+        {R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"text":{"width":5,"height":5,"font":null}}]}]}]})",
+         {"clips/a.json: symbol 's': malformed: [json.exception.type_error.302] type must be string, but is null"}},
+        {R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"rect":{"width":5,"height":5,"fill":1}}]}]}]})",
+         {"clips/a.json: symbol 's': malformed: [json.exception.type_error.302] type must be string, but is number"}},
+        {R"({"symbols":[{"name":"s","frames":3,"layers":[{"name":"l","items":[{"symbol":"t","keys":[2,)"
+         R"({"frame":2,"tween":{}}]}]}]},{"name":"t"}]})",
+         {"clips/a.json: symbol 's' layer 'l' item 1: key at frame 0 is outside the item's frames 1..3",
+          "clips/a.json: symbol 's': malformed: [json.exception.type_error.302] type must be boolean, but is object"}},
+        {R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"symbol":"t","tween":"x","keys":[]}]}]}]})",
+         {"clips/a.json: symbol 's': malformed: [json.exception.type_error.302] type must be boolean, but is string"}},
+    };
+    for (auto& c : cases) {
+        AssetLibrary lib;
+        lib.loadTexts(R"({ "fonts": {}, "sounds": {} })", {{"clips/a.json", c.clip}});
+        std::vector<std::string> got;
+        for (auto& p : lib.problems()) got.push_back(p.line());
+        EXPECT_EQ(got, c.lines) << c.clip;
+        // The malformed symbol is left out; the one after it is read.
+        if (std::string(c.clip).find("\"placeholder\":\"yes\"") != std::string::npos) {
+            EXPECT_EQ(lib.symbol("s"), nullptr);
+            EXPECT_NE(lib.symbol("t"), nullptr);
+        }
+    }
+    AssetLibrary lib;
+    lib.loadTexts(R"({ "fonts": {} )", {});
+    ASSERT_EQ(lib.problems().size(), 1u);
+    EXPECT_EQ(lib.problems()[0].line(),
+              "library.json: library: not valid JSON: [json.exception.parse_error.101] parse error at line 1, "
+              "column 15: syntax error while parsing object - unexpected end of input; expected '}'");
+}
+
 // The raster refuses what the check refuses, at whatever size it is asked
 // for: a line drawn as a few thousand dashes is drawn, the same line in
 // dashes a sixteenth as long would hold millions of edges and is not.

@@ -141,6 +141,31 @@ std::optional<Color> parseColor(const std::string& s) {
 
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
+// A JSON text parsed without throwing (exceptions cost the browser build dearly,
+// and it is built without them): the DOM builder hands each fault to us, worded
+// as the parser words it when it throws.
+struct QuietDom : nlohmann::detail::json_sax_dom_parser<json> {
+    explicit QuietDom(json& into) : json_sax_dom_parser(into, false) {}
+    template <class Fault>
+    bool parse_error(std::size_t, const std::string&, const Fault& fault) {
+        if (error.empty()) error = fault.what();
+        return false;
+    }
+    std::string error;
+};
+
+// The value of `text`, or nullopt with what is wrong with it in `error`.
+std::optional<json> parseJson(const std::string& text, std::string& error) {
+    json j;
+    QuietDom dom(j);
+    json::sax_parse(text, &dom);
+    if (!dom.error.empty()) {
+        error = dom.error;
+        return std::nullopt;
+    }
+    return j;
+}
+
 // Every file the library names lies inside the asset folder: a path that
 // climbs out of it or starts at the top is refused before it is opened.
 bool leavesFolder(const std::string& rel) {
@@ -283,13 +308,13 @@ void AssetLibrary::loadLibraryFile() {
 
 void AssetLibrary::parseLibrary(const std::string& text) {
     const std::string file = "library.json";
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const std::exception& e) {
-        addProblem(file, "library", std::string("not valid JSON: ") + e.what());
+    std::string error;
+    const auto parsed = parseJson(text, error);
+    if (!parsed) {
+        addProblem(file, "library", "not valid JSON: " + error);
         return;
     }
+    const json& j = *parsed;
     if (j.contains("clips")) {
         if (!j["clips"].is_array())
             addProblem(file, "clips", "must be a list of clip files");
@@ -387,13 +412,13 @@ public:
     ClipFileReader(AssetLibrary& lib, const std::string& rel) : lib_(lib), rel_(rel) {}
 
     void read(const std::string& text) {
-        json j;
-        try {
-            j = json::parse(text);
-        } catch (const std::exception& e) {
-            problem("file", std::string("not valid JSON: ") + e.what());
+        std::string error;
+        const auto parsed = parseJson(text, error);
+        if (!parsed) {
+            problem("file", "not valid JSON: " + error);
             return;
         }
+        const json& j = *parsed;
         if (!j.is_object() || !j.contains("symbols") || !j["symbols"].is_array()) {
             problem("file", "must hold { \"symbols\": [ ... ] }");
             return;
@@ -403,7 +428,37 @@ public:
     }
 
 private:
-    void problem(const std::string& at, const std::string& what) { lib_.addProblem(rel_, at, what); }
+    // Once a symbol has a value of the wrong kind, nothing more of it is said or read.
+    void problem(const std::string& at, const std::string& what) {
+        if (malformed_.empty()) lib_.addProblem(rel_, at, what);
+    }
+
+    // A value of the wrong kind: the symbol it is in is left out, with one line
+    // in the JSON library's own words (as it throws them, which we never let it).
+    void wrongKind(const json& v, const char* want) {
+        if (malformed_.empty())
+            malformed_ = json::type_error::create(
+                             302, std::string("type must be ") + want + ", but is " + v.type_name(), nullptr)
+                             .what();
+    }
+    bool flag(const json& o, const char* key, bool def) {
+        const auto at = o.find(key);
+        if (at == o.end()) return def;
+        if (!at->is_boolean()) {
+            wrongKind(*at, "boolean");
+            return def;
+        }
+        return at->get<bool>();
+    }
+    std::string text(const json& o, const char* key, std::string def) {
+        const auto at = o.find(key);
+        if (at == o.end()) return def;
+        if (!at->is_string()) {
+            wrongKind(*at, "string");
+            return def;
+        }
+        return at->get<std::string>();
+    }
 
     double num(const json& o, const char* key, double def, const std::string& at) {
         if (!o.contains(key)) return def;
@@ -446,28 +501,29 @@ private:
         s.name = js["name"].get<std::string>();
         s.file = rel_;
         const std::string where = "symbol '" + s.name + "'";
-        try {
-            if (lib_.symbols_.count(s.name)) {
-                problem(where, "defined twice (also in " + lib_.symbols_[s.name].file + ")");
-                return;
-            }
-            s.frames = whole(js, "frames", 1, 1, kMaxTimeline, where,
-                             "1.." + std::to_string(kMaxTimeline) + " (a symbol needs at least one frame)");
-            s.placeholder = js.value("placeholder", false);
-            if (js.contains("keyHint")) {
-                if (js["keyHint"].is_boolean())
-                    s.keyHint = js["keyHint"].get<bool>();
-                else
-                    problem(where, "\"keyHint\" must be true or false");
-            }
-            labels(js, s, where);
-            layers(js, s, where);
-            sameNames(s, where);
-            lib_.symbols_[s.name] = std::move(s);
-        } catch (const json::exception& e) {
-            // A value of the wrong kind somewhere in the symbol.
-            problem(where, std::string("malformed: ") + e.what());
+        if (auto twice = lib_.symbols_.find(s.name); twice != lib_.symbols_.end()) {
+            problem(where, "defined twice (also in " + twice->second.file + ")");
+            return;
         }
+        s.frames = whole(js, "frames", 1, 1, kMaxTimeline, where,
+                         "1.." + std::to_string(kMaxTimeline) + " (a symbol needs at least one frame)");
+        s.placeholder = flag(js, "placeholder", false);
+        if (malformed_.empty() && js.contains("keyHint")) {
+            if (js["keyHint"].is_boolean())
+                s.keyHint = js["keyHint"].get<bool>();
+            else
+                problem(where, "\"keyHint\" must be true or false");
+        }
+        if (malformed_.empty()) labels(js, s, where);
+        if (malformed_.empty()) layers(js, s, where);
+        if (malformed_.empty()) sameNames(s, where);
+        if (!malformed_.empty()) {
+            const std::string what = "malformed: " + malformed_;
+            malformed_.clear();
+            problem(where, what);
+            return;
+        }
+        lib_.symbols_[s.name] = std::move(s);
     }
 
     void labels(const json& js, Symbol& s, const std::string& where) {
@@ -488,10 +544,12 @@ private:
     void layers(const json& js, Symbol& s, const std::string& where) {
         if (js.contains("layers") && !js["layers"].is_array()) problem(where, "\"layers\" must be a list");
         int layerNo = 0;
-        for (auto& layer : js.value("layers", json::array())) {
+        static const json none;
+        for (auto& layer : js.contains("layers") ? js["layers"] : none) {
             ++layerNo;
             std::string lname =
-                layer.is_object() ? layer.value("name", "#" + std::to_string(layerNo)) : "#" + std::to_string(layerNo);
+                layer.is_object() ? text(layer, "name", "#" + std::to_string(layerNo)) : "#" + std::to_string(layerNo);
+            if (!malformed_.empty()) return;
             if (!layer.is_object() || !layer.contains("items") || !layer["items"].is_array()) {
                 problem(where + " layer '" + lname + "'", "needs a list of \"items\"");
                 continue;
@@ -499,10 +557,12 @@ private:
             int itemNo = 0;
             for (auto& ji : layer["items"]) {
                 ++itemNo;
-                const std::string name = ji.is_object() ? ji.value("name", "") : "";
+                const std::string name = ji.is_object() ? text(ji, "name", "") : "";
+                if (!malformed_.empty()) return;
                 const std::string at = where + " layer '" + lname + "' item " + std::to_string(itemNo) +
                                        (name.empty() ? "" : " '" + name + "'");
                 if (auto it = item(ji, name, s.frames, at)) s.items.push_back(std::move(*it));
+                if (!malformed_.empty()) return;
             }
         }
     }
@@ -550,12 +610,13 @@ private:
         if (ji.contains("picture")) {
             it.kind = ItemKind::Picture;
             it.ref = ji["picture"].is_string() ? ji["picture"].get<std::string>() : "";
-            if (it.ref.empty())
+            if (it.ref.empty()) {
                 problem(at, "\"picture\" must name an SVG file");
-            else {
+            } else {
                 lib_.loadSvg(rel_, at, it.ref);
-                it.w = lib_.svgs_[it.ref].w;
-                it.h = lib_.svgs_[it.ref].h;
+                const SvgInfo& svg = lib_.svgs_[it.ref];
+                it.w = svg.w;
+                it.h = svg.h;
             }
             return true;
         }
@@ -571,15 +632,15 @@ private:
         if (it.w <= 0 || it.h <= 0) problem(at, "needs a positive width and height");
         it.radius = num(o, "radius", 0, at);
         if (it.kind == ItemKind::Text) {
-            it.font = o.value("font", "main");
+            it.font = text(o, "font", "main");
             it.size = num(o, "size", 24, at);
             it.value = o.contains("value") && o["value"].is_string() ? o["value"].get<std::string>() : "";
-            std::string a = o.value("align", "left");
+            std::string a = text(o, "align", "left");
             it.align = a == "center" ? Align::Center : a == "right" ? Align::Right : Align::Left;
             if (a != "left" && a != "center" && a != "right") problem(at, "align must be left, center or right");
             if (!lib_.fonts_.count(it.font)) problem(at, "unknown font '" + it.font + "'");
         }
-        std::string c = o.value(it.kind == ItemKind::Text ? "color" : "fill", "#000000");
+        std::string c = text(o, it.kind == ItemKind::Text ? "color" : "fill", "#000000");
         if (auto col = parseColor(c))
             it.color = *col;
         else if (it.kind != ItemKind::Hit)
@@ -599,15 +660,17 @@ private:
             Props p;
             bool tween;
         };
-        std::vector<Key> keys{{it.from, it.base, ji.value("tween", false)}};
-        std::vector<json> sorted(ji["keys"].begin(), ji["keys"].end());
+        std::vector<Key> keys{{it.from, it.base, flag(ji, "tween", false)}};
+        std::vector<const json*> sorted;
+        for (const json& k : ji["keys"]) sorted.push_back(&k);
         auto keyFrame = [](const json& k) {
             const json* f = k.is_object() && k.contains("frame") ? &k["frame"] : nullptr;
             return f && f->is_number() ? f->get<double>() : 0.0;
         };
         std::stable_sort(sorted.begin(), sorted.end(),
-                         [&](const json& a, const json& b) { return keyFrame(a) < keyFrame(b); });
-        for (auto& k : sorted) {
+                         [&](const json* a, const json* b) { return keyFrame(*a) < keyFrame(*b); });
+        for (const json* key : sorted) {
+            const json& k = *key;
             const double kf = keyFrame(k);
             if (kf != std::floor(kf) || kf < it.from || kf > it.to) {
                 problem(at, "key at frame " + formatNumber(kf) + " is outside the item's frames " +
@@ -616,7 +679,7 @@ private:
             }
             const int f = static_cast<int>(kf);
             Props p = props(k, keys.back().p, at + " key " + std::to_string(f));
-            bool tw = k.value("tween", false);
+            bool tw = flag(k, "tween", false);
             if (f == keys.back().frame)
                 keys.back() = {f, p, tw || keys.back().tween};
             else
@@ -651,6 +714,7 @@ private:
 
     AssetLibrary& lib_;
     const std::string& rel_;
+    std::string malformed_;  // the symbol being read has a value of the wrong kind
 };
 
 void AssetLibrary::parseClips(const std::string& rel, const std::string& text) {

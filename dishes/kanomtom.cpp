@@ -50,20 +50,13 @@ const DishInfo& kanomtomInfo() {
                 // 6: the grated coconut into the pot.
                 dropping({.ingredient = "coco", .target = "krati", .hint = "m4", .showCur = true, .hit = "cocohit"}),
                 // 7: stir the filling, five coconut pieces about the pan.
-                stirring(
-                    {.control = "stirr2",
-                     .cls = "stir2_194",
-                     .base = 10,
-                     .tool = {.tool = "talil2",
-                              .handler = "gkanomtom2",
-                              .mode = PointerTool::Both,
-                              .restsWith = "tl2_keybroad"},
-                     .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.1, .handler = "stir2_keybroad"},
-                     .keyPicture = "tl2_keybroad",
-                     .pieces = {.pieces = {"cococ1", "cococ2", "cococ3", "cococ4", "cococ5"},
-                                .pan = "stage_pan2",
-                                .handler = "stir_coco"},
-                     .hintTimer = HintTimer{.hint = "m6", .ms = 1000, .handler = "re2", .field = "ti2"}}),
+                stirring(BigLadle{.base = 10,
+                                  .handler = "gkanomtom2",
+                                  .picture = "tl2_keybroad",
+                                  .pieces = {.pieces = {"cococ1", "cococ2", "cococ3", "cococ4", "cococ5"},
+                                             .pan = "stage_pan2",
+                                             .handler = "stir_coco"},
+                                  .hintTimer = HintTimer{.hint = "m6", .ms = 1000, .handler = "re2", .field = "ti2"}}),
                 // 8: the filling is done; 9: the flour comes to the board.
                 animation(/*showCur=*/true),
                 animation(),

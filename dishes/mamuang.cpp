@@ -29,7 +29,7 @@ const DishInfo& mamuangInfo() {
                          .handler = "pour",
                          .callback = "fnnext"}),
                 // 4: the salted coconut cream goes on top.
-                animation({.play = "kk", .advanceOn = "fnnext"}),
+                playing("kk", "fnnext"),
                 // 5: cut the cheek off the mango; the knife moves up and down at x 817.85.
                 slicing(
                     {.control = "slide",

@@ -16,7 +16,7 @@ const DishInfo& masmanInfo() {
         .steps =
             {
                 // 1: the coconut milk goes into the wok.
-                animation({.showCur = true, .rewind = "wrongg"}),
+                animation(/*showCur=*/true),
                 // 2: the chicken (E), beside one of four wrong meats (R).
                 dropping({.ingredient = "chick",
                           .target = "krati",
@@ -58,17 +58,14 @@ const DishInfo& masmanInfo() {
                 // 10: the curry simmers a while.
                 pausing({}),
                 // 11: stir with the ladle; it hides while the stirring picture plays.
-                stirring(
-                    {.control = "stirr2",
-                     .cls = "stir2_194",
-                     .base = 7,
-                     .tool = {.tool = "talil2", .handler = "gmasman", .mode = PointerTool::Both, .restsWith = "cir"},
-                     .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.1, .handler = "stir2_keybroad"},
-                     .keyPicture = "cir",
-                     .circlePicture = "cir",
-                     .keyHint = "m8",
-                     .hintTimer =
-                         HintTimer{.hint = "m8", .ms = 2000, .handler = "re", .field = "ti", .endsAtTimeUp = true}}),
+                stirring(BigLadle{
+                    .base = 7,
+                    .handler = "gmasman",
+                    .picture = "cir",
+                    .circlesPlayIt = true,
+                    .keyHint = "m8",
+                    .hintTimer =
+                        HintTimer{.hint = "m8", .ms = 2000, .handler = "re", .field = "ti", .endsAtTimeUp = true}}),
             },
         .start = {},
         .extraFields = {},

@@ -26,17 +26,14 @@ const DishInfo& sarimInfo() {
                 // 4: the flour into the water.
                 dropping({.ingredient = "flour", .target = "nam", .hint = "m2"}),
                 // 5: the first stirring; the ladle hides while the stirring picture plays.
-                stirring(
-                    {.control = "stirr2",
-                     .cls = "stir2_194",
-                     .base = 8,
-                     .tool = {.tool = "talil2", .handler = "gmasman", .mode = PointerTool::Both, .restsWith = "cir"},
-                     .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.1, .handler = "stir2_keybroad"},
-                     .keyPicture = "cir",
-                     .circlePicture = "cir",
-                     .keyHint = "m8",
-                     .hintTimer =
-                         HintTimer{.hint = "m8", .ms = 2000, .handler = "re", .field = "ti", .endsAtTimeUp = true}}),
+                stirring(BigLadle{
+                    .base = 8,
+                    .handler = "gmasman",
+                    .picture = "cir",
+                    .circlesPlayIt = true,
+                    .keyHint = "m8",
+                    .hintTimer =
+                        HintTimer{.hint = "m8", .ms = 2000, .handler = "re", .field = "ti", .endsAtTimeUp = true}}),
                 // 6: the dough thickens.
                 animation(/*showCur=*/true),
                 // 7: the second stirring; a key press puts the ladle away for the rest of the step.

@@ -800,28 +800,30 @@ private:
 
 class AnimationStep : public Step {
 public:
-    explicit AnimationStep(AnimParams p) : p_(p) {}
+    AnimationStep(bool showCur, const char* starter, const char* callback)
+        : showCur_(showCur), starter_(starter), callback_(callback) {}
     bool playerDoes() const override { return false; }
     std::vector<std::string> callbacks() const override {
-        if (!p_.advanceOn) return {};
-        return {p_.advanceOn};
+        if (!callback_) return {};
+        return {callback_};
     }
     std::vector<std::string> children() const override {
         std::vector<std::string> c;
-        name(c, {p_.play, p_.rewind});
+        name(c, {starter_});
         return c;
     }
     void begin(DishScreen& d) const override {
-        if (p_.showCur) showCur(d);
-        if (Clip* w = d.clip(p_.rewind)) w->gotoAndStop(1);
-        if (Clip* a = d.clip(p_.play)) playFromStart(*a, 1);
+        if (showCur_) showCur(d);
+        if (Clip* a = d.clip(starter_)) playFromStart(*a, 1);
     }
     void call(DishScreen& d, const std::string& name) const override {
-        if (p_.advanceOn && name == p_.advanceOn) d.advance();
+        if (callback_ && name == callback_) d.advance();
     }
 
 private:
-    AnimParams p_;
+    bool showCur_;
+    const char* starter_;   // none: the frame's own animations run by themselves
+    const char* callback_;  // the starter's call at its end
 };
 
 class PauseStep : public Step {
@@ -878,11 +880,27 @@ std::optional<int> pourStage(const PourParams& p, double x) {
 
 StepPtr slicing(SliceParams p) { return std::make_shared<SliceStep>(std::move(p)); }
 StepPtr stirring(StirParams p) { return std::make_shared<StirStep>(std::move(p)); }
+StepPtr stirring(BigLadle p) {
+    return stirring(StirParams{
+        .control = "stirr2",
+        .cls = "stir2_194",
+        .base = p.base,
+        .tool = {.tool = "talil2", .handler = p.handler, .mode = PointerTool::Both, .restsWith = p.picture},
+        .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.1, .handler = "stir2_keybroad"},
+        .keyPicture = p.picture,
+        .circlePicture = p.circlesPlayIt ? p.picture : nullptr,
+        .keyHint = p.keyHint,
+        .pieces = std::move(p.pieces),
+        .hintTimer = p.hintTimer,
+    });
+}
 StepPtr heating(HeatParams p) { return std::make_shared<HeatStep>(std::move(p)); }
 StepPtr dropping(DropParams p) { return std::make_shared<DropStep>(std::move(p)); }
 StepPtr pouring(PourParams p) { return std::make_shared<PourStep>(std::move(p)); }
-StepPtr animation(AnimParams p) { return std::make_shared<AnimationStep>(p); }
-StepPtr animation(bool showCur) { return animation(AnimParams{.showCur = showCur}); }
+StepPtr animation(bool showCur) { return std::make_shared<AnimationStep>(showCur, nullptr, nullptr); }
+StepPtr playing(const char* starter, const char* callback) {
+    return std::make_shared<AnimationStep>(false, starter, callback);
+}
 StepPtr pausing(PauseParams p) { return std::make_shared<PauseStep>(p); }
 StepPtr showingCur(StepPtr step) {
     return std::make_shared<PreludeStep>([](DishScreen& d) { showCur(d); }, std::move(step));

@@ -176,6 +176,21 @@ struct StirParams {
 };
 StepPtr stirring(StirParams p);
 
+// Stirring with the big ladle, as the massaman, the sarim and the dumplings
+// do: the control `stirr2` (`stir2_194`) and the ladle `talil2`, which follows
+// the pointer and hides while the stirring picture plays; A and D stand in,
+// each alternation a tenth of a circle that plays the picture.
+struct BigLadle {
+    double base = 8;                // the control's base count
+    const char* handler = nullptr;  // the ladle's per-frame update
+    const char* picture = nullptr;  // the stirring picture
+    bool circlesPlayIt = false;     // each circle plays the picture too
+    const char* keyHint = nullptr;  // hidden at each alternation
+    LadlePieces pieces;
+    std::optional<HintTimer> hintTimer;
+};
+StepPtr stirring(BigLadle p);
+
 // A heat step with the heat control `tab_oven_38`.
 struct HeatParams {
     HeatHints hints;
@@ -245,14 +260,11 @@ StepPtr pouring(PourParams p);
 std::optional<int> pourStage(const PourParams& p, double x);
 
 // A frame in which a step animation runs and advances the dish.
-struct AnimParams {
-    bool showCur = false;
-    const char* play = nullptr;       // a starter the frame plays (from its label `start`, else its frame 1)
-    const char* advanceOn = nullptr;  // a callback of that clip that advances the dish
-    const char* rewind = nullptr;     // a clip sent back to rest on frame 1 (the wrong-drop clip)
-};
-StepPtr animation(AnimParams p);
 StepPtr animation(bool showCur = false);
+// A frame that plays a starter animation of its own (from its label `start`,
+// else its frame 1) and moves the dish on when the starter calls `callback`
+// at its end (the mango's cream).
+StepPtr playing(const char* starter, const char* callback);
 
 // A pause: the dish waits, the clock running, and a one-shot timer advances it.
 struct PauseParams {

@@ -27,7 +27,12 @@ bool KeyPair::press(int& a, int& b, int code) const {
 
 void lightGuides(DisplayObject& ctl, const std::vector<const char*>& lines, int lit) {
     for (size_t i = 0; i < lines.size(); ++i)
-        if (Clip* line = ctl.childClip(lines[i])) line->gotoAndStop(static_cast<int>(i) < lit ? 2 : 1);
+        if (Clip* line = ctl.childClip(lines[i])) line->gotoAndStop(static_cast<int>(i) < lit ? kLightLit : kLightDim);
+}
+
+void addLights(ClassInfo& ctl, const std::vector<const char*>& lights) {
+    for (const char* light : lights)
+        for (const char* label : {kLightDim, kLightLit}) ctl.children.push_back({1, light, label, ""});
 }
 
 void adoptControl(Registrations& regs, DisplayObject* control, const std::string& name) {

@@ -41,9 +41,14 @@ void standIn(DisplayObject& target, Ev ev);
 
 // ---------------------------------------------------------------- guide lights
 
-// A guide line is a two-frame clip: frame 1 dim, frame 2 lit. The first
-// `lit` lines of `lines` (children of `ctl`) light, the others dim.
+// A guide line, like the heat control's in-band light, is a clip with two
+// labels: `dim` and `lit`. The first `lit` lines of `lines` (children of
+// `ctl`) light, the others dim.
+constexpr const char* kLightDim = "dim";
+constexpr const char* kLightLit = "lit";
 void lightGuides(DisplayObject& ctl, const std::vector<const char*>& lines, int lit);
+// For the asset check: the lights `ctl` sends to those labels, on its frame 1.
+void addLights(ClassInfo& ctl, const std::vector<const char*>& lights);
 
 // ---------------------------------------------------------------- slicing
 
@@ -224,7 +229,7 @@ private:
     void setup();
     void update();
     void expire();
-    void showLight(int frame);
+    void showLight(bool lit);
     void showRing();
     void showAgain();
     void startDwell();

@@ -111,7 +111,7 @@ void HeatControl::setup() {
     keybroad = 0;
     ontime = 0;
     hit = 0;
-    showLight(1);
+    showLight(false);
     quiet();
     showAgain();
     if (DisplayObject* area = child(member.area)) {
@@ -144,8 +144,8 @@ void HeatControl::setup() {
     regs_.onFrame(member.update, [this] { update(); });
 }
 
-void HeatControl::showLight(int frame) {
-    if (Clip* light = childClip(member.light)) light->gotoAndStop(frame);
+void HeatControl::showLight(bool lit) {
+    if (Clip* light = childClip(member.light)) light->gotoAndStop(lit ? kLightLit : kLightDim);
 }
 
 void HeatControl::update() {
@@ -175,7 +175,7 @@ void HeatControl::update() {
     const bool inside = marker->hitTestObject(*band);
     int& running = member.versus ? hit : ontime;
     if (inside) {
-        showLight(2);
+        showLight(true);
         if (running == 0) {
             if (member.versus) hit = 1;
             t = startTimer(dwellMs(), [this] { expire(); });
@@ -183,7 +183,7 @@ void HeatControl::update() {
             startDwell();
         }
     } else {
-        showLight(1);
+        showLight(false);
         stopTimer(t);
         running = 0;
         quiet();
@@ -221,8 +221,11 @@ void HeatControl::expire() {
 }
 
 void registerHeatControls(ClassRegistry& reg) {
-    for (const HeatMember& m : heatMembers())
-        reg.add(ClassInfo{m.cls, [&m] { return std::make_shared<HeatControl>(m); }, {m.callback}, {}});
+    for (const HeatMember& m : heatMembers()) {
+        ClassInfo c{m.cls, [&m] { return std::make_shared<HeatControl>(m); }, {m.callback}, {}};
+        addLights(c, {m.light});
+        reg.add(std::move(c));
+    }
 }
 
 }  // namespace gk

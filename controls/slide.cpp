@@ -116,8 +116,11 @@ void SlideControl::check() {
 }
 
 void registerSlideControls(ClassRegistry& reg) {
-    for (const SlideMember& m : slideMembers())
-        reg.add(ClassInfo{m.cls, [&m] { return std::make_shared<SlideControl>(m); }, {m.slice, m.step}, {}});
+    for (const SlideMember& m : slideMembers()) {
+        ClassInfo c{m.cls, [&m] { return std::make_shared<SlideControl>(m); }, {m.slice, m.step}, {}};
+        addLights(c, {m.lines.begin(), m.lines.end()});
+        reg.add(std::move(c));
+    }
 }
 
 }  // namespace gk

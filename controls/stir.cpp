@@ -142,8 +142,11 @@ void StirControl::endIfDone() {
 }
 
 void registerStirControls(ClassRegistry& reg) {
-    for (const StirMember& m : stirMembers())
-        reg.add(ClassInfo{m.cls, [&m] { return std::make_shared<StirControl>(m); }, {m.circle, m.step}, {}});
+    for (const StirMember& m : stirMembers()) {
+        ClassInfo c{m.cls, [&m] { return std::make_shared<StirControl>(m); }, {m.circle, m.step}, {}};
+        addLights(c, {kStirLines.begin(), kStirLines.end()});
+        reg.add(std::move(c));
+    }
 }
 
 }  // namespace gk

@@ -444,8 +444,8 @@ AssetLibrary broken(const std::string& symbol, const std::string& name) {
 
 TEST(DishAssets, EveryChildAndLabelAStepNamesStandsInItsDishClip) {
     EXPECT_EQ(missingChildren(test::gameAssets()), std::vector<std::string>{});
-    // A dish child, a decoy's key label, a child of an ingredient, a pour clip's stage and the time-up's end, each
-    // gone.
+    // A dish child, a decoy's key label, a child of an ingredient, a pour clip's stage, the time-up's end and
+    // the controls' lights' labels, each gone.
     struct Case {
         const char *symbol, *name;
         std::vector<std::string> lines;
@@ -475,6 +475,21 @@ TEST(DishAssets, EveryChildAndLabelAStepNamesStandsInItsDishClip) {
          {"clips/game_sarim.json: symbol 'game_sarim' frame 1: sends child 'pour_bt' to label 'tip3', which "
           "'pourbt_272' does not have"}},
         {"timeup_24", "over", {"clips/dish_frame.json: symbol 'timeup_24': has no label 'over', which its code needs"}},
+        // The controls' lights: a stirring guide line that cannot light, a versus heat light that cannot go dim.
+        {"guide_stir_3",
+         "lit",
+         {"clips/controls.json: symbol 'stir' frame 1: sends child 'line3' to label 'lit', which 'guide_stir_3' does "
+          "not have",
+          "clips/controls.json: symbol 'stir2_194' frame 1: sends child 'line3' to label 'lit', which 'guide_stir_3' "
+          "does not have",
+          "clips/controls.json: symbol 'stir3_pang_205' frame 1: sends child 'line3' to label 'lit', which "
+          "'guide_stir_3' does not have"}},
+        {"vs_heat_light_half",
+         "dim",
+         {"clips/controls.json: symbol 'tab_oven2player2_392' frame 1: sends child 'tf2' to label 'dim', which "
+          "'vs_heat_light_half' does not have",
+          "clips/controls.json: symbol 'tab_oven2player_391' frame 1: sends child 'tf' to label 'dim', which "
+          "'vs_heat_light_half' does not have"}},
     };
     for (const Case& c : cases) EXPECT_EQ(missingChildren(broken(c.symbol, c.name)), c.lines) << c.name;
     // The sarim's press placed as the plain slicing control its step does not drive.

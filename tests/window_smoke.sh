@@ -11,11 +11,15 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 # The sanitizer build checks for leaks here too (the display libraries' own in
 # tools/lsan-window.supp); the GL driver stays loaded to the end so that what
-# it keeps is still its own, not memory of a library gone.
+# it keeps is still its own, not memory of a library gone. The library list is
+# read whole before it is searched: `ldd | grep -q` under pipefail failed now
+# and then on a busy machine (grep left at the first match and ldd, cut off
+# mid-write, failed the pipe), and the game ran without the driver kept.
 game=("$bin")
-if ldd "$bin" | grep -q libasan; then
-  dri="$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1 || true)"
-  [ -n "$dri" ] && game=(env LD_PRELOAD="$dri" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" "$bin")
+libs="$(ldd "$bin")"
+if [[ "$libs" == *libasan* ]]; then
+  dris=(/usr/lib/*/dri/swrast_dri.so)
+  [ -e "${dris[0]}" ] && game=(env LD_PRELOAD="${dris[0]}" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" "$bin")
 fi
 SDL_AUDIODRIVER=dummy xvfb-run -a "${game[@]}" --demo "$demo" --record "$out/session.script" --trace "$out/live.trace" \
   --seed 5 --frames 90

@@ -234,7 +234,10 @@ GameHooks benchHooks() {
 // A stage with the game root, on which one bench is opened at a time.
 class Rig {
 public:
-    Rig() : runner_(benchAssets(), benchClasses(), benchHooks(), out_) { run("start"); }
+    // `lib`: the bench library, or a changed copy of it that outlives the rig.
+    explicit Rig(const AssetLibrary& lib = benchAssets()) : runner_(lib, benchClasses(), benchHooks(), out_) {
+        run("start");
+    }
 
     std::string run(const std::string& lines) {
         out_.str("");
@@ -986,6 +989,49 @@ TEST(StepClips, EachKindRestsActsAndMovesItsDishOn) {
         }
         if (how.rfind("start ", 0) == 0) clip->gotoAndPlay(std::stoi(how.substr(6)));
         if (how.rfind("goto ", 0) == 0) clip->gotoAndStop(std::stoi(how.substr(5)));
+        rig.run("frames " + std::to_string(r.frames));
+        EXPECT_EQ(clip->currentFrame(), r.clipFrame);
+        EXPECT_EQ(rig.screen()->currentFrame(), r.dishFrame);
+        EXPECT_EQ(rig.log(), r.log);
+    }
+}
+
+TEST(StepClips, ARedrawnClipKeepsItsActionAtItsEndAndItsRestsAtItsLabels) {
+    // The starter drawn ten frames longer, the lemongrass picture with eight
+    // more stages and the lemongrass pour retimed: the code follows the art.
+    AssetLibrary lib = benchAssets();
+    Symbol chicken = *lib.symbol("add_chicken_231");
+    chicken.frames = 50;
+    lib.addSymbol(chicken);
+    Symbol cut = *lib.symbol("takri_311");
+    cut.labels[StepClipInfo::kLastStage] = 20;
+    lib.addSymbol(cut);
+    Symbol pour = *lib.symbol("pourwater_takrai_57");
+    pour.labels = {{"tip1", 1}, {"tip2", 3}, {"tip3", 6}, {"tip4", 9}, {"tip5", 12}};
+    lib.addSymbol(pour);
+    struct Row {
+        const char* cls;
+        int from;       // played on from this frame
+        int frames;     // frames run after that
+        int clipFrame;  // where the clip is then
+        int dishFrame;
+        const char* log;
+    };
+    const Row rows[] = {
+        {"add_chicken_231", 1, 39, 40, 1, ""},  // frame 40 is no longer its end
+        {"add_chicken_231", 1, 49, 50, 2, ""},
+        {"takri_311", 13, 30, 13, 1, ""},         // a stage now: it rests
+        {"takri_311", 21, 9, 29, 2, ""},          // a goto waits a frame before playing on
+        {"pourwater_takrai_57", 2, 5, 3, 1, ""},  // rests on its new second stage
+        {"pourwater_takrai_57", 10, 3, 12, 1, "fnnext2"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.cls) + " from " + std::to_string(r.from) + " +" + std::to_string(r.frames));
+        Rig rig(lib);
+        rig.open(r.cls);
+        Clip* clip = as<Clip>(rig.find("anim"));
+        ASSERT_TRUE(clip);
+        clip->gotoAndPlay(r.from);
         rig.run("frames " + std::to_string(r.frames));
         EXPECT_EQ(clip->currentFrame(), r.clipFrame);
         EXPECT_EQ(rig.screen()->currentFrame(), r.dishFrame);

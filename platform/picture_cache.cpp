@@ -114,8 +114,9 @@ size_t PictureCache::entries() const {
     return n;
 }
 
-SDL_Texture* PictureCache::find(const std::string& path, int pw, int ph, bool* sharp) {
+SDL_Texture* PictureCache::find(const std::string& path, int pw, int ph, bool* sharp, const TileMap** tiles) {
     if (sharp) *sharp = false;
+    if (tiles) *tiles = nullptr;
     auto it = pics_.find(path);
     if (it != pics_.end()) {
         Entry* nearest = nullptr;
@@ -124,6 +125,7 @@ SDL_Texture* PictureCache::find(const std::string& path, int pw, int ph, bool* s
             if (e.pw == pw && e.ph == ph && !e.coarse) {
                 e.used = frame_;
                 if (sharp) *sharp = true;
+                if (tiles) *tiles = e.tiles.get();
                 return e.tex;
             }
             // The nearest stand-in: the closest in width, a bigger one before a smaller.
@@ -170,6 +172,7 @@ void PictureCache::makeMissing() {
     // straight into its texture, on this thread, while the workers draw the
     // pictures that have none.
     std::vector<SDL_Texture*> direct(jobs.size(), nullptr);
+    std::vector<std::shared_ptr<const TileMap>> directTiles(jobs.size());
     std::vector<RasterJob> toDraw;
     std::vector<size_t> drawn;
     auto readDirectly = [&](const RasterJob& j) { return software_ && j.packed && j.packed->format == uploadFormat_; };
@@ -180,7 +183,7 @@ void PictureCache::makeMissing() {
     }
     auto readPacks = [&] {
         for (size_t i = 0; i < jobs.size(); ++i)
-            if (readDirectly(jobs[i])) direct[i] = textureFromPack(*jobs[i].packed);
+            if (readDirectly(jobs[i])) direct[i] = textureFromPack(*jobs[i].packed, &directTiles[i]);
     };
     if (kThreads && !toDraw.empty() && toDraw.size() < jobs.size()) {
         std::thread drawing([&] { rasterise(lib_, toDraw); });
@@ -199,6 +202,7 @@ void PictureCache::makeMissing() {
         Entry* e = direct[i] ? keep(jobs[i].path, jobs[i].pw, jobs[i].ph, direct[i], missing_[i].coarse, true)
                              : insert(jobs[i].path, jobs[i].pw, jobs[i].ph, jobs[i].surface, missing_[i].coarse);
         if (e) e->used = frame_;
+        if (e && direct[i]) e->tiles = std::move(directTiles[i]);
     }
     missing_.clear();
 }
@@ -285,11 +289,15 @@ PictureCache::Entry* PictureCache::insert(const std::string& path, int pw, int p
                                           bool packIt) {
     SDL_Texture* tex = s ? textureOf(s) : nullptr;
     if (tex && s->userdata) SDL_SetTextureUserData(tex, tex);
+    // A stand-in is drawn stretched: only an exact raster is drawn by its tiles.
+    std::shared_ptr<const TileMap> tiles = tex && !coarse ? tilesOf(s) : nullptr;
     if (s && tex && packIt)
         pack(path, pw, ph, s);
     else if (s)
         SDL_FreeSurface(s);
-    return keep(path, pw, ph, tex, coarse, s != nullptr);
+    Entry* e = keep(path, pw, ph, tex, coarse, s != nullptr);
+    if (e) e->tiles = std::move(tiles);
+    return e;
 }
 
 PictureCache::Entry* PictureCache::keep(const std::string& path, int pw, int ph, SDL_Texture* tex, bool coarse,

@@ -35,6 +35,7 @@
 #include "assets.hpp"
 #include "raster_pack.hpp"
 #include "rasterise.hpp"
+#include "tiles.hpp"
 
 namespace gk {
 
@@ -66,8 +67,9 @@ public:
 
     // The texture to draw this frame for a picture at pixel size pw×ph, or
     // nullptr when none of it is made yet (then makeMissing() makes it) or it
-    // cannot be drawn. `sharp` tells whether it is the exact raster.
-    SDL_Texture* find(const std::string& path, int pw, int ph, bool* sharp = nullptr);
+    // cannot be drawn. `sharp` tells whether it is the exact raster, `tiles`
+    // what its tiles hold (null when it is drawn whole).
+    SDL_Texture* find(const std::string& path, int pw, int ph, bool* sharp = nullptr, const TileMap** tiles = nullptr);
     // Whether anything find() came up empty for waits for makeMissing().
     bool anyMissing() const { return !missing_.empty(); }
     // Makes every picture the frame lacks, in parallel.
@@ -121,6 +123,7 @@ private:
         size_t bytes = 0;
         uint64_t used = 0;    // the frame it was last drawn in
         bool coarse = false;  // a stand-in until the sharp one is made
+        std::shared_ptr<const TileMap> tiles;
     };
     // Uploads a raster whole and keeps it (packing it unless told not to).
     Entry* insert(const std::string& path, int pw, int ph, SDL_Surface* s, bool coarse, bool packIt = true);
@@ -134,7 +137,7 @@ private:
     SDL_Texture* textureOf(SDL_Surface* s);
     // A texture read straight from a pack (nullptr when the pack is damaged
     // or in a format the upload cannot take).
-    SDL_Texture* textureFromPack(const PackedRaster& p);
+    SDL_Texture* textureFromPack(const PackedRaster& p, std::shared_ptr<const TileMap>* tiles);
     void queue(const std::string& path, int pw, int ph);
     void work();
     void startWorkers();                                    // with mu_ held
@@ -186,7 +189,8 @@ private:
         bool packIt = false;  // pack the surface once uploaded
         size_t held = 0;      // its bytes in the count of rasters in flight
         SDL_Texture* tex = nullptr;
-        int rows = 0;  // uploaded so far
+        int rows = 0;                       // uploaded so far
+        std::unique_ptr<TileSorter> tiles;  // its tiles sorted as its rows go up
         bool made() const { return surface || packed; }
         int w() const { return surface ? surface->w : packed->w; }
         int h() const { return surface ? surface->h : packed->h; }

@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kToPackBytes = 12u << 20;
 }  // namespace
 
-SDL_Texture* PictureCache::textureFromPack(const PackedRaster& p) {
+SDL_Texture* PictureCache::textureFromPack(const PackedRaster& p, std::shared_ptr<const TileMap>* tiles) {
     if (p.w <= 0 || p.h <= 0 || p.format != uploadFormat_) return nullptr;
     SDL_Texture* t = SDL_CreateTexture(r_, uploadFormat_, SDL_TEXTUREACCESS_STREAMING, p.w, p.h);
     void* pixels = nullptr;
@@ -22,6 +22,11 @@ SDL_Texture* PictureCache::textureFromPack(const PackedRaster& p) {
     }
     RasterReader in(p);
     const bool whole = in.rows(static_cast<uint32_t*>(pixels), static_cast<size_t>(pitch) / 4, p.h) && in.finished();
+    if (whole && tiles && worthTiles(p.w, p.h)) {
+        TileSorter sorter(p.w, p.h, p.format);
+        sorter.add(static_cast<const uint32_t*>(pixels), static_cast<size_t>(pitch) / 4, p.h);
+        *tiles = sorter.finish();
+    }
     SDL_UnlockTexture(t);
     if (!whole) {
         SDL_DestroyTexture(t);

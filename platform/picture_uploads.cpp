@@ -83,6 +83,9 @@ bool PictureCache::uploadStep(size_t maxBytes, uint64_t keepFrom) {
         evict(keepFrom, bytesOf(u.pw, u.ph));                           // room for it before it comes
         if (u.made()) u.tex = SDL_CreateTexture(r_, uploadFormat_, SDL_TEXTUREACCESS_STATIC, u.w(), u.h());
         if (!u.tex) return whole();
+        if (worthTiles(u.w(), u.h()))
+            u.tiles =
+                std::make_unique<TileSorter>(u.w(), u.h(), u.surface ? u.surface->format->format : u.packed->format);
         bytes_ += bytesOf(u.pw, u.ph);
         measured(makeNsPerByte_, t0, bytesOf(u.pw, u.ph));
         return true;
@@ -94,9 +97,9 @@ bool PictureCache::uploadStep(size_t maxBytes, uint64_t keepFrom) {
     const int n = static_cast<int>(std::clamp<size_t>(most / rowBytes, 1, static_cast<size_t>(u.h() - u.rows)));
     SDL_Rect band{0, u.rows, u.w(), n};
     if (u.surface) {
-        SDL_UpdateTexture(u.tex, &band,
-                          static_cast<const Uint8*>(u.surface->pixels) + static_cast<size_t>(u.rows) * rowBytes,
-                          static_cast<int>(rowBytes));
+        const Uint8* rows = static_cast<const Uint8*>(u.surface->pixels) + static_cast<size_t>(u.rows) * rowBytes;
+        SDL_UpdateTexture(u.tex, &band, rows, static_cast<int>(rowBytes));
+        if (u.tiles) u.tiles->add(reinterpret_cast<const uint32_t*>(rows), rowBytes / 4, n);
     } else {
         const size_t need = static_cast<size_t>(n) * static_cast<size_t>(u.w());
         if (need > band_.capacity()) {
@@ -110,13 +113,14 @@ bool PictureCache::uploadStep(size_t maxBytes, uint64_t keepFrom) {
         bandPeak_ = std::max(bandPeak_, band_.capacity() * sizeof(uint32_t));
         if (!u.reader->rows(band_.data(), static_cast<size_t>(u.w()), n)) return whole();  // a damaged pack
         SDL_UpdateTexture(u.tex, &band, band_.data(), static_cast<int>(rowBytes));
+        if (u.tiles) u.tiles->add(band_.data(), static_cast<size_t>(u.w()), n);
     }
     measured(uploadNsPerByte_, t0, static_cast<size_t>(n) * rowBytes);
     u.rows += n;
     if (u.rows < u.h()) return true;
     if (u.surface ? u.surface->userdata != nullptr : u.packed->opaque) SDL_SetTextureUserData(u.tex, u.tex);
     bytes_ -= bytesOf(u.pw, u.ph);  // counted again as kept
-    keep(u.path, u.pw, u.ph, u.tex, false, true);
+    if (Entry* e = keep(u.path, u.pw, u.ph, u.tex, false, true); e && u.tiles) e->tiles = u.tiles->finish();
     if (u.packIt) {
         pack(u.path, u.pw, u.ph, u.surface);
     } else if (u.surface) {

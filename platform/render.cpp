@@ -14,6 +14,7 @@
 #include "stage.hpp"
 #include "svg_cost.hpp"
 #include "threads.hpp"
+#include "tiles.hpp"
 
 namespace gk {
 
@@ -106,6 +107,20 @@ namespace {
 // copied pixel for pixel.
 std::pair<int, int> pixelSize(double w, double h, double s) {
     return {side(w * s - 1e-6, 4096), side(h * s - 1e-6, 4096)};
+}
+
+// The cover grid's cells, in output pixels.
+constexpr int kCell = 8;
+
+// Where a raster of pw×ph made for this draw lands, in output pixels, as
+// drawTexture() puts it (w = 0 unless it is upright, unflipped and of that size).
+SDL_Rect exactAt(SDL_Texture* tex, const Matrix& m, double w, double h, int pw, int ph, double scale) {
+    int tw = 0, th = 0;
+    if (!tex || pw <= 0 || m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d > 0) ||
+        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0 || tw != pw || th != ph ||
+        !(std::fabs(m.a * w * scale - pw) < 1.5) || !(std::fabs(m.d * h * scale - ph) < 1.5))
+        return {0, 0, 0, 0};
+    return {static_cast<int>(std::round(m.tx * scale)), static_cast<int>(std::round(m.ty * scale)), pw, ph};
 }
 
 }  // namespace
@@ -214,6 +229,169 @@ void Renderer::drawTexture(SDL_Texture* tex, const Matrix& m, double w, double h
     SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
 }
 
+void Renderer::noteDrawn(SDL_Texture* tex, const SDL_Rect& at, bool exact, const TileMap* tiles, double alpha) {
+    Drawn d;
+    d.at = at;
+    // (Left of or above the output, a copy's corner is cut towards it, not
+    // down: only a picture starting on the output is drawn by its tiles.)
+    d.exact = exact && at.w > 0 && at.x >= 0 && at.y >= 0;
+    d.tex = tex;
+    d.tiles = d.exact ? tiles : nullptr;
+    d.cover = tex && at.w > 0 && std::clamp(alpha * 255.0, 0.0, 255.0) >= 255;
+    d.hidden = SIZE_MAX;
+    drawn_.push_back(d);
+}
+
+void Renderer::findHidden() {
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(r_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
+    coverW_ = (ow + kCell - 1) / kCell;
+    coverH_ = (oh + kCell - 1) / kCell;
+    cover_.assign(static_cast<size_t>(coverW_) * coverH_, 0);
+    hidden_.clear();
+    if (!cutting_) return;
+    bool anyCover = false;
+    // The cells a rectangle of output pixels covers whole, and those it touches.
+    auto mark = [&](int x0, int y0, int x1, int y1) {
+        const int cx0 = std::max(0, (x0 + kCell - 1) / kCell), cx1 = std::min(coverW_, x1 / kCell);
+        const int cy0 = std::max(0, (y0 + kCell - 1) / kCell), cy1 = std::min(coverH_, y1 / kCell);
+        for (int y = cy0; y < cy1; ++y)
+            std::fill_n(cover_.begin() + static_cast<long>(y) * coverW_ + cx0, std::max(0, cx1 - cx0), 1);
+        anyCover = anyCover || (cx1 > cx0 && cy1 > cy0);
+    };
+    auto covered = [&](int x0, int y0, int x1, int y1) {
+        const int cx0 = std::max(0, x0 / kCell), cx1 = std::min(coverW_, (x1 + kCell - 1) / kCell);
+        const int cy0 = std::max(0, y0 / kCell), cy1 = std::min(coverH_, (y1 + kCell - 1) / kCell);
+        if (x0 < 0 || y0 < 0 || cx1 <= cx0 || cy1 <= cy0) return false;  // off the output: drawn as it is
+        for (int y = cy0; y < cy1; ++y) {
+            const auto row = cover_.begin() + static_cast<long>(y) * coverW_;
+            if (std::find(row + cx0, row + cx1, 0) != row + cx1) return false;
+        }
+        return true;
+    };
+    constexpr int side = TileMap::kSide;
+    // Back to front: what is drawn later lies above.
+    for (size_t k = drawn_.size(); k-- > 0;) {
+        Drawn& d = drawn_[k];
+        const SDL_Rect& a = d.at;
+        if (anyCover && a.w > 0) {
+            if (d.exact) {
+                const int cols = (a.w + side - 1) / side, rows = (a.h + side - 1) / side;
+                const size_t first = hidden_.size();
+                bool all = true, any = false;
+                for (int r = 0; r < rows; ++r)
+                    for (int c = 0; c < cols; ++c) {
+                        const int x = a.x + c * side, y = a.y + r * side;
+                        const bool h = covered(x, y, std::min(x + side, a.x + a.w), std::min(y + side, a.y + a.h));
+                        hidden_.push_back(h);
+                        all = all && h;
+                        any = any || h;
+                    }
+                d.allHidden = all;
+                if (any && !all)
+                    d.hidden = first;
+                else
+                    hidden_.resize(first);
+            } else {
+                d.allHidden = covered(a.x, a.y, a.x + a.w, a.y + a.h);
+            }
+        }
+        if (!d.cover || d.allHidden) continue;
+        if (isOpaque(d.tex)) {
+            mark(a.x, a.y, a.x + a.w, a.y + a.h);
+        } else if (d.tiles) {
+            for (int r = 0; r < d.tiles->rows; ++r)
+                for (int c = 0; c < d.tiles->cols; ++c)
+                    if (const auto kind = d.tiles->at(c, r); kind == TileMap::Opaque || kind == TileMap::Flat) {
+                        const int x = a.x + c * side, y = a.y + r * side;
+                        mark(x, y, std::min(x + side, a.x + a.w), std::min(y + side, a.y + a.h));
+                    }
+        }
+    }
+}
+
+void Renderer::drawTiles(SDL_Texture* tex, const Drawn& d, const TileMap* tiles, double alpha) {
+    constexpr int side = TileMap::kSide;
+    const SDL_Rect& a = d.at;
+    const int cols = (a.w + side - 1) / side, rows = (a.h + side - 1) / side;
+    if (tiles && (tiles->cols != cols || tiles->rows != rows)) tiles = nullptr;
+    const Uint8 alpha8 = static_cast<Uint8>(std::clamp(alpha * 255.0, 0.0, 255.0));
+    const bool opaque = isOpaque(tex);
+    enum Mode { Skip, Fill, Copy, Blend };
+    auto modeOf = [&](int c, int r) {
+        if (d.hidden != SIZE_MAX && hidden_[d.hidden + static_cast<size_t>(r) * cols + c]) {
+            ++hiddenLeftOut_;
+            return Skip;
+        }
+        const auto kind = tiles ? tiles->at(c, r) : opaque ? TileMap::Opaque : TileMap::Mixed;
+        if (kind == TileMap::Clear) {
+            ++clearLeftOut_;  // blending nothing leaves what is under it
+            return Skip;
+        }
+        if (alpha8 < 255 || kind == TileMap::Mixed) return Blend;
+        return kind == TileMap::Flat ? Fill : Copy;  // an opaque pixel blended is the pixel itself
+    };
+    struct Run {
+        int c0, c1;
+        Mode mode;
+        SDL_Color colour;
+        int r0;
+    };
+    auto same = [](const Run& x, const Run& y) {
+        return x.c0 == y.c0 && x.c1 == y.c1 && x.mode == y.mode &&
+               (x.mode != Fill || (x.colour.r == y.colour.r && x.colour.g == y.colour.g && x.colour.b == y.colour.b));
+    };
+    bool filled = false;
+    // A run of tiles, columns c0..c1 and rows r0..r1 (exclusive), in whole output pixels
+    // (a quarter pixel in, and an eighth over on its size, as drawSliced() puts its pieces).
+    auto emit = [&](const Run& run, int r1) {
+        const int x = run.c0 * side, y = run.r0 * side;
+        const int w = std::min(run.c1 * side, a.w) - x, h = std::min(r1 * side, a.h) - y;
+        const SDL_FRect dst{static_cast<float>((a.x + x + 0.25) / scale_),
+                            static_cast<float>((a.y + y + 0.25) / scale_), static_cast<float>((w + 0.125) / scale_),
+                            static_cast<float>((h + 0.125) / scale_)};
+        if (run.mode == Fill) {
+            if (!filled) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE), filled = true;
+            SDL_SetRenderDrawColor(r_, run.colour.r, run.colour.g, run.colour.b, 255);
+            SDL_RenderFillRectF(r_, &dst);
+            return;
+        }
+        const SDL_Rect src{x, y, w, h};
+        SDL_SetTextureBlendMode(tex, run.mode == Copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureAlphaMod(tex, alpha8);
+        SDL_RenderCopyF(r_, tex, &src, &dst);
+    };
+    // Runs of tiles drawn alike along each row; a run the row below repeats grows down.
+    std::vector<Run> open, row, next;
+    for (int r = 0; r <= rows; ++r) {
+        row.clear();
+        for (int c = 0; r < rows && c < cols; ++c) {
+            const Mode mode = modeOf(c, r);
+            if (mode == Skip) continue;
+            const SDL_Color colour = mode == Fill ? tiles->colour(c, r) : SDL_Color{0, 0, 0, 0};
+            const Run run{c, c + 1, mode, colour, r};
+            if (!row.empty() && row.back().c1 == c && same({c, c + 1, row.back().mode, row.back().colour, r}, run))
+                row.back().c1 = c + 1;  // the run along the row goes on
+            else
+                row.push_back(run);
+        }
+        next.clear();
+        for (const Run& o : open) {
+            const auto carried = std::find_if(row.begin(), row.end(), [&](const Run& x) { return same(o, x); });
+            if (carried != row.end()) {
+                carried->r0 = o.r0;
+                next.push_back(*carried);
+                row.erase(carried);
+            } else {
+                emit(o, r);
+            }
+        }
+        for (const Run& x : row) next.push_back(x);
+        open.swap(next);
+    }
+    if (filled) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+}
+
 bool Renderer::drawSliced(const Picture& p, const Matrix& m, double alpha) {
     if (!p.svg.sliced) return false;  // the usual case, decided at no cost
     const auto pieces = slicesOf(p, m, scale_);
@@ -221,9 +399,18 @@ bool Renderer::drawSliced(const Picture& p, const Matrix& m, double alpha) {
     const Uint8 a = static_cast<Uint8>(std::clamp(alpha * 255.0, 0.0, 255.0));
     for (const auto& piece : pieces) {
         SDL_Texture* tex = cache_.find(piece.path, piece.pw, piece.ph);
-        if (lookOnly_) continue;
+        const SDL_Rect at{piece.x, piece.y, piece.w, piece.h};
+        if (lookOnly_) {
+            noteDrawn(tex, at, false, nullptr, alpha);
+            continue;
+        }
+        const Drawn* d = nextDrawn();
         if (!tex) {
             holes_ += !cache_.broken(piece.path);
+            continue;
+        }
+        if (cutting_ && d && d->allHidden && SDL_RectEquals(&at, &d->at)) {
+            ++hiddenLeftOut_;
             continue;
         }
         // Each piece on whole output pixels, a quarter pixel in against rounding
@@ -507,10 +694,24 @@ void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) 
             nextScales_[o.serial()] = s;
             auto [pw, ph] = pixelSize(p.w, p.h, still ? s : scaleOfBucket(bucketOf(s)));
             bool sharp = false;
-            SDL_Texture* tex = cache_.find(p.path, pw, ph, &sharp);
-            if (lookOnly_) break;
+            const TileMap* tiles = nullptr;
+            SDL_Texture* tex = cache_.find(p.path, pw, ph, &sharp, &tiles);
+            const SDL_Rect at = still && sharp ? exactAt(tex, m, p.w, p.h, pw, ph, scale_) : SDL_Rect{0, 0, 0, 0};
+            if (lookOnly_) {
+                noteDrawn(tex, at, at.w > 0, tiles, alpha);
+                break;
+            }
             if (!tex && !cache_.broken(p.path)) ++holes_;
-            drawTexture(tex, m, p.w, p.h, alpha, still && sharp ? pw : 0, ph);
+            const Drawn* d = nextDrawn();
+            const bool same = cutting_ && d && at.w > 0 && SDL_RectEquals(&at, &d->at);
+            if (same && d->allHidden) {
+                ++hiddenLeftOut_;
+                break;
+            }
+            if (same && d->exact && (tiles || d->hidden != SIZE_MAX))
+                drawTiles(tex, *d, tiles, alpha);
+            else
+                drawTexture(tex, m, p.w, p.h, alpha, still && sharp ? pw : 0, ph);
             break;
         }
         case Kind::Text:
@@ -538,6 +739,7 @@ void Renderer::drawObject(DisplayObject& o, const Matrix& parent, double alpha) 
 
 void Renderer::drawFrame(DisplayObject& root, DisplayObject* edge) {
     holes_ = 0;
+    clearLeftOut_ = hiddenLeftOut_ = 0;
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, 24, 16, 12, 255);
     SDL_RenderClear(r_);
@@ -547,10 +749,13 @@ void Renderer::drawFrame(DisplayObject& root, DisplayObject* edge) {
     // rasterised together, in parallel, before anything is drawn, so the
     // renderer never gets a frame's work twice.
     lookOnly_ = true;
+    drawn_.clear();
     if (edge) drawObject(*edge, origin, 1);
     drawObject(root, origin, 1);
     lookOnly_ = false;
     makeMissing();
+    findHidden();
+    drawnAt_ = 0;
     if (edge) drawObject(*edge, origin, 1);
     drawObject(root, origin, 1);
     scales_.swap(nextScales_);

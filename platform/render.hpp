@@ -120,6 +120,12 @@ public:
     // Threads a frame's new labels may be rendered on (1: on the drawing thread alone).
     void setLabelThreads(unsigned n) { labelThreads_ = std::max(1u, n); }
     void clearCache();
+    // Off: every picture is drawn whole, nothing left out (what tests compare with).
+    void setCutting(bool on) { cutting_ = on; }
+    // Of the last frame's pictures: the tiles left out as clear, and the
+    // tiles and pictures left out as hidden under opaque ones drawn above.
+    int clearTilesLeftOut() const { return clearLeftOut_; }
+    int hiddenLeftOut() const { return hiddenLeftOut_; }
 
 private:
     void drawObject(DisplayObject& o, const Matrix& parent, double alpha);
@@ -128,6 +134,32 @@ private:
     void makeMissing();  // then the frame's missing labels and pictures are made, together
     bool drawSliced(const Picture& p, const Matrix& m, double alpha);  // false: not drawn in slices
     void drawRect(const RectShape& r, const Matrix& m, double alpha);
+
+    // Each picture the frame draws, in drawing order, as the look pass finds
+    // it: where it lands, what of it is opaque, and which of its tiles the
+    // opaque pictures drawn above it hide, so the frame leaves those out.
+    struct Drawn {
+        SDL_Rect at{0, 0, 0, 0};  // its output pixels (w = 0: not known, never left out)
+        bool exact = false;       // an exact raster on whole pixels: drawn a run of tiles at a time
+        SDL_Texture* tex = nullptr;
+        const TileMap* tiles = nullptr;
+        bool cover = false;  // drawn unfaded: its opaque pixels hide what is under them
+        bool allHidden = false;
+        size_t hidden = 0;  // where its tiles' flags start in hidden_ (exact ones)
+    };
+    // The look pass notes a picture; the drawing pass takes the same one back.
+    void noteDrawn(SDL_Texture* tex, const SDL_Rect& at, bool exact, const TileMap* tiles, double alpha);
+    const Drawn* nextDrawn() { return drawnAt_ < drawn_.size() ? &drawn_[drawnAt_++] : nullptr; }
+    void findHidden();  // back to front, once the look pass is done
+    // Draws an exact raster a run of tiles at a time, leaving out what is clear or hidden.
+    void drawTiles(SDL_Texture* tex, const Drawn& d, const TileMap* tiles, double alpha);
+    std::vector<Drawn> drawn_;
+    std::vector<uint8_t> hidden_;
+    size_t drawnAt_ = 0;
+    std::vector<uint8_t> cover_;  // cells of the output wholly under an opaque picture drawn above
+    int coverW_ = 0, coverH_ = 0;
+    bool cutting_ = true;
+    int clearLeftOut_ = 0, hiddenLeftOut_ = 0;
 
     SDL_Renderer* r_;
     double scale_ = 1;

@@ -421,6 +421,9 @@ def first_touches(p, figures):
     audio = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
     before = p.eval(audio)
     check(before == "suspended", "the sound is %s before the first touch (a phone keeps it suspended)" % before)
+    # the page made the sound's context while the game downloaded, and the game plays through it
+    check(p.eval("!!window.gkAudioContext && Module.SDL2.audio.scriptProcessorNode.context === window.gkAudioContext"),
+          "the game's sound does not play through the context the page made for it")
     p.down(1, 150, 650)
     p.down(2, 1130, 650)
     touches = p.touches()

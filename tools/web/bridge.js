@@ -69,6 +69,27 @@ if (window.gkBench) {
   });
 }
 
+// The sound's AudioContext is made while the game downloads, when the page has nothing
+// else to do, right after its first paint: made by SDL as the game started, it cost
+// 80 ms at a phone's speed before the first frame. SDL plays through the one it finds
+// in Module.SDL2 (and makes its own when there is none). Browsers start it suspended
+// until a tap, which resumes it (below).
+requestAnimationFrame(function () {
+  setTimeout(function () {
+    if (Module.SDL2 && Module.SDL2.audioContext) return;
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    try {
+      window.gkAudioContext = new Context();
+    } catch (e) {
+      console.warn('sound: no audio context yet (' + e + '); the game makes its own');
+      return;
+    }
+    Module.SDL2 = Module.SDL2 || {};
+    Module.SDL2.audioContext = window.gkAudioContext;
+  }, 0);
+});
+
 function command(line) {
   if (!window.firstFrameAt) return 'error: the game is not running';
   return Module.ccall('gk_command', 'string', ['string'], [String(line)]);

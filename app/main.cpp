@@ -248,6 +248,7 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
         // The page downloads the sounds after the first frame (tools/web/build.sh packs them apart).
         lib.setSoundsLater(true);
+        lib.setPictureCostLater(true);
 #endif
         lib.load(root);
         gk::checkClasses(lib, reg, lib);

@@ -174,7 +174,7 @@ bool leavesFolder(const std::string& rel) {
 
 }  // namespace
 
-std::string inspectSvg(const std::string& text, SvgInfo& out) {
+std::string inspectSvg(const std::string& text, SvgInfo& out, bool cost) {
     if (text.size() > kMaxPictureBytes)
         return "the picture is larger than " + std::to_string(kMaxPictureBytes >> 10) + " KB";
     auto start = text.find("<svg");
@@ -225,17 +225,23 @@ std::string inspectSvg(const std::string& text, SvgInfo& out) {
         if (!fits) return bad;
         out.sliced = true;
     }
-    static const char* unsupported[] = {"text",  "clipPath", "mask",          "use",   "filter",
-                                        "image", "pattern",  "foreignObject", "style", "tspan"};
-    for (const char* u : unsupported) {
-        const std::string open = std::string("<") + u;
-        for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
-            char next = at + open.size() < text.size() ? text[at + open.size()] : '>';
-            if (next == '>' || next == '/' || std::isspace(static_cast<unsigned char>(next)))
-                return std::string("uses <") + u + ">, which the picture renderer cannot draw";
+    // One pass over the elements; the first of this list that the picture uses is named.
+    static constexpr std::string_view unsupported[] = {"text",  "clipPath", "mask",          "use",   "filter",
+                                                       "image", "pattern",  "foreignObject", "style", "tspan"};
+    size_t first = std::size(unsupported);
+    const std::string_view all(text);
+    for (size_t at = all.find('<'); at != std::string_view::npos && first > 0; at = all.find('<', at + 1)) {
+        const std::string_view rest = all.substr(at + 1);
+        for (size_t u = 0; u < first; ++u) {
+            if (rest.substr(0, unsupported[u].size()) != unsupported[u]) continue;
+            const char next = rest.size() > unsupported[u].size() ? rest[unsupported[u].size()] : '>';
+            if (next == '>' || next == '/' || std::isspace(static_cast<unsigned char>(next))) first = u;
         }
     }
+    if (first < std::size(unsupported))
+        return "uses <" + std::string(unsupported[first]) + ">, which the picture renderer cannot draw";
     // Drawn at the largest size the game draws a picture, it stays within the renderer's memory.
+    if (!cost) return {};
     if (auto why = pictureCostProblem(text, 4096, 4096); !why.empty()) return "the picture " + why;
     return {};
 }
@@ -369,7 +375,7 @@ void AssetLibrary::loadSvg(const std::string& file, const std::string& item, con
     SvgInfo info;
     if (!text) {
         addProblem(file, item, "picture '" + rel + "' is missing or unreadable");
-    } else if (auto err = inspectSvg(*text, info); !err.empty()) {
+    } else if (auto err = inspectSvg(*text, info, !costLater_); !err.empty()) {
         addProblem(rel, item, err);
     } else if (kFilesOnMainThread) {
         kept_[rel] = std::move(*text);

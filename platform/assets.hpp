@@ -99,6 +99,13 @@ public:
     // What is wrong with the library's sound files (each missing or broken one).
     std::vector<Problem> checkSounds() const;
 
+    // Each picture's drawing cost (pictureCostProblem) checked when it is drawn, not at
+    // load: one past the renderer's bounds is then refused with its message when drawn
+    // (and drawn as nothing), instead of being a listed problem. The browser does so: the
+    // check is a quarter of its library's load at a phone's speed, and its packed
+    // library is the one the tests checked whole.
+    void setPictureCostLater(bool later) { costLater_ = later; }
+
     // Loads a library from texts in memory: library.json's and the clip
     // files' (name, text); pictures are looked for nowhere. For fuzzing.
     void loadTexts(const std::string& library, const std::vector<std::pair<std::string, std::string>>& clips);
@@ -123,6 +130,7 @@ private:
     std::map<std::string, std::string, std::less<>> kept_;
     std::vector<Problem> problems_;
     bool soundsLater_ = false;
+    bool costLater_ = false;
 };
 
 // What keeps a WAV file's header from playing ("" when it plays): a broken
@@ -130,7 +138,8 @@ private:
 std::string wavProblem(SDL_RWops* rw);
 
 // Parses the root <svg> element's size and scans for what the rasteriser
-// cannot draw. Returns an error text, or empty when the picture is usable.
-std::string inspectSvg(const std::string& text, SvgInfo& out);
+// cannot draw (its drawing cost too, unless `cost` is false). Returns an error
+// text, or empty when the picture is usable.
+std::string inspectSvg(const std::string& text, SvgInfo& out, bool cost = true);
 
 }  // namespace gk

@@ -736,6 +736,61 @@ TEST(AssetCheck, EachBrokenInputGivesOneClearLine) {
     }
 }
 
+// The elements the picture renderer cannot draw: whole names only, and the first
+// of the list that a picture uses is the one named, wherever it stands.
+TEST(AssetCheck, ElementsTheRendererCannotDrawAreNamed) {
+    const std::string head = R"(<svg width="10" height="10">)";
+    struct Case {
+        const char* body;
+        const char* uses;  // "" when the picture is fine
+    } cases[] = {
+        {"<rect width='1' height='1'/>", ""},
+        {"<text>hi</text>", "text"},
+        {"<textPath/><images/><styles>", ""},
+        {"<style>x</style><text x='1'>hi</text>", "text"},
+        {"<g><tspan\n/></g><mask/>", "mask"},
+        {"<foreignObject/>", "foreignObject"},
+        {"<use\thref='#a'/>", "use"},
+        {"<clipPath id='c'/><filter/>", "clipPath"},
+        {"<image/><pattern/>", "image"},
+    };
+    for (auto& c : cases) {
+        SvgInfo info;
+        const std::string err = inspectSvg(head + c.body + "</svg>", info);
+        EXPECT_EQ(err, *c.uses ? std::string("uses <") + c.uses + ">, which the picture renderer cannot draw" : "")
+            << c.body;
+    }
+}
+
+// A library that leaves each picture's drawing cost to when it is drawn (the
+// browser's) loads a picture too costly to draw without a problem, and the
+// picture is refused with its message when drawn, whole or in bands.
+TEST(AssetCheck, APictureCheckedForItsCostWhenDrawnIsRefusedThen) {
+    TempLibrary t("costlater");
+    t.write("art/far.svg", R"(<svg width="240" height="160"><path d="M1 1 L3e9 2" stroke="#000"/></svg>)");
+    t.write("clips/a.json",
+            R"({"symbols":[{"name":"s","layers":[{"name":"l","items":[{"picture":"art/far.svg"}]}]}]})");
+    AssetLibrary strict;
+    EXPECT_FALSE(strict.load(t.dir.string()));
+    ASSERT_EQ(strict.problems().size(), 1u);
+    EXPECT_NE(strict.problems()[0].line().find("art/far.svg: symbol 's' layer 'l' item 1: the picture <path> has a "
+                                               "point too far off the picture to draw"),
+              std::string::npos)
+        << strict.problems()[0].line();
+
+    AssetLibrary later;
+    later.setPictureCostLater(true);
+    EXPECT_TRUE(later.load(t.dir.string())) << later.problems()[0].line();
+    ASSERT_NE(later.svg("art/far.svg"), nullptr);
+    EXPECT_EQ(later.svg("art/far.svg")->w, 240);
+    for (auto [w, h] : {std::pair{240, 160}, std::pair{3000, 2000}}) {
+        SDL_ClearError();
+        EXPECT_EQ(rasterisePicture(later, "art/far.svg", w, h), nullptr) << w;
+        EXPECT_NE(std::string(SDL_GetError()).find("too far off the picture to draw"), std::string::npos)
+            << w << ": " << SDL_GetError();
+    }
+}
+
 // A clip file that is no JSON, or a value of the wrong kind, is worded as the
 // JSON parser words it, whole; a symbol with a value of the wrong kind is left
 // out from that value on (what came before it in the symbol is still said).

@@ -332,21 +332,31 @@ void PictureCache::drop(const std::string& path, size_t index) {
 
 void PictureCache::evict(uint64_t keepFrom, size_t room) {
     if (budget_ == 0) return;
-    // Least recently drawn first; what this frame draws stays.
-    while (bytes_ + room > budget_) {
-        const std::string* oldestPath = nullptr;
-        size_t oldestIndex = 0;
-        uint64_t oldest = keepFrom;
-        for (auto& [path, list] : pics_)
-            for (size_t i = 0; i < list.size(); ++i)
-                if (list[i].tex && list[i].used < oldest) {
-                    oldest = list[i].used;
-                    oldestPath = &path;
-                    oldestIndex = i;
-                }
-        if (!oldestPath) break;
-        drop(*oldestPath, oldestIndex);
-    }
+    // Least recently drawn first; what this frame draws stays. What was drawn
+    // in the last second goes last, and only beyond a quarter more than the
+    // budget: an animation that swaps pictures (a flame's two frames, a guide
+    // line lit and unlit) on a screen whose pictures fill the budget would
+    // otherwise make each of them again every time it comes back.
+    const uint64_t recent = keepFrom > kRecentFrames ? keepFrom - kRecentFrames : 0;
+    const size_t slack = std::min(budget_ / 4, kRecentSlackBytes);
+    auto dropOldest = [&](uint64_t before, size_t limit) {
+        while (bytes_ + room > limit) {
+            const std::string* oldestPath = nullptr;
+            size_t oldestIndex = 0;
+            uint64_t oldest = before;
+            for (auto& [path, list] : pics_)
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (list[i].tex && list[i].used < oldest) {
+                        oldest = list[i].used;
+                        oldestPath = &path;
+                        oldestIndex = i;
+                    }
+            if (!oldestPath) return;
+            drop(*oldestPath, oldestIndex);
+        }
+    };
+    dropOldest(recent, budget_);
+    dropOldest(keepFrom, budget_ + slack);
 }
 
 }  // namespace gk

@@ -45,13 +45,19 @@ public:
     static constexpr int kQuickPixels = 64 * 1024;
     // A stand-in for a big picture has about this many pixels.
     static constexpr int kCoarsePixels = 48 * 1024;
+    // Pictures drawn in this many frames before (a second of the game's) are
+    // let go of last, and may hold up to a quarter more than the budget, at
+    // most this many bytes more.
+    static constexpr uint64_t kRecentFrames = 30;
+    static constexpr size_t kRecentSlackBytes = 4u << 20;
 
     PictureCache(SDL_Renderer* r, const AssetLibrary& lib);
     ~PictureCache();
     PictureCache(const PictureCache&) = delete;
     PictureCache& operator=(const PictureCache&) = delete;
 
-    // Texture bytes kept beyond what the current frame draws; 0: unbounded.
+    // Texture bytes kept beyond what the current frame draws (pictures drawn
+    // in the last second may take a quarter more, see evict()); 0: unbounded.
     void setBudget(size_t bytes) { budget_ = bytes; }
     size_t budget() const { return budget_; }
     size_t bytes() const { return bytes_; }
@@ -132,7 +138,8 @@ private:
     void drop(const std::string& path, size_t index);
     // Lets go of the least recently drawn beyond the budget, leaving `room`
     // bytes for what is about to come; what was drawn in frame `keepFrom` or
-    // later stays.
+    // later stays, and what was drawn in the second before it goes only beyond
+    // the budget and its slack.
     void evict(uint64_t keepFrom, size_t room = 0);
     SDL_Texture* textureOf(SDL_Surface* s);
     // A texture read straight from a pack (nullptr when the pack is damaged

@@ -19,12 +19,18 @@ double msSinceStart() {
 }
 
 long residentKb() {
+#ifdef __EMSCRIPTEN__
+    // A page has no /proc (the browser's benchmark reads the page's memory
+    // itself), and asking its file system for one cost a failed lookup a frame.
+    return 0;
+#else
     long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
         std::fclose(f);
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+#endif
 }
 
 FrameLog::FrameLog(const std::string& file) {

@@ -58,14 +58,7 @@ const DishInfo& masmanInfo() {
                 // 10: the curry simmers a while.
                 pausing({}),
                 // 11: stir with the ladle; it hides while the stirring picture plays.
-                stirring(BigLadle{
-                    .base = 7,
-                    .handler = "gmasman",
-                    .picture = "cir",
-                    .circlesPlayIt = true,
-                    .keyHint = "m8",
-                    .hintTimer =
-                        HintTimer{.hint = "m8", .ms = 2000, .handler = "re", .field = "ti", .endsAtTimeUp = true}}),
+                stirring(stirringWithCir(7)),
             },
         .start = {},
         .extraFields = {},

@@ -26,14 +26,7 @@ const DishInfo& sarimInfo() {
                 // 4: the flour into the water.
                 dropping({.ingredient = "flour", .target = "nam", .hint = "m2"}),
                 // 5: the first stirring; the ladle hides while the stirring picture plays.
-                stirring(BigLadle{
-                    .base = 8,
-                    .handler = "gmasman",
-                    .picture = "cir",
-                    .circlesPlayIt = true,
-                    .keyHint = "m8",
-                    .hintTimer =
-                        HintTimer{.hint = "m8", .ms = 2000, .handler = "re", .field = "ti", .endsAtTimeUp = true}}),
+                stirring(stirringWithCir(8)),
                 // 6: the dough thickens.
                 animation(/*showCur=*/true),
                 // 7: the second stirring; a key press puts the ladle away for the rest of the step.

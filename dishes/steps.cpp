@@ -880,6 +880,15 @@ std::optional<int> pourStage(const PourParams& p, double x) {
 
 StepPtr slicing(SliceParams p) { return std::make_shared<SliceStep>(std::move(p)); }
 StepPtr stirring(StirParams p) { return std::make_shared<StirStep>(std::move(p)); }
+BigLadle stirringWithCir(double base) {
+    return {.base = base,
+            .handler = "gmasman",
+            .picture = "cir",
+            .circlesPlayIt = true,
+            .keyHint = "m8",
+            .hintTimer = HintTimer{.hint = "m8", .ms = 2000, .handler = "re", .field = "ti", .endsAtTimeUp = true}};
+}
+
 StepPtr stirring(BigLadle p) {
     return stirring(StirParams{
         .control = "stirr2",

@@ -190,6 +190,12 @@ struct BigLadle {
     std::optional<HintTimer> hintTimer;
 };
 StepPtr stirring(BigLadle p);
+// The massaman's stirring, which the sarim's first stirring repeats with a
+// base count of its own (and the massaman's ladle update `gmasman`): the
+// stirring picture `cir` plays at each alternation and each circle, and the
+// hint `m8` goes at the first alternation or 2000 ms into the step (or when
+// time runs out).
+BigLadle stirringWithCir(double base);
 
 // A heat step with the heat control `tab_oven_38`.
 struct HeatParams {

@@ -302,7 +302,7 @@ void Renderer::findHidden() {
         } else if (d.tiles) {
             for (int r = 0; r < d.tiles->rows; ++r)
                 for (int c = 0; c < d.tiles->cols; ++c)
-                    if (const auto kind = d.tiles->at(c, r); kind == TileMap::Opaque || kind == TileMap::Flat) {
+                    if (const auto kind = d.tiles->at(c, r); kind == TileMap::Opaque) {
                         const int x = a.x + c * side, y = a.y + r * side;
                         mark(x, y, std::min(x + side, a.x + a.w), std::min(y + side, a.y + a.h));
                     }
@@ -317,7 +317,7 @@ void Renderer::drawTiles(SDL_Texture* tex, const Drawn& d, const TileMap* tiles,
     if (tiles && (tiles->cols != cols || tiles->rows != rows)) tiles = nullptr;
     const Uint8 alpha8 = static_cast<Uint8>(std::clamp(alpha * 255.0, 0.0, 255.0));
     const bool opaque = isOpaque(tex);
-    enum Mode { Skip, Fill, Copy, Blend };
+    enum Mode { Skip, Copy, Blend };
     auto modeOf = [&](int c, int r) {
         if (d.hidden != SIZE_MAX && hidden_[d.hidden + static_cast<size_t>(r) * cols + c]) {
             ++hiddenLeftOut_;
@@ -328,20 +328,15 @@ void Renderer::drawTiles(SDL_Texture* tex, const Drawn& d, const TileMap* tiles,
             ++clearLeftOut_;  // blending nothing leaves what is under it
             return Skip;
         }
-        if (alpha8 < 255 || kind == TileMap::Mixed) return Blend;
-        return kind == TileMap::Flat ? Fill : Copy;  // an opaque pixel blended is the pixel itself
+        // An opaque pixel blended is the pixel itself. (Flat tiles are not
+        // filled: under llvmpipe unblended fills held 13 to 16 MB more.)
+        return alpha8 < 255 || kind == TileMap::Mixed ? Blend : Copy;
     };
     struct Run {
         int c0, c1;
         Mode mode;
-        SDL_Color colour;
         int r0;
     };
-    auto same = [](const Run& x, const Run& y) {
-        return x.c0 == y.c0 && x.c1 == y.c1 && x.mode == y.mode &&
-               (x.mode != Fill || (x.colour.r == y.colour.r && x.colour.g == y.colour.g && x.colour.b == y.colour.b));
-    };
-    bool filled = false;
     // A run of tiles, columns c0..c1 and rows r0..r1 (exclusive), in whole output pixels
     // (a quarter pixel in, and an eighth over on its size, as drawSliced() puts its pieces).
     auto emit = [&](const Run& run, int r1) {
@@ -350,30 +345,23 @@ void Renderer::drawTiles(SDL_Texture* tex, const Drawn& d, const TileMap* tiles,
         const SDL_FRect dst{static_cast<float>((a.x + x + 0.25) / scale_),
                             static_cast<float>((a.y + y + 0.25) / scale_), static_cast<float>((w + 0.125) / scale_),
                             static_cast<float>((h + 0.125) / scale_)};
-        if (run.mode == Fill) {
-            if (!filled) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE), filled = true;
-            SDL_SetRenderDrawColor(r_, run.colour.r, run.colour.g, run.colour.b, 255);
-            SDL_RenderFillRectF(r_, &dst);
-            return;
-        }
         const SDL_Rect src{x, y, w, h};
         SDL_SetTextureBlendMode(tex, run.mode == Copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetTextureAlphaMod(tex, alpha8);
         SDL_RenderCopyF(r_, tex, &src, &dst);
     };
     // Runs of tiles drawn alike along each row; a run the row below repeats grows down.
+    auto same = [](const Run& x, const Run& y) { return x.c0 == y.c0 && x.c1 == y.c1 && x.mode == y.mode; };
     std::vector<Run> open, row, next;
     for (int r = 0; r <= rows; ++r) {
         row.clear();
         for (int c = 0; r < rows && c < cols; ++c) {
             const Mode mode = modeOf(c, r);
             if (mode == Skip) continue;
-            const SDL_Color colour = mode == Fill ? tiles->colour(c, r) : SDL_Color{0, 0, 0, 0};
-            const Run run{c, c + 1, mode, colour, r};
-            if (!row.empty() && row.back().c1 == c && same({c, c + 1, row.back().mode, row.back().colour, r}, run))
+            if (!row.empty() && row.back().c1 == c && row.back().mode == mode)
                 row.back().c1 = c + 1;  // the run along the row goes on
             else
-                row.push_back(run);
+                row.push_back({c, c + 1, mode, r});
         }
         next.clear();
         for (const Run& o : open) {
@@ -389,7 +377,6 @@ void Renderer::drawTiles(SDL_Texture* tex, const Drawn& d, const TileMap* tiles,
         for (const Run& x : row) next.push_back(x);
         open.swap(next);
     }
-    if (filled) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
 bool Renderer::drawSliced(const Picture& p, const Matrix& m, double alpha) {

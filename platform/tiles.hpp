@@ -1,8 +1,8 @@
 #pragma once
-// What each 64-pixel tile of a raster holds: nothing, one flat opaque colour,
-// opaque pixels, or a mix. A frame then draws a picture a run of tiles at a
-// time: it leaves out the clear tiles, fills the flat ones, copies the opaque
-// ones unblended, and leaves out those that pictures drawn above hide.
+// What each 64-pixel tile of a raster holds: nothing, opaque pixels only, or
+// a mix. A frame then draws a picture a run of tiles at a time: it leaves out
+// the clear tiles, copies the opaque ones unblended, and leaves out those that
+// pictures drawn above hide.
 #include <SDL_pixels.h>
 #include <SDL_surface.h>
 
@@ -14,12 +14,10 @@ namespace gk {
 
 struct TileMap {
     static constexpr int kSide = 64;
-    enum Kind : uint8_t { Mixed, Clear, Opaque, Flat };
+    enum Kind : uint8_t { Mixed, Clear, Opaque };
     int w = 0, h = 0, cols = 0, rows = 0;
-    std::vector<uint8_t> kinds;    // by row, then column
-    std::vector<SDL_Color> flats;  // a flat tile's colour (the others' unused)
+    std::vector<uint8_t> kinds;  // by row, then column
     Kind at(int col, int row) const { return static_cast<Kind>(kinds[static_cast<size_t>(row) * cols + col]); }
-    SDL_Color colour(int col, int row) const { return flats[static_cast<size_t>(row) * cols + col]; }
 };
 
 // Sorts a raster's tiles as its rows come, a band at a time.
@@ -27,7 +25,6 @@ class TileSorter {
 public:
     // A raster of w×h pixels in a 32-bit pixel format with alpha.
     TileSorter(int w, int h, Uint32 format);
-    ~TileSorter();
     TileSorter(const TileSorter&) = delete;
     TileSorter& operator=(const TileSorter&) = delete;
     // The next n rows, pitchPx pixels apart.
@@ -37,10 +34,9 @@ public:
     std::shared_ptr<const TileMap> finish();
 
 private:
-    SDL_PixelFormat* format_;
+    uint32_t amask_ = 0;
     std::shared_ptr<TileMap> map_;
-    std::vector<uint32_t> first_;  // each tile's first pixel
-    std::vector<uint8_t> any_, all_, same_;
+    std::vector<uint8_t> any_, all_;
     int row_ = 0;
 };
 

@@ -1,7 +1,7 @@
-// Pictures drawn a run of tiles at a time: the clear tiles left out, the flat
-// ones filled, the opaque ones copied unblended, and what opaque pictures
-// drawn above hide left out; every frame the same, pixel for pixel, as when
-// every picture is drawn whole.
+// Pictures drawn a run of tiles at a time: the clear tiles left out, the
+// opaque ones copied unblended, and what opaque pictures drawn above hide left
+// out; every frame the same, pixel for pixel, as when every picture is drawn
+// whole.
 #include "platform/tiles.hpp"
 
 #include <SDL.h>
@@ -25,25 +25,22 @@ TEST(Tiles, EachTileIsSortedByWhatItHolds) {
         for (int x = 0; x < s->w; ++x) {
             const int c = x / 64, r = y / 64;
             if (r == 0 && c == 0) put(x, y, 0, 0, 0, 0);                                     // clear
-            if (r == 0 && c == 1) put(x, y, 200, 100, 50, 255);                              // flat
+            if (r == 0 && c == 1) put(x, y, 200, 100, 50, 255);                              // one colour
             if (r == 0 && c == 2) put(x, y, static_cast<uint8_t>(x), 100, 50, 255);          // opaque
             if (r == 1 && c == 0) put(x, y, 200, 100, 50, x == 10 && y == 100 ? 254 : 255);  // one pixel not opaque
-            if (r == 1 && c == 1) put(x, y, 200, 100, 50, 128);                              // flat, half seen
+            if (r == 1 && c == 1) put(x, y, 200, 100, 50, 128);                              // all half seen
             if (r == 1 && c == 2) put(x, y, 9, 9, 9, y == 127 ? 255 : 0);                    // its last row alone shows
-            if (r == 2) put(x, y, 7, 8, 9, 255);                                             // flat, edge tiles too
+            if (r == 2) put(x, y, 7, 8, 9, x == 149 ? 0 : 255);  // the edge tiles: one clear column
         }
     auto map = tilesOf(s);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->cols, 3);
     EXPECT_EQ(map->rows, 3);
-    const TileMap::Kind want[3][3] = {{TileMap::Clear, TileMap::Flat, TileMap::Opaque},
+    const TileMap::Kind want[3][3] = {{TileMap::Clear, TileMap::Opaque, TileMap::Opaque},
                                       {TileMap::Mixed, TileMap::Mixed, TileMap::Mixed},
-                                      {TileMap::Flat, TileMap::Flat, TileMap::Flat}};
+                                      {TileMap::Opaque, TileMap::Opaque, TileMap::Mixed}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_EQ(map->at(c, r), want[r][c]) << "tile " << c << "," << r;
-    const SDL_Color flat = map->colour(1, 0);
-    EXPECT_EQ(std::make_tuple(flat.r, flat.g, flat.b), std::make_tuple(200, 100, 50));
-    EXPECT_EQ(map->colour(2, 2).b, 9);
 
     // Sorted a band at a time, bands across the tiles' rows, it is the same.
     TileSorter bands(s->w, s->h, s->format->format);

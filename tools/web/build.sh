@@ -37,10 +37,11 @@ cp "$out/game.js" "$out/game.wasm" "$out-mt"/game-mt.{js,wasm,worker.js} \
   "$root"/tools/web/{index.html,bridge.js,turn-device.svg,icon.svg,manifest.webmanifest} "$site/"
 # The asset folder as two downloads, unpacked into the game's file system at /assets:
 # the sounds (half the bytes) come after the first frame (bridge.js).
-python3 /usr/share/emscripten/tools/file_packager.py "$site/assets.data" \
-  --preload "$out/assets-packed@/assets" --exclude '*/sounds/*' --js-output="$site/assets.js" >/dev/null
-python3 /usr/share/emscripten/tools/file_packager.py "$site/sounds.data" \
-  --preload "$out/assets-packed/sounds@/assets/sounds" --js-output="$site/sounds.js" >/dev/null
+# (Run in the site's folder: the packager names each package in its script by the path given.)
+(cd "$site" && python3 /usr/share/emscripten/tools/file_packager.py assets.data \
+  --preload "$out/assets-packed@/assets" --exclude '*/sounds/*' --js-output=assets.js >/dev/null)
+(cd "$site" && python3 /usr/share/emscripten/tools/file_packager.py sounds.data \
+  --preload "$out/assets-packed/sounds@/assets/sounds" --js-output=sounds.js >/dev/null)
 # The offline copy: the service worker names this build by its files' hash and lists them.
 files="$(cd "$site" && ls | sort)"
 build_id="$(cd "$site" && cat $files | sha256sum | cut -c1-16)"

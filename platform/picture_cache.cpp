@@ -333,11 +333,16 @@ void PictureCache::drop(const std::string& path, size_t index) {
 void PictureCache::evict(uint64_t keepFrom, size_t room) {
     if (budget_ == 0) return;
     // Least recently drawn first; what this frame draws stays. What was drawn
-    // in the last second goes last, and only beyond a quarter more than the
-    // budget: an animation that swaps pictures (a flame's two frames, a guide
-    // line lit and unlit) on a screen whose pictures fill the budget would
-    // otherwise make each of them again every time it comes back.
+    // in the last second goes last, and only beyond a quarter of the budget
+    // more than the budget or, when the frame's own pictures are more, more
+    // than those: an animation that swaps pictures (a flame's two frames, a
+    // guide line lit and unlit) on a screen whose pictures fill the budget
+    // would otherwise make each of them again every time it comes back.
     const uint64_t recent = keepFrom > kRecentFrames ? keepFrom - kRecentFrames : 0;
+    size_t drawn = room;
+    for (auto& [path, list] : pics_)
+        for (auto& e : list)
+            if (e.tex && e.used >= keepFrom) drawn += e.bytes;
     const size_t slack = std::min(budget_ / 4, kRecentSlackBytes);
     auto dropOldest = [&](uint64_t before, size_t limit) {
         while (bytes_ + room > limit) {
@@ -356,7 +361,7 @@ void PictureCache::evict(uint64_t keepFrom, size_t room) {
         }
     };
     dropOldest(recent, budget_);
-    dropOldest(keepFrom, budget_ + slack);
+    dropOldest(keepFrom, std::max(budget_, drawn) + slack);
 }
 
 }  // namespace gk

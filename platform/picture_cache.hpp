@@ -46,8 +46,8 @@ public:
     // A stand-in for a big picture has about this many pixels.
     static constexpr int kCoarsePixels = 48 * 1024;
     // Pictures drawn in this many frames before (a second of the game's) are
-    // let go of last, and may hold up to a quarter more than the budget, at
-    // most this many bytes more.
+    // let go of last, and may take a quarter of the budget more (at most this
+    // many bytes) than the budget or the frame's own pictures.
     static constexpr uint64_t kRecentFrames = 30;
     static constexpr size_t kRecentSlackBytes = 4u << 20;
 
@@ -57,7 +57,7 @@ public:
     PictureCache& operator=(const PictureCache&) = delete;
 
     // Texture bytes kept beyond what the current frame draws (pictures drawn
-    // in the last second may take a quarter more, see evict()); 0: unbounded.
+    // in the last second may take a quarter of it more, see evict()); 0: unbounded.
     void setBudget(size_t bytes) { budget_ = bytes; }
     size_t budget() const { return budget_; }
     size_t bytes() const { return bytes_; }
@@ -139,7 +139,7 @@ private:
     // Lets go of the least recently drawn beyond the budget, leaving `room`
     // bytes for what is about to come; what was drawn in frame `keepFrom` or
     // later stays, and what was drawn in the second before it goes only beyond
-    // the budget and its slack.
+    // the budget (or those bytes drawn, when more) and its slack.
     void evict(uint64_t keepFrom, size_t room = 0);
     SDL_Texture* textureOf(SDL_Surface* s);
     // A texture read straight from a pack (nullptr when the pack is damaged

@@ -94,40 +94,46 @@ TEST(PictureCache, StaysWithinItsBudgetOverASessionAndNeverShowsAHole) {
     EXPECT_EQ(r.framesWithHoles, 0) << "a picture was drawn with nothing to show";
 }
 
-// A screen whose pictures fill the budget, with an animation that swaps two
-// pictures every few frames (a flame's frames, a guide line lit and unlit):
-// each is made once, not again every time it comes back; a picture not drawn
-// for longer than a second still goes.
+// A screen whose pictures fill the budget, or more than fill it (a tablet's
+// dish, whose kitchen and edges alone are over it), with an animation that
+// swaps two pictures every few frames (a flame's frames, a guide line lit
+// and unlit): each is made once, not again every time it comes back; a
+// picture not drawn for longer than a second still goes, and so does one
+// drawn lately once the last second's pictures are more than their slack.
 TEST(PictureCache, PicturesSwappedByAnAnimationAreMadeOnce) {
-    Canvas c(1);
-    PictureCache& cache = c.renderer->pictures();
-    cache.setBackground(false);  // every missing picture made at once, here
     const int side = 300, small = 120;
     const size_t screen = static_cast<size_t>(side) * side * 4, one = static_cast<size_t>(small) * small * 4;
-    // Exactly the screen and one of the two: the other has no room within it.
-    cache.setBudget(screen + one);
-    auto frame = [&](const char* swapped) {
-        cache.find("art/shell/bt_play.svg", side, side);
-        if (swapped) cache.find(swapped, small, small);
-        if (cache.anyMissing()) cache.makeMissing();
-        cache.endFrame();
-    };
-    const char* frames[2] = {"art/shell/bt_back.svg", "art/shell/bt_next.svg"};
-    for (int f = 0; f < 8; ++f) frame(frames[f / 2 % 2]);
-    const int made = cache.rasterised();
-    EXPECT_EQ(made, 3);
-    for (int f = 0; f < 60; ++f) frame(frames[f / 2 % 2]);
-    EXPECT_EQ(cache.rasterised(), made) << "a swapped picture was made again when it came back";
-    EXPECT_LE(cache.peakBytes(), screen + 2 * one);
-    // Once the animation stops, its pictures go within a second.
-    for (int f = 0; f <= static_cast<int>(PictureCache::kRecentFrames) + 1; ++f) frame(nullptr);
-    frame(frames[0]);
-    EXPECT_LE(cache.bytes(), screen + one);
-    // Beyond a quarter more than the budget, the last second's pictures go too.
-    cache.setBudget(screen);
-    frame(frames[1]);
-    frame(frames[0]);
-    EXPECT_EQ(cache.bytes(), screen + one) << "only what the frame draws is kept";
+    const std::pair<const char*, size_t> budgets[] = {{"the screen and one of the two", screen + one},
+                                                      {"less than the screen and one of the two", screen}};
+    for (auto [name, budget] : budgets) {
+        SCOPED_TRACE(name);
+        Canvas c(1);
+        PictureCache& cache = c.renderer->pictures();
+        cache.setBackground(false);  // every missing picture made at once, here
+        cache.setBudget(budget);
+        auto frame = [&](const char* swapped) {
+            cache.find("art/shell/bt_play.svg", side, side);
+            if (swapped) cache.find(swapped, small, small);
+            if (cache.anyMissing()) cache.makeMissing();
+            cache.endFrame();
+        };
+        const char* frames[2] = {"art/shell/bt_back.svg", "art/shell/bt_next.svg"};
+        for (int f = 0; f < 8; ++f) frame(frames[f / 2 % 2]);
+        const int made = cache.rasterised();
+        EXPECT_EQ(made, 3);
+        for (int f = 0; f < 60; ++f) frame(frames[f / 2 % 2]);
+        EXPECT_EQ(cache.rasterised(), made) << "a swapped picture was made again when it came back";
+        EXPECT_LE(cache.peakBytes(), screen + 2 * one);
+        // Once the animation stops, its pictures go within a second.
+        for (int f = 0; f <= static_cast<int>(PictureCache::kRecentFrames) + 1; ++f) frame(nullptr);
+        frame(frames[0]);
+        EXPECT_LE(cache.bytes(), screen + one);
+        // With a slack smaller than a picture, the last second's pictures go too.
+        cache.setBudget(2 * one);
+        frame(frames[1]);
+        frame(frames[0]);
+        EXPECT_EQ(cache.bytes(), screen + one) << "only what the frame draws is kept";
+    }
 }
 
 TEST(PictureCache, BudgetGrowsWithTheWindowAndHoldsAScreen) {

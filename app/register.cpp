@@ -17,7 +17,9 @@
 namespace gk {
 
 void registerGame(ClassRegistry& reg) {
-    reg.add<GameRoot>("GameRoot", {}, {"menu_first", "cursor"});
+    ClassInfo root{"GameRoot", [] { return std::make_shared<GameRoot>(); }, {}, {"menu_first", "cursor"}};
+    root.children.push_back({.path = "cur", .label = GameRoot::kCursorPress});
+    reg.add(std::move(root));
     registerFrontScreens(reg);
     registerCookChoice(reg);
     registerSettings(reg);

@@ -32,7 +32,7 @@ void lightGuides(DisplayObject& ctl, const std::vector<const char*>& lines, int 
 
 void addLights(ClassInfo& ctl, const std::vector<const char*>& lights) {
     for (const char* light : lights)
-        for (const char* label : {kLightDim, kLightLit}) ctl.children.push_back({1, light, label, ""});
+        for (const char* label : {kLightDim, kLightLit}) ctl.children.push_back({1, light, label, "", ""});
 }
 
 void adoptControl(Registrations& regs, DisplayObject* control, const std::string& name) {

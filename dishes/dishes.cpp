@@ -34,9 +34,9 @@ void addDish(ClassRegistry& reg, const dish::DishInfo& info) {
     for (size_t i = 0; i < info.steps.size(); ++i) {
         const int frame = static_cast<int>(i) + 1;
         const dish::Step& step = *info.steps[i];
-        for (std::string& path : step.children()) c.children.push_back({frame, std::move(path), "", ""});
-        for (auto& [path, label] : step.labels()) c.children.push_back({frame, path, label, ""});
-        for (auto& [path, cls] : step.controls()) c.children.push_back({frame, path, "", cls});
+        for (std::string& path : step.children()) c.children.push_back({frame, std::move(path), "", "", ""});
+        for (auto& [path, label] : step.labels()) c.children.push_back({frame, path, label, "", ""});
+        for (auto& [path, cls] : step.controls()) c.children.push_back({frame, path, "", cls, ""});
     }
     reg.add(std::move(c));
 }

@@ -19,9 +19,18 @@ namespace {
 
 GameState& game() { return *GameState::get(); }
 
-// The slot's timeline: closed on frame 1, opening from 2, open and holding on
-// 10, closing from 11 back to 1.
-constexpr int kClosed = 1, kOpening = 2, kOpen = 10, kClosing = 11;
+// The slot's timeline: it rests closed, runs open, rests open, and its
+// closing run leads on round to the closed rest.
+constexpr const char* kClosed = "closed";
+constexpr const char* kOpening = "opening";
+constexpr const char* kOpen = "open";
+constexpr const char* kClosing = "closing";
+constexpr const char* kSlotLabels[] = {kClosed, kOpening, kOpen, kClosing};
+
+// The screen's timeline: the cooking on frame 1; done, it plays on through
+// its label `over` to the result.
+constexpr const char* kOver = "over";
+constexpr const char* kResult = "result";
 
 // The option buttons that take presses, with their handlers.
 struct OptionHandler {
@@ -50,7 +59,8 @@ public:
         script(kOpen, [this] { rest(true); });
         script(kClosing, [this] { pressable(false); });
     }
-    bool open() const { return currentFrame() == kOpen; }
+    bool at(const char* label) const { return currentFrame() == frameOfLabel(label); }
+    bool open() const { return at(kOpen); }
 
 private:
     void rest(bool isOpen) {
@@ -89,7 +99,7 @@ public:
         method("backdo", [this] { backdo(); });
         method("donedo", [this] { donedo(); });
         script(1, [this] { begin(); });
-        script(3, [this] { result(); });
+        script(kResult, [this] { result(); });
     }
 
     int timefun = kClockStart;
@@ -197,7 +207,7 @@ private:
 
     void openSlot(int k) {
         Slot* s = slot(k);
-        if (!s || s->currentFrame() != kClosed) return;
+        if (!s || !s->at(kClosed)) return;
         s->gotoAndPlay(kOpening);
         if (Clip* pic = ingre(k)) {
             const auto options = optionsFor(pic->currentFrame());
@@ -213,7 +223,7 @@ private:
         }
         // Opening one slot runs any other open one on into its closing run.
         for (int j = 1; j <= 3; ++j)
-            if (Slot* other = slot(j); other && other->currentFrame() != kClosed) other->play();
+            if (Slot* other = slot(j); other && !other->at(kClosed)) other->play();
         // Opened by the keys: the highlight goes on to its first option.
         for (int b = 1; b <= 3; ++b)
             if (DisplayObject* op = button(k, b); op && op->visible) {
@@ -344,7 +354,7 @@ private:
         for (const OptionHandler& h : kOptionHandlers) regs_.remove(h.name);
         stopClock();
         clearPlate();
-        gotoAndPlay(2);
+        gotoAndPlay(kOver);
     }
 
     void result() {
@@ -383,13 +393,12 @@ private:
 void registerFunStuff(ClassRegistry& reg) {
     std::vector<std::string> items;
     for (int f : fun::kForms) items.push_back(fun::itemClass(f));
-    reg.add(ClassInfo{"funstuff_random",
-                      [] { return std::make_shared<fun::FunStuff>(); },
-                      {},
-                      items,
-                      /*minFrames=*/3});
-    // The closing run starts on frame 11 and must lead on from there.
-    reg.add(ClassInfo{"funblock", [] { return std::make_shared<fun::Slot>(); }, {}, {}, fun::kClosing + 1});
+    ClassInfo screen{"funstuff_random", [] { return std::make_shared<fun::FunStuff>(); }, {}, items};
+    screen.labels = {fun::kOver, fun::kResult};
+    reg.add(std::move(screen));
+    ClassInfo slot{"funblock", [] { return std::make_shared<fun::Slot>(); }, {}, {}};
+    slot.labels.assign(std::begin(fun::kSlotLabels), std::end(fun::kSlotLabels));
+    reg.add(std::move(slot));
     reg.add<fun::Graph>("graph_169");
 }
 

@@ -847,13 +847,24 @@ void checkClasses(const AssetLibrary& lib, const ClassRegistry& reg, AssetLibrar
                 report.addProblem(sym->file, "symbol '" + name + "'",
                                   "has " + std::to_string(sym->frames) + " frames; its code needs at least " +
                                       std::to_string(info.minFrames));
-            for (const std::string& label : info.labels)
+            // The labels its code names, and those its children are found on.
+            std::vector<std::string> labels = info.labels;
+            for (const ClassInfo::NamedChild& c : info.children)
+                if (!c.frameLabel.empty() && std::find(labels.begin(), labels.end(), c.frameLabel) == labels.end())
+                    labels.push_back(c.frameLabel);
+            for (const std::string& label : labels)
                 if (!sym->labels.count(label))
                     report.addProblem(sym->file, "symbol '" + name + "'",
                                       "has no label '" + label + "', which its code needs");
-            for (const ClassInfo::NamedChild& c : info.children)
+            for (ClassInfo::NamedChild c : info.children) {
+                if (!c.frameLabel.empty()) {
+                    auto at = sym->labels.find(c.frameLabel);
+                    if (at == sym->labels.end()) continue;  // said above
+                    c.frame = at->second;
+                }
                 if (std::string what = missingChild(lib, *sym, c); !what.empty())
                     report.addProblem(sym->file, "symbol '" + name + "' frame " + std::to_string(c.frame), what);
+            }
         }
         for (auto& need : info.needs)
             if (!lib.symbol(need) && !reg.find(need))

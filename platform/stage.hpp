@@ -58,12 +58,14 @@ struct ClassInfo {
     // Children its code looks up by name, each on a frame of its symbol: a
     // dot-separated path (`sugar.hitsugar`) reaches into a child's own
     // children; with a label, the code also sends that child to it; with a
-    // class, the child must be placed as that class.
+    // class, the child must be placed as that class. With a frame label, the
+    // child is looked for on that label's frame instead of `frame`.
     struct NamedChild {
         int frame = 1;
         std::string path;
         std::string label;
         std::string cls;
+        std::string frameLabel;
     };
     std::vector<NamedChild> children;
     std::vector<std::string> labels;  // frame labels of its symbol that its code goes to or acts on

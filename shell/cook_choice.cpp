@@ -28,7 +28,6 @@ class Login : public Clip {
 public:
     static constexpr int kKeys = 36;
     static constexpr int kMaxBeforeKey = 7;  // keys type while the name has at most this many characters
-    static constexpr int kDwellPress = 81;   // the cursor's frame that presses
     // The dwell controls, in the order the cursor is tested against them.
     static constexpr std::array<const char*, 4> kDwell = {"btspacebar", "btdel", "btback", "btdone"};
 
@@ -120,7 +119,7 @@ private:
             return;
         }
         cur->play();
-        if (cur->currentFrame() != kDwellPress) return;
+        if (cur->currentFrame() != cur->frameOfLabel(GameRoot::kCursorPress)) return;
         // The control sinks in and clicks as a tapped key does.
         game().feel().showPress(child(kDwell[over]));
         dwelt(over);

@@ -129,6 +129,8 @@ private:
 
 class Intro : public Clip {
 public:
+    static constexpr const char* kEnd = "end";  // its last frame
+
     Intro() {
         script(1, [this] {
             regs_.onFrame("ll", [this] {
@@ -137,7 +139,7 @@ public:
             });
             game().buttons(*this, {"btskip"});
         });
-        script(360, [this] {
+        script(kEnd, [this] {
             regs_.clear();
             // The intro's own end leads to the main menu, as its skip does.
             game().callMC("menu");
@@ -253,7 +255,7 @@ void registerFrontScreens(ClassRegistry& reg) {
     reg.add<MenuFirst>("menu_first");
     reg.add<Menu>("menu");
     reg.add<ChooseStyle>("choose_style");
-    reg.add<Intro>("introoo_12");
+    reg.add(ClassInfo{.name = "introoo_12", .make = [] { return std::make_shared<Intro>(); }, .labels = {Intro::kEnd}});
     reg.add<ChooseMenuForOne>("choose_menu_forone");
 }
 

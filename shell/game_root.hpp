@@ -60,6 +60,7 @@ public:
 
     DisplayObject* mc() const { return child("mc"); }
     Clip* cur() const override { return childClip("cur"); }
+    static constexpr const char* kCursorPress = "press";  // the dwell cursor's frame that presses
     Clip* screen() const;
     // True while the dwell cursor stands at the pointer: a window then hides
     // its own pointer, so that one marks the spot, not two.

@@ -744,14 +744,10 @@ TEST(AssetCheck, ElementsTheRendererCannotDrawAreNamed) {
         const char* body;
         const char* uses;  // "" when the picture is fine
     } cases[] = {
-        {"<rect width='1' height='1'/>", ""},
-        {"<text>hi</text>", "text"},
-        {"<textPath/><images/><styles>", ""},
-        {"<style>x</style><text x='1'>hi</text>", "text"},
-        {"<g><tspan\n/></g><mask/>", "mask"},
-        {"<foreignObject/>", "foreignObject"},
-        {"<use\thref='#a'/>", "use"},
-        {"<clipPath id='c'/><filter/>", "clipPath"},
+        {"<rect width='1' height='1'/>", ""}, {"<text>hi</text>", "text"},
+        {"<textPath/><images/><styles>", ""}, {"<style>x</style><text x='1'>hi</text>", "text"},
+        {"<g><tspan\n/></g><mask/>", "mask"}, {"<foreignObject/>", "foreignObject"},
+        {"<use\thref='#a'/>", "use"},         {"<clipPath id='c'/><filter/>", "clipPath"},
         {"<image/><pattern/>", "image"},
     };
     for (auto& c : cases) {
@@ -1072,20 +1068,27 @@ TEST(AssetCheck, ChildrenTheCodeNamesMustStandOnTheirFrame) {
     t.write("clips/a.json", R"({"symbols":[
         {"name":"pot","frames":2,"labels":{"rest":1},"layers":[{"name":"l","items":[
             {"hit":{"width":4,"height":4},"name":"rim"}]}]},
-        {"name":"kitchen","frames":3,"layers":[{"name":"l","items":[
+        {"name":"kitchen","frames":3,"labels":{"shut":3},"layers":[{"name":"l","items":[
             {"symbol":"pot","name":"pan","from":1,"to":2},
             {"picture":"art/ok.svg","name":"lid","from":3,"to":3}]}]}]})");
     ClassInfo kitchen{"kitchen", [] { return std::make_shared<Clip>(); }, {}, {}};
     // All there: a child, a child's child, a picture, a label, a class.
-    kitchen.children = {
-        {1, "pan", "", ""}, {2, "pan.rim", "", ""}, {3, "lid", "", ""}, {1, "pan", "rest", ""}, {2, "pan", "", "pot"}};
+    kitchen.children = {{1, "pan", "", "", ""},
+                        {2, "pan.rim", "", "", ""},
+                        {3, "lid", "", "", ""},
+                        {1, "pan", "rest", "", ""},
+                        {2, "pan", "", "pot", ""}};
     // Not on that frame, not at all, not in the child, in a child with no children.
     kitchen.children.insert(
         kitchen.children.end(),
-        {{3, "pan", "", ""}, {1, "spoon", "", ""}, {2, "pan.handle", "", ""}, {3, "lid.knob", "", ""}});
+        {{3, "pan", "", "", ""}, {1, "spoon", "", "", ""}, {2, "pan.handle", "", "", ""}, {3, "lid.knob", "", "", ""}});
     // A label the child's clip lacks, a label of a picture, a child of another class.
     kitchen.children.insert(kitchen.children.end(),
-                            {{2, "pan", "boil", ""}, {3, "lid", "rest", ""}, {1, "pan", "", "wok"}});
+                            {{2, "pan", "boil", "", ""}, {3, "lid", "rest", "", ""}, {1, "pan", "", "wok", ""}});
+    // On the frame of a label: there, not there, and a label the symbol lacks.
+    kitchen.children.insert(kitchen.children.end(), {{.path = "lid", .frameLabel = "shut"},
+                                                     {.path = "pan", .frameLabel = "shut"},
+                                                     {.path = "lid", .frameLabel = "open"}});
     kitchen.labels = {"boil"};  // a label of its own its code needs
     ClassRegistry reg;
     reg.add(kitchen);
@@ -1098,6 +1101,7 @@ TEST(AssetCheck, ChildrenTheCodeNamesMustStandOnTheirFrame) {
         lines,
         (std::vector<std::string>{
             "clips/a.json: symbol 'kitchen': has no label 'boil', which its code needs",
+            "clips/a.json: symbol 'kitchen': has no label 'open', which its code needs",
             "clips/a.json: symbol 'kitchen' frame 3: names child 'pan', which that frame does not have",
             "clips/a.json: symbol 'kitchen' frame 1: names child 'spoon', which that frame does not have",
             "clips/a.json: symbol 'kitchen' frame 2: names child 'pan.handle': 'pot' has no child 'handle'",
@@ -1105,7 +1109,8 @@ TEST(AssetCheck, ChildrenTheCodeNamesMustStandOnTheirFrame) {
             "clips/a.json: symbol 'kitchen' frame 2: sends child 'pan' to label 'boil', which 'pot' does not have",
             "clips/a.json: symbol 'kitchen' frame 3: sends child 'lid' to label 'rest', which 'art/ok.svg' does "
             "not have",
-            "clips/a.json: symbol 'kitchen' frame 1: names child 'pan' as a 'wok', but that frame places a 'pot'"}));
+            "clips/a.json: symbol 'kitchen' frame 1: names child 'pan' as a 'wok', but that frame places a 'pot'",
+            "clips/a.json: symbol 'kitchen' frame 3: names child 'pan', which that frame does not have"}));
 }
 
 // ---------------------------------------------------------------- script runner

@@ -30,6 +30,19 @@ constexpr double kSliceBase = 10;  // slices a point takes (def of the game root
 // The knife's little drop at each slice, in stage pixels.
 constexpr double kKnifeDip = 18;
 
+// The screen's timeline: the setup page on frame 1, then these labels.
+constexpr const char* kLeadIn = "leadin";        // the lead-in starts
+constexpr const char* kLeadInEnd = "leadinEnd";  // after it: on to the contest
+constexpr const char* kChopping = "chopchop";
+constexpr const char* kBoiling = "boilboil";
+constexpr const char* kResult = "winlose";
+
+// The contest's picture on the setup page's strip and the lead-in's banner.
+const char* contestLabel(int contest) { return contest == 2 ? "boiling" : "chopping"; }
+// Each player's banner on the result.
+constexpr const char* kWin = "win";
+constexpr const char* kLose = "lose";
+
 // Everything that differs between the two players.
 struct Player {
     int number;
@@ -92,11 +105,11 @@ public:
             method(p.plus, [this, &p] { scoreDwell(p); });
         }
         script(1, [this] { setup(); });
-        script(2, [this] { showContest(); });
-        script(52, [this] { dispatch(); });
-        script("chopchop", [this] { chop(); });
-        script("boilboil", [this] { boil(); });
-        script("winlose", [this] { result(); });
+        script(kLeadIn, [this] { showContest(); });
+        script(kLeadInEnd, [this] { dispatch(); });
+        script(kChopping, [this] { chop(); });
+        script(kBoiling, [this] { boil(); });
+        script(kResult, [this] { result(); });
     }
 
     int iconvar = 1;  // 1 chopping, 2 boiling
@@ -129,7 +142,7 @@ private:
         stop();
         install(kSetupButtons[0], [this] { startgame(); });
         install(kSetupButtons[1], [this] { nextt1(); });
-        if (Clip* strip = childClip("iconvs")) strip->gotoAndStop(iconvar + 1);
+        if (Clip* strip = childClip("iconvs")) strip->gotoAndStop(contestLabel(iconvar));
         setShown("btprev1", false);
         setShown("btnext1", true);
         install(kSetupButtons[2], [this] { prevv1(); });
@@ -143,7 +156,7 @@ private:
         iconvar = contest;
         Clip* strip = childClip("iconvs");
         if (!strip) return;
-        strip->gotoAndStop(contest + 1);
+        strip->gotoAndStop(contestLabel(contest));
         ++TwX;
         stage().tween(strip, TweenProp::X, kStripFrom, to, kSlideFrames);
         setShown("btprev1", contest == 2);
@@ -165,20 +178,20 @@ private:
     }
     void startgame() {
         page_.clear();
-        gotoAndPlay(2);
+        gotoAndPlay(kLeadIn);
     }
 
     // The lead-in names the contest the players are about to race in.
     void showContest() {
         if (Clip* lead = childClip("leadin"))
-            if (Clip* banner = lead->childClip("contest")) banner->gotoAndStop(iconvar);
+            if (Clip* banner = lead->childClip("contest")) banner->gotoAndStop(contestLabel(iconvar));
     }
 
     // The lead-in's last frame sends the screen to the chosen contest.
     void dispatch() {
         stop();
         num = num2 = winner = 0;
-        gotoAndStop(iconvar == 2 ? "boilboil" : "chopchop");
+        gotoAndStop(iconvar == 2 ? kBoiling : kChopping);
     }
 
     // ------------------------------------------------------------ chopping
@@ -288,15 +301,15 @@ private:
 
     void win(const Player& p) {
         winner = p.number;
-        gotoAndStop("winlose");
+        gotoAndStop(kResult);
     }
 
     void result() {
         stop();
         Clip* one = childClip("winloseMC1");
         Clip* two = childClip("winloseMC2");
-        if (one) one->gotoAndStop(winner == 2 ? 2 : 1);
-        if (two) two->gotoAndStop(winner == 2 ? 1 : 2);
+        if (one) one->gotoAndStop(winner == 2 ? kLose : kWin);
+        if (two) two->gotoAndStop(winner == 2 ? kWin : kLose);
         // The running tally of this sitting, kept until the players leave versus.
         if (winner == 1) ++game().vsWins1;
         if (winner == 2) ++game().vsWins2;
@@ -336,6 +349,18 @@ private:
 
 }  // namespace
 
-void registerVersus(ClassRegistry& reg) { reg.add<VsMode>("vsMode"); }
+void registerVersus(ClassRegistry& reg) {
+    ClassInfo info{"vsMode", [] { return std::make_shared<VsMode>(); }, {}, {}};
+    info.labels = {kLeadIn, kLeadInEnd, kChopping, kBoiling, kResult};
+    // The pictures it sends to a contest's or a player's label.
+    for (int contest : {1, 2}) {
+        info.children.push_back({.path = "iconvs", .label = contestLabel(contest)});
+        info.children.push_back({.path = "leadin.contest", .label = contestLabel(contest), .frameLabel = kLeadIn});
+    }
+    for (const char* banner : {"winloseMC1", "winloseMC2"})
+        for (const char* label : {kWin, kLose})
+            info.children.push_back({.path = banner, .label = label, .frameLabel = kResult});
+    reg.add(std::move(info));
+}
 
 }  // namespace gk

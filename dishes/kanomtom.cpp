@@ -32,19 +32,12 @@ const DishInfo& kanomtomInfo() {
                           .hint = "m2",
                           .decoy = Decoy{.pictures = {1, 4}, .correctKey = kKeyR},
                           .showCur = true}),
-                // 4: stir the sugar; its pieces follow the ladle, which hides while the keyboard stirring plays.
-                stirring(
-                    {.control = "stirr",
-                     .cls = "stir",
-                     .base = 7,
-                     .tool = {.tool = "talil",
-                              .handler = "gkanomtom",
-                              .mode = PointerTool::Both,
-                              .restsWith = "tl_keybroad"},
-                     .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.1, .handler = "stir_keybroad"},
-                     .keyPicture = "tl_keybroad",
-                     .pieces = {.pieces = {"peep_chin1", "peep_chin2"}, .pan = "stage_pan", .handler = "stir_peep"},
-                     .hintTimer = HintTimer{.hint = "m3", .ms = 2000, .handler = "re", .field = "ti"}}),
+                // 4: stir the sugar; its pieces follow the ladle.
+                stirring(SmallLadle{
+                    .base = 7,
+                    .handler = "gkanomtom",
+                    .pieces = {.pieces = {"peep_chin1", "peep_chin2"}, .pan = "stage_pan", .handler = "stir_peep"},
+                    .hintTimer = HintTimer{.hint = "m3", .ms = 2000, .handler = "re", .field = "ti"}}),
                 // 5: the sugar melts.
                 animation(/*showCur=*/true),
                 // 6: the grated coconut into the pot.

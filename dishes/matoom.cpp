@@ -51,18 +51,13 @@ const DishInfo& matoomInfo() {
             {
                 // 1: stir the pieces with the ladle.
                 stirring(
-                    {.control = "stirr",
-                     .cls = "stir",
-                     .base = 6,
-                     // The ladle hides while the keyboard stirring picture plays.
-                     .tool =
-                         {.tool = "talil", .handler = "gmatoom", .mode = PointerTool::Both, .restsWith = "tl_keybroad"},
-                     .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = 0.05, .handler = "stir_keybroad"},
-                     .keyPicture = "tl_keybroad",
-                     .pieces = {.pieces = {"matoom_chin1", "matoom_chin2", "matoom_chin3", "matoom_chin4"},
-                                .pan = "stage_pan",
-                                .handler = "stir_matoom"},
-                     .hintTimer = HintTimer{.hint = "m1", .ms = 2000, .handler = "re", .field = "ti"}}),
+                    SmallLadle{.base = 6,
+                               .handler = "gmatoom",
+                               .increment = 0.05,
+                               .pieces = {.pieces = {"matoom_chin1", "matoom_chin2", "matoom_chin3", "matoom_chin4"},
+                                          .pan = "stage_pan",
+                                          .handler = "stir_matoom"},
+                               .hintTimer = HintTimer{.hint = "m1", .ms = 2000, .handler = "re", .field = "ti"}}),
                 // 2: the pieces roast in the pan.
                 animation(/*showCur=*/true),
                 // 3: the roasted pieces go into the water pot.

@@ -903,6 +903,18 @@ StepPtr stirring(BigLadle p) {
         .hintTimer = p.hintTimer,
     });
 }
+StepPtr stirring(SmallLadle p) {
+    return stirring(StirParams{
+        .control = "stirr",
+        .cls = "stir",
+        .base = p.base,
+        .tool = {.tool = "talil", .handler = p.handler, .mode = PointerTool::Both, .restsWith = "tl_keybroad"},
+        .keys = KeyPair{.first = kKeyA, .second = kKeyD, .increment = p.increment, .handler = "stir_keybroad"},
+        .keyPicture = "tl_keybroad",
+        .pieces = std::move(p.pieces),
+        .hintTimer = p.hintTimer,
+    });
+}
 StepPtr heating(HeatParams p) { return std::make_shared<HeatStep>(std::move(p)); }
 StepPtr dropping(DropParams p) { return std::make_shared<DropStep>(std::move(p)); }
 StepPtr pouring(PourParams p) { return std::make_shared<PourStep>(std::move(p)); }

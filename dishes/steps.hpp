@@ -190,6 +190,18 @@ struct BigLadle {
     std::optional<HintTimer> hintTimer;
 };
 StepPtr stirring(BigLadle p);
+// Stirring with the small ladle, as the bael drink and the dumplings' sugar
+// do: the control `stirr` (`stir`) and the ladle `talil`, which follows the
+// pointer and hides while the keyboard stirring picture `tl_keybroad` plays;
+// A and D stand in, each alternation playing the picture.
+struct SmallLadle {
+    double base = 6;                // the control's base count
+    const char* handler = nullptr;  // the ladle's per-frame update
+    double increment = 0.1;         // a circle's share an alternation counts
+    LadlePieces pieces;
+    std::optional<HintTimer> hintTimer;
+};
+StepPtr stirring(SmallLadle p);
 // The massaman's stirring, which the sarim's first stirring repeats with a
 // base count of its own (and the massaman's ladle update `gmasman`): the
 // stirring picture `cir` plays at each alternation and each circle, and the

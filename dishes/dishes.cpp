@@ -38,6 +38,12 @@ void addDish(ClassRegistry& reg, const dish::DishInfo& info) {
         for (auto& [path, label] : step.labels()) c.children.push_back({frame, path, label, "", ""});
         for (auto& [path, cls] : step.controls()) c.children.push_back({frame, path, "", cls, ""});
     }
+    // Out of the result: the dish choice, the next dish (the last has none), the same one again.
+    c.leadsTo = {"choose_menu_forone"};
+    if (std::string next = dish::nextDishAfter(info.cls, [](const std::string& d) { return !d.empty(); });
+        !next.empty())
+        c.leadsTo.push_back(next);
+    c.leadsTo.push_back(info.cls);
     reg.add(std::move(c));
 }
 

@@ -396,6 +396,7 @@ void registerFunStuff(ClassRegistry& reg) {
     ClassInfo screen{"funstuff_random", [] { return std::make_shared<fun::FunStuff>(); }, {}, items};
     screen.labels = {fun::kOver, fun::kResult};
     reg.add(std::move(screen));
+    reg.leadsTo("funstuff_random", {"menu"});
     ClassInfo slot{"funblock", [] { return std::make_shared<fun::Slot>(); }, {}, {}};
     slot.labels.assign(std::begin(fun::kSlotLabels), std::end(fun::kSlotLabels));
     reg.add(std::move(slot));

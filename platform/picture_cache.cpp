@@ -98,6 +98,11 @@ void PictureCache::clear() {
         inflight_ -= std::min(inflight_, bytes);
     }
     coming_.clear();
+    // So are the pictures to make ahead.
+    ahead_.clear();
+    aheadMade_.clear();
+    aheadBands_.reset();
+    aheadJob_ = RasterJob{};
     // Packs are of rasters at the old sizes: no use at a new scale.
     packs_.clear();
     packBytes_ = 0;

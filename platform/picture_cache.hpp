@@ -112,6 +112,25 @@ public:
     bool busy();
     void clear();
 
+    // --- making ahead (picture_ahead.cpp) ---
+    // Whether a raster is made as a texture (or known not to draw).
+    bool made(const std::string& path, int pw, int ph) const;
+    // Whether it needs no making ahead: made, kept packed, or being made.
+    bool madeOrComing(const std::string& path, int pw, int ph);
+    // The pictures the screens to come will ask for, most wanted first, in
+    // place of those asked for before (the packs made ahead of those not
+    // asked for again go). Each is made into a pack (never a
+    // texture) while nothing else is being made, and only into room the packs'
+    // budget has; such a pack is the first to go when another needs the room.
+    // Workers make them where there are threads; elsewhere aheadIdle() does.
+    void makeAhead(std::vector<RasterJob> jobs);
+    // Without threads: makes them here until `deadline`, a small picture or
+    // a band of a big one at a time, each only when its measured cost (times
+    // `margin`) fits before the deadline.
+    void aheadIdle(std::chrono::steady_clock::time_point deadline, double margin = 1.5);
+    // Pictures made ahead so far (packs kept).
+    int madeAhead() const { return madeAhead_; }
+
     // Whether a picture is known not to draw (its failure already reported).
     bool broken(const std::string& path) const;
     // Rasters made so far (now and in the background), for the frame log.
@@ -158,7 +177,16 @@ private:
     std::shared_ptr<const PackedRaster> packOf(const std::string& path, int pw, int ph);
     void trimPacks();  // with mu_ held
     // Keeps a pack made for a raster (with mu_ held), when it is worth keeping.
-    void keepPack(const std::tuple<std::string, int, int>& key, std::shared_ptr<const PackedRaster> packed, size_t raw);
+    // `used`: the frame it counts as last used in (0: made ahead, first to go).
+    void keepPack(const std::tuple<std::string, int, int>& key, std::shared_ptr<const PackedRaster> packed, size_t raw,
+                  std::optional<uint64_t> used = std::nullopt);
+    // Whether the packs have room for one more made ahead (with mu_ held),
+    // after letting go of those no frame has used for a while.
+    bool aheadRoom();
+    // A worker makes one picture ahead (with mu_ held; unlocks while it works).
+    void workAhead(std::unique_lock<std::mutex>& lock);
+    // Makes a picture's pack whole, on the calling thread (empty when it cannot be drawn).
+    PackedRaster packWhole(const RasterJob& job);
     bool unpackAtOnce(const std::string& path, int pw, int ph);
 
     SDL_Renderer* r_;
@@ -241,6 +269,16 @@ private:
     bool trimming_ = false;  // a worker is giving memory back (trimWhenIdle)
 #endif
     std::condition_variable packed_;
+
+    // Made ahead: what is still to make (with mu_ held), and without threads
+    // the big one being made a band at a time.
+    std::deque<RasterJob> ahead_;
+    bool aheadRunning_ = false;  // a worker is making one
+    std::atomic<int> madeAhead_{0};
+    std::map<std::tuple<std::string, int, int>, uint64_t> aheadMade_;  // when each was made ahead
+    std::unique_ptr<BandPacking> aheadBands_;
+    RasterJob aheadJob_;
+    double aheadNsPerPixel_ = 400;  // measured as it goes, leaning to the slower
 };
 
 // The first screen's pictures, made while the window opens: the small ones

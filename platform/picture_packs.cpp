@@ -79,12 +79,12 @@ void PictureCache::trimPacks() {
 }
 
 void PictureCache::keepPack(const std::tuple<std::string, int, int>& key, std::shared_ptr<const PackedRaster> packed,
-                            size_t raw) {
+                            size_t raw, std::optional<uint64_t> used) {
     // Kept when it is worth it: a pack near its raster's size would crowd out better ones.
     if (!packed || !packed->small(raw) || packBudget_ == 0) return;
     Pack& slot = packs_[key];
     if (slot.raster) packBytes_ -= slot.raster->bytes();
-    slot = {std::move(packed), frame_};
+    slot = {std::move(packed), used.value_or(frame_)};
     packBytes_ += slot.raster->bytes();
     trimPacks();
 }

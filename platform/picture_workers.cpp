@@ -67,8 +67,17 @@ void PictureCache::work() {
             for (const auto& j : todo_) next = std::max(next, heldWhileMade(j.pw, j.ph));
             return !todo_.empty() && (inflight_ == 0 || inflight_ + next <= kInflightBytes);
         };
-        wake_.wait(lock, [&] { return stop_ || canRaster() || !toPack_.empty(); });
+        // Making ahead waits until nothing else is being made or waits for its upload.
+        auto canAhead = [this] {
+            return !ahead_.empty() && !aheadRunning_ && todo_.empty() && running_ == 0 && inflight_ == 0 &&
+                   toPack_.empty() && packing_ == 0;
+        };
+        wake_.wait(lock, [&] { return stop_ || canRaster() || !toPack_.empty() || canAhead(); });
         if (stop_) return;
+        if (!canRaster() && toPack_.empty()) {
+            if (canAhead()) workAhead(lock);
+            continue;
+        }
         if (!toPack_.empty()) {
             // Packing first: it is quick, and frees the raster it packs.
             ToPack job = std::move(toPack_.front());

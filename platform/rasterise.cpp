@@ -101,18 +101,50 @@ SDL_Surface* drawBand(const Bands& b, int i) {
 }
 }  // namespace
 
+struct BandPacking::Work {
+    std::optional<Bands> bands;
+    Uint32 format = 0;
+    RasterPacker packer;
+};
+
+BandPacking::BandPacking(const AssetLibrary& lib, const std::string& path, int pw, int ph, Uint32 format,
+                         size_t bandBytes)
+    : w_(std::make_unique<Work>()) {
+    w_->bands = bandsOf(lib, path, pw, ph, bandBytes);
+    w_->format = format;
+    if (!w_->bands) failed_ = true;
+}
+
+BandPacking::~BandPacking() = default;
+
+int BandPacking::count() const { return w_->bands ? w_->bands->count() : 0; }
+
+size_t BandPacking::bandPixels() const {
+    return w_->bands ? static_cast<size_t>(w_->bands->width) * static_cast<size_t>(w_->bands->rows) : 0;
+}
+
+bool BandPacking::next() {
+    if (failed_ || done_ >= count()) return false;
+    const Bands& b = *w_->bands;
+    SDL_Surface* s = inFormat(drawBand(b, done_), w_->format);
+    const bool added = s && w_->packer.add(s, std::min(b.rows, b.height - done_ * b.rows));
+    SDL_FreeSurface(s);
+    if (!added) failed_ = true;
+    ++done_;
+    return added;
+}
+
+PackedRaster BandPacking::finish() {
+    if (failed_ || done_ < count()) return {};
+    return w_->packer.finish();
+}
+
 PackedRaster packPictureInBands(const AssetLibrary& lib, const std::string& path, int pw, int ph, Uint32 format,
                                 size_t bandBytes) {
-    const auto b = bandsOf(lib, path, pw, ph, bandBytes);
-    if (!b) return {};
-    RasterPacker packer;
-    for (int i = 0; i < b->count(); ++i) {
-        SDL_Surface* s = inFormat(drawBand(*b, i), format);
-        const bool added = s && packer.add(s, std::min(b->rows, b->height - i * b->rows));
-        SDL_FreeSurface(s);
-        if (!added) return {};
+    BandPacking packing(lib, path, pw, ph, format, bandBytes);
+    while (packing.next()) {
     }
-    return packer.finish();
+    return packing.finish();
 }
 
 namespace {

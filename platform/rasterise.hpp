@@ -45,6 +45,29 @@ std::string pictureRegion(const std::string& path, double x, double y, double w,
 // (w == 0) when the picture cannot be drawn in bands.
 PackedRaster packPictureInBands(const AssetLibrary& lib, const std::string& path, int pw, int ph, Uint32 format,
                                 size_t bandBytes);
+// The same a band per call, so the work can be spread over the waits
+// between frames.
+class BandPacking {
+public:
+    BandPacking(const AssetLibrary& lib, const std::string& path, int pw, int ph, Uint32 format, size_t bandBytes);
+    ~BandPacking();
+    BandPacking(const BandPacking&) = delete;
+    BandPacking& operator=(const BandPacking&) = delete;
+    int count() const;  // bands (0: it cannot be drawn in bands)
+    int done() const { return done_; }
+    size_t bandPixels() const;  // pixels of a whole band
+    // Draws and packs the next band; false when none is left or one could not be drawn.
+    bool next();
+    bool failed() const { return failed_; }
+    // The pack once every band is drawn (empty, w == 0, before or after a failure).
+    PackedRaster finish();
+
+private:
+    struct Work;
+    std::unique_ptr<Work> w_;
+    int done_ = 0;
+    bool failed_ = false;
+};
 // The raster rasterisePicture() makes of a big picture: its bands (the same
 // as packPictureInBands() cuts) drawn on up to `threads` threads at once,
 // each into its rows of the one raster (nullptr when it cannot be drawn so).

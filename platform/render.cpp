@@ -164,22 +164,24 @@ std::vector<SlicePiece> slicesOf(const Picture& p, const Matrix& m, double outpu
     return out;
 }
 
-namespace {
-void collectPictures(DisplayObject& o, const Matrix& parent, double scale, std::vector<RasterJob>& out) {
-    if (!o.visible || o.alpha <= 0) return;
-    Matrix m = parent * o.drawMatrix();
+void addPictureJobs(const Picture& p, const Matrix& m, double outputScale, std::vector<RasterJob>& out, bool moving) {
     auto add = [&](const std::string& path, int pw, int ph) {
         bool seen = std::any_of(out.begin(), out.end(),
                                 [&](const RasterJob& j) { return j.path == path && j.pw == pw && j.ph == ph; });
         if (!seen) out.push_back({path, pw, ph, nullptr});
     };
-    if (o.kind() == Kind::Picture) {
-        auto& p = static_cast<Picture&>(o);
-        const auto pieces = slicesOf(p, m, scale);
-        for (const auto& piece : pieces) add(piece.path, piece.pw, piece.ph);
-        const auto size = pixelSize(p.w, p.h, m.scaleMagnitude() * scale);
-        if (pieces.empty() && p.w > 0 && p.h > 0) add(p.path, size.first, size.second);
-    }
+    const auto pieces = slicesOf(p, m, outputScale);
+    for (const auto& piece : pieces) add(piece.path, piece.pw, piece.ph);
+    const double s = m.scaleMagnitude() * outputScale;
+    const auto size = pixelSize(p.w, p.h, moving ? scaleOfBucket(bucketOf(s)) : s);
+    if (pieces.empty() && p.w > 0 && p.h > 0) add(p.path, size.first, size.second);
+}
+
+namespace {
+void collectPictures(DisplayObject& o, const Matrix& parent, double scale, std::vector<RasterJob>& out) {
+    if (!o.visible || o.alpha <= 0) return;
+    Matrix m = parent * o.drawMatrix();
+    if (o.kind() == Kind::Picture) addPictureJobs(static_cast<Picture&>(o), m, scale, out);
     for (auto& c : o.children()) collectPictures(*c, m, scale, out);
 }
 }  // namespace
@@ -543,6 +545,31 @@ void collectLabels(DisplayObject& o, const Matrix& parent, double scale, std::ve
 }  // namespace
 
 void LabelJob::Free::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+
+LabelJob labelOf(const TextField& t, const Matrix& m, double outputScale) {
+    return labelJob(t, m.scaleMagnitude() * outputScale);
+}
+
+bool Renderer::hasLabel(const std::string& key) const { return texts_.count(key) > 0; }
+
+bool Renderer::makeLabelAhead(LabelJob& j) {
+    if (texts_.count(j.key)) return true;
+    TTF_Font* f = fonts_.get(j.font, j.px);
+    if (!f) return false;
+    renderLabel(f, j);
+    if (!j.surface) return false;
+    // Only into room the labels' budget has: the shown ones are never let go of for it.
+    const size_t bytes = static_cast<size_t>(j.surface->w) * static_cast<size_t>(j.surface->h) * 4;
+    if (textBytes_ + bytes > textBudget(scale_)) return false;
+    TextEntry e;
+    keepLabel(e, j);
+    if (!e.tex) return false;
+    // As if drawn in the last frame: among the first to go when the budget is tight.
+    e.used = frameNo_ > 0 ? frameNo_ - 1 : 0;
+    texts_.emplace(j.key, e);
+    ++textsMadeAhead_;
+    return true;
+}
 
 std::vector<LabelJob> labelsOf(DisplayObject& root, double outputScale) {
     std::vector<LabelJob> out;

@@ -22,6 +22,12 @@ namespace gk {
 // (A picture drawn in slices counts as its pieces.)
 std::vector<RasterJob> picturesOf(DisplayObject& root, double outputScale);
 
+// The rasters one picture asks for when first drawn through `m` (its
+// slices' pieces, or itself); `moving`: its scale is changing, so it is
+// drawn from a raster of the scale's step.
+void addPictureJobs(const Picture& p, const Matrix& m, double outputScale, std::vector<RasterJob>& out,
+                    bool moving = false);
+
 // One piece of a picture drawn in nine slices: the part's name and raster
 // size, and where it lands, in whole output pixels.
 struct SlicePiece {
@@ -75,6 +81,8 @@ struct LabelJob {
 };
 // The labels a tree will draw at an output scale (visible ones only).
 std::vector<LabelJob> labelsOf(DisplayObject& root, double outputScale);
+// A label as the renderer keeps it, drawn through `m`.
+LabelJob labelOf(const TextField& t, const Matrix& m, double outputScale);
 // Renders them with fonts from the shelf. Any one thread at a time may use a shelf.
 void renderLabels(Fonts& fonts, std::vector<LabelJob>& jobs);
 
@@ -105,6 +113,16 @@ public:
     void adopt(std::vector<RasterJob>& jobs) { cache_.adopt(jobs); }
     // Takes labels rendered ahead (labelsOf, renderLabels), and the fonts they were rendered with.
     void adoptLabels(std::vector<LabelJob>& jobs, Fonts& fonts);
+    // Whether a label (by its key) is made.
+    bool hasLabel(const std::string& key) const;
+    // Renders a label ahead of the frame that shows it, into room its budget
+    // has (false: it was not kept).
+    bool makeLabelAhead(LabelJob& j);
+    // Labels made ahead so far.
+    int labelsMadeAhead() const { return textsMadeAhead_; }
+    // Where the stage's corner lies in the drawing area, as a matrix.
+    Matrix stageOrigin() const { return {1, 0, 0, 1, originX_, originY_}; }
+    bool keyHintsShown() const { return keyHints_; }
     // The picture cache: its byte budget, background workers and counts.
     PictureCache& pictures() { return cache_; }
     // Draws a texture into a transformed rectangle of size w×h.
@@ -185,6 +203,7 @@ private:
     void keepLabel(TextEntry& e, const LabelJob& j);  // the label's texture and sizes, from its pixels
     size_t textBytes_ = 0;
     int textsMade_ = 0;
+    int textsMadeAhead_ = 0;
     std::vector<LabelJob> missingLabels_;
     unsigned labelThreads_ = 4;
     uint64_t frameNo_ = 0;

@@ -69,6 +69,9 @@ struct ClassInfo {
     };
     std::vector<NamedChild> children;
     std::vector<std::string> labels;  // frame labels of its symbol that its code goes to or acts on
+    // The screens its code opens (by class name), most likely first: the
+    // window makes their pictures ahead while this one is shown.
+    std::vector<std::string> leadsTo;
 };
 
 class ClassRegistry {
@@ -77,6 +80,10 @@ public:
     template <class T>
     void add(const std::string& name, std::vector<std::string> callbacks = {}, std::vector<std::string> needs = {}) {
         add(ClassInfo{name, [] { return std::make_shared<T>(); }, std::move(callbacks), std::move(needs)});
+    }
+    // Says which screens a class added before opens (ClassInfo::leadsTo).
+    void leadsTo(const std::string& name, std::vector<std::string> screens) {
+        if (auto it = classes_.find(name); it != classes_.end()) it->second.leadsTo = std::move(screens);
     }
     const ClassInfo* find(const std::string& name) const {
         auto it = classes_.find(name);

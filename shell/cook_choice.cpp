@@ -243,7 +243,9 @@ private:
 
 void registerCookChoice(ClassRegistry& reg) {
     reg.add<Login>("login");
+    reg.leadsTo("login", {"choose_style", "menu"});
     reg.add<ChooseChar>("choose_char");
+    reg.leadsTo("choose_char", {"choose_menu_forone", "choose_style"});
 }
 
 }  // namespace gk

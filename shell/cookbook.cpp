@@ -105,6 +105,9 @@ private:
 
 }  // namespace
 
-void registerCookbook(ClassRegistry& reg) { reg.add<Cookbook>("cookbook"); }
+void registerCookbook(ClassRegistry& reg) {
+    reg.add<Cookbook>("cookbook");
+    reg.leadsTo("cookbook", {"menu"});
+}
 
 }  // namespace gk

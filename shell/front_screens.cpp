@@ -253,10 +253,20 @@ std::vector<DishCard> dishCards() {
 
 void registerFrontScreens(ClassRegistry& reg) {
     reg.add<MenuFirst>("menu_first");
+    reg.leadsTo("menu_first", {"menu"});
     reg.add<Menu>("menu");
+    std::vector<std::string> ways;
+    for (const Menu::Way& w : Menu::kWays) ways.push_back(w.screen);
+    reg.leadsTo("menu", ways);
     reg.add<ChooseStyle>("choose_style");
+    reg.leadsTo("choose_style", {"choose_char", "funstuff_random", "menu"});
     reg.add(ClassInfo{.name = "introoo_12", .make = [] { return std::make_shared<Intro>(); }, .labels = {Intro::kEnd}});
+    reg.leadsTo("introoo_12", {"menu"});
     reg.add<ChooseMenuForOne>("choose_menu_forone");
+    std::vector<std::string> dishes;
+    for (const DishCard& c : dishCards()) dishes.push_back(c.dish);
+    dishes.push_back("menu");
+    reg.leadsTo("choose_menu_forone", dishes);
 }
 
 }  // namespace gk

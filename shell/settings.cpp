@@ -125,6 +125,7 @@ private:
 void registerSettings(ClassRegistry& reg) {
     reg.add<SettingsPanel>("settings_panel");
     reg.add<SettingsScreen>("settings");
+    reg.leadsTo("settings", {"menu"});
 }
 
 }  // namespace gk

@@ -361,6 +361,7 @@ void registerVersus(ClassRegistry& reg) {
         for (const char* label : {kWin, kLose})
             info.children.push_back({.path = banner, .label = label, .frameLabel = kResult});
     reg.add(std::move(info));
+    reg.leadsTo("vsMode", {"menu", "vsMode"});
 }
 
 }  // namespace gk

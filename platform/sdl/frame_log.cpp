@@ -49,19 +49,20 @@ void FrameLog::header(const std::string& renderer, int outputW, int outputH) {
     auto startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(kStart.time_since_epoch()).count();
     *out_ << "# renderer " << renderer << " output " << outputW << "x" << outputH << " start_ns " << startNs << "\n"
           << "# t_ms frame ticks tick_us draw_us present_us rasterised rss_kb pictures_kb screen packed_kb idle_us "
-             "unpacked texts busy_us\n";
+             "unpacked texts busy_us ahead\n";
 }
 
 void FrameLog::frame(int64_t gameFrame, int ticks, double tickUs, double drawUs, double presentUs, int rasterised,
                      size_t pictureBytes, const std::string& screen, size_t packedBytes, double idleUs, int unpacked,
-                     int texts, double busyUs) {
+                     int texts, double busyUs, int ahead) {
     if (!on()) return;
     char buf[192];
     std::snprintf(buf, sizeof buf, "%.3f %lld %d %.1f %.1f %.1f %d %ld %zu ", msSinceStart(),
                   static_cast<long long>(gameFrame), ticks, tickUs, drawUs, presentUs, rasterised, residentKb(),
                   pictureBytes / 1024);
     *out_ << buf << (screen.empty() ? "-" : screen);
-    std::snprintf(buf, sizeof buf, " %zu %.1f %d %d %.1f\n", packedBytes / 1024, idleUs, unpacked, texts, busyUs);
+    std::snprintf(buf, sizeof buf, " %zu %.1f %d %d %.1f %d\n", packedBytes / 1024, idleUs, unpacked, texts, busyUs,
+                  ahead);
     *out_ << buf;
 }
 

@@ -26,10 +26,11 @@ public:
     // of the rasters, those brought back from packs, and the texts rendered;
     // and the microseconds this thread worked since the last present ended
     // (input, picture work between frames, ticks, drawing and this present:
-    // all but its sleeps).
+    // all but its sleeps); then the pictures and labels made ahead in the
+    // waits since the frame before.
     void frame(int64_t gameFrame, int ticks, double tickUs, double drawUs, double presentUs, int rasterised,
                size_t pictureBytes, const std::string& screen, size_t packedBytes = 0, double idleUs = 0,
-               int unpacked = 0, int texts = 0, double busyUs = 0);
+               int unpacked = 0, int texts = 0, double busyUs = 0, int ahead = 0);
 
 private:
     std::ofstream own_;

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ahead.hpp"
 #include "early_memory.hpp"
 #include "frame_log.hpp"
 #include "render.hpp"
@@ -100,9 +101,11 @@ struct WindowedGame::Impl {
     std::shared_ptr<Clip> root;
     std::shared_ptr<Clip> edge;  // drawn around the stage, never part of the game's tree
     std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<MakingAhead> ahead;  // the next screens' pictures and labels, made in the waits
     std::unique_ptr<FrameLog> frameLog;
     FirstPictures firstPictures;
-    double idleUs = 0;  // picture work done between the last frame and the next
+    double idleUs = 0;    // picture work done between the last frame and the next
+    int aheadBefore = 0;  // pictures and labels made ahead before the last frame
     // This thread's time in the frame steps since the last present (not its sleeps).
     double busyUs = 0;
     std::chrono::steady_clock::time_point stepStart;
@@ -378,6 +381,7 @@ WindowedGame::WindowedGame(const AssetLibrary& lib, const ClassRegistry& reg, co
             break;
         }
     d.renderer = std::make_unique<Renderer>(d.sr, lib);
+    d.ahead = std::make_unique<MakingAhead>(lib, reg);
     d.renderer->pictures().setIdleWork(true);
     d.updateScale();
     early_memory::serve(true);
@@ -622,13 +626,7 @@ WindowedGame::Step WindowedGame::frameStep() {
         // Between frames the picture cache uploads what its workers finished
         // and lets go of what is beyond its budget, as far as the time left
         // before the next frame allows.
-        if (d.running) {
-            const auto deadline = d.nextFrame - std::chrono::milliseconds(3);
-            if (now < deadline) {
-                d.renderer->idle(deadline);
-                d.idleUs += Micros(std::chrono::steady_clock::now() - now).count();
-            }
-        }
+        between(std::chrono::steady_clock::time_point::max());
         return d.running ? Step::Idle : Step::Quit;
     }
     // One mark at the pointer: the game's own, or the system's.
@@ -639,6 +637,7 @@ WindowedGame::Step WindowedGame::frameStep() {
     }
     const int rastersBefore = d.renderer->pictures().rasterised();
     const int unpackedBefore = d.renderer->pictures().unpacked(), textsBefore = d.renderer->textsMade();
+    const int aheadNow = d.renderer->pictures().madeAhead() + d.renderer->labelsMadeAhead();
     auto t0 = std::chrono::steady_clock::now();
     d.renderer->showKeyHints(d.stage->keyboard());
     d.renderer->drawFrame(d.stage->root(), d.edge.get());
@@ -647,18 +646,33 @@ WindowedGame::Step WindowedGame::frameStep() {
     d.rec.flush();
     if (d.frameLog && d.frameLog->on()) {
         Clip* screen = d.hooks.screen ? d.hooks.screen(*d.root) : nullptr;
-        d.frameLog->frame(d.stage->frameCount(), steps, tickUs, Micros(t1 - t0).count(),
-                          Micros(std::chrono::steady_clock::now() - t1).count(),
-                          d.renderer->pictures().rasterised() - rastersBefore, d.renderer->pictures().bytes(),
-                          screen ? screen->className() : "", d.renderer->pictures().packedBytes(), d.idleUs,
-                          d.renderer->pictures().unpacked() - unpackedBefore, d.renderer->textsMade() - textsBefore,
-                          d.busyUs + Micros(std::chrono::steady_clock::now() - d.stepStart).count());
+        d.frameLog->frame(
+            d.stage->frameCount(), steps, tickUs, Micros(t1 - t0).count(),
+            Micros(std::chrono::steady_clock::now() - t1).count(), d.renderer->pictures().rasterised() - rastersBefore,
+            d.renderer->pictures().bytes(), screen ? screen->className() : "", d.renderer->pictures().packedBytes(),
+            d.idleUs, d.renderer->pictures().unpacked() - unpackedBefore, d.renderer->textsMade() - textsBefore,
+            d.busyUs + Micros(std::chrono::steady_clock::now() - d.stepStart).count(), aheadNow - d.aheadBefore);
         d.idleUs = 0;
+        d.aheadBefore = aheadNow;
     }
     // What this thread does from here on belongs to the next frame.
     d.busyUs = 0;
     d.stepStart = std::chrono::steady_clock::now();
     return Step::Drew;
+}
+
+void WindowedGame::between(std::chrono::steady_clock::time_point until) {
+    Impl& d = *d_;
+    if (d.code || !d.running || !d.renderer || d.stage->away()) return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto deadline = std::min(until, d.nextFrame - std::chrono::milliseconds(3));
+    if (now >= deadline) return;
+    d.renderer->idle(deadline);
+    // Then what the screens to come will need, in the time still left.
+    Clip* screen = d.hooks.screen ? d.hooks.screen(*d.root) : nullptr;
+    const bool gesture = d.stage->pointerIsDown() || !d.stage->touchPoints().empty();
+    d.ahead->idle(*d.renderer, screen, deadline, gesture);
+    d.idleUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - now).count();
 }
 
 int runWindowed(const AssetLibrary& lib, const ClassRegistry& reg, const GameHooks& hooks, const WindowOptions& opt) {

@@ -1,6 +1,7 @@
 #pragma once
 // The windowed game: an SDL2 window letterboxed at the 1280×720 design size,
 // SDL_mixer sound, mouse, touch, keys and tilt, at a fixed 30 frames a second.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -64,6 +65,11 @@ public:
     enum class Step { Drew, Idle, Paused, Quit };
     // Handles the waiting events, runs the frames that fell due and draws.
     Step frame();
+    // Work between frames until `until` and never past 3 ms before the next
+    // frame: the picture cache's uploads and letting go, then making ahead
+    // the pictures and labels of what can come next. frame() does it in the
+    // waits it sees; a browser also calls it when the page is idle.
+    void between(std::chrono::steady_clock::time_point until);
 
     // Runs one line of the headless runner's vocabulary on the running game (input now,
     // `print` answered at once); returns what it printed, or "error: …" for a bad line.

@@ -8,6 +8,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ namespace gk {
 namespace {
 
 std::unique_ptr<WindowedGame> live;
+bool idleAsked = false;  // the page is asked to call gk_between once it is idle
 std::function<void()> quitting;
 bool shown = false;
 // What the last frame steps cost, in milliseconds, as a ring.
@@ -32,6 +34,21 @@ void step() {
     double t0 = emscripten_get_now();
     auto s = live->frame();
     double ms = emscripten_get_now() - t0;
+    if ((s == WindowedGame::Step::Drew || s == WindowedGame::Step::Idle) && !idleAsked) {
+        // The page's idle time after this frame goes to the work between
+        // frames: its frames come too far apart for a step to find the
+        // next frame not yet due. (A browser without idle callbacks gets a
+        // task after the frame.)
+        idleAsked = true;
+        // clang-format off
+        EM_ASM({
+            if (typeof requestIdleCallback === 'function')
+                requestIdleCallback(function(d) { Module._gk_between(d.timeRemaining()); });
+            else
+                setTimeout(function() { Module._gk_between(8); }, 0);
+        });
+        // clang-format on
+    }
     if (s == WindowedGame::Step::Drew) {
         if (stepMs.size() < kKeptSteps)
             stepMs.push_back(ms);
@@ -142,6 +159,14 @@ EMSCRIPTEN_KEEPALIVE void gk_touch(int kind, double finger, double fx, double fy
     e.tfinger.y = static_cast<float>(fy);
     e.tfinger.pressure = kind == 2 ? 0.0f : 1.0f;
     SDL_PushEvent(&e);
+}
+
+// The page is idle for `ms` milliseconds (requestIdleCallback's time remaining).
+EMSCRIPTEN_KEEPALIVE void gk_between(double ms) {
+    gk::idleAsked = false;
+    if (gk::live)
+        gk::live->between(std::chrono::steady_clock::now() +
+                          std::chrono::microseconds(static_cast<long long>(std::max(0.0, ms) * 1000)));
 }
 
 // The phone's back gesture (a history back the page caught).

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "picture_cache.hpp"
@@ -114,50 +115,67 @@ void PictureCache::workAhead(std::unique_lock<std::mutex>& lock) {
 void PictureCache::aheadIdle(std::chrono::steady_clock::time_point deadline, double margin) {
     using namespace std::chrono;
     if (kThreads && background_) return;  // the workers make them
+    // What one step of a picture costs, in pixels: a band of a big one, a small one whole.
+    auto stepPixels = [](const RasterJob& j) {
+        const size_t w = static_cast<size_t>(std::max(1, j.pw)), h = static_cast<size_t>(std::max(1, j.ph));
+        return banded(j.pw, j.ph) ? w * std::min(h, std::max<size_t>(16, kBandBytes / (w * 4))) : w * h;
+    };
+    // A band and a whole small picture have costs of their own (a small
+    // one's reading of its SVG counts for more of it); a band's is guessed
+    // from the other's until one is measured.
+    auto rateOf = [this](bool band) { return band && bandNsPerPixel_ > 0 ? bandNsPerPixel_ : aheadNsPerPixel_; };
+    auto leftNs = [&] {
+        return static_cast<double>(duration_cast<nanoseconds>(deadline - steady_clock::now()).count());
+    };
     for (;;) {
-        while (!aheadBands_ && aheadJob_.path.empty()) {
-            // The next one still wanted.
-            RasterJob j;
+        if (!aheadBands_ && aheadJob_.path.empty()) {
+            // The first one still wanted whose first step fits in the time
+            // left: one too big for this wait leaves the smaller ones behind
+            // it their turn.
+            std::optional<RasterJob> picked;
             {
                 std::lock_guard lock(mu_);
                 if (!aheadRoom()) ahead_.clear();
-                if (ahead_.empty()) return;
-                j = std::move(ahead_.front());
-                ahead_.pop_front();
+                const double left = leftNs();
+                for (auto it = ahead_.begin(); it != ahead_.end() && !picked; ++it)
+                    if (rateOf(banded(it->pw, it->ph)) * static_cast<double>(stepPixels(*it)) * margin <= left) {
+                        picked = std::move(*it);
+                        ahead_.erase(it);
+                        break;
+                    }
             }
-            if (!madeOrComing(j.path, j.pw, j.ph)) aheadJob_ = std::move(j);
+            if (!picked) return;
+            if (madeOrComing(picked->path, picked->pw, picked->ph)) continue;
+            aheadJob_ = std::move(*picked);
+            if (banded(aheadJob_.pw, aheadJob_.ph)) {
+                aheadBands_ = std::make_unique<BandPacking>(lib_, aheadJob_.path, aheadJob_.pw, aheadJob_.ph,
+                                                            uploadFormat_, kBandBytes);
+                if (aheadBands_->count() == 0) aheadBands_.reset();  // cannot be cut into bands: whole
+            }
         }
-        if (!aheadBands_ && banded(aheadJob_.pw, aheadJob_.ph))
-            aheadBands_ = std::make_unique<BandPacking>(lib_, aheadJob_.path, aheadJob_.pw, aheadJob_.ph, uploadFormat_,
-                                                        kBandBytes);
-        if (aheadBands_ && aheadBands_->count() == 0) aheadBands_.reset();  // cannot be cut into bands: whole
-        const size_t pixels = aheadBands_ ? aheadBands_->bandPixels()
-                                          : static_cast<size_t>(aheadJob_.pw) * static_cast<size_t>(aheadJob_.ph);
-        const auto now = steady_clock::now();
-        const double leftNs = static_cast<double>(duration_cast<nanoseconds>(deadline - now).count());
-        if (aheadNsPerPixel_ * static_cast<double>(pixels) * margin > leftNs) return;
+        const bool band = aheadBands_ != nullptr;
+        const size_t pixels =
+            band ? aheadBands_->bandPixels() : static_cast<size_t>(aheadJob_.pw) * static_cast<size_t>(aheadJob_.ph);
+        if (rateOf(band) * static_cast<double>(pixels) * margin > leftNs()) return;
+        const auto t0 = steady_clock::now();
         // The cost follows what a step takes here, leaning to the slower.
         auto measured = [&] {
-            const double took = static_cast<double>(duration_cast<nanoseconds>(steady_clock::now() - now).count());
-            const double seen = took / static_cast<double>(std::max<size_t>(pixels, 1));
             if (pixels < 4096) return;  // too small to tell
-            aheadNsPerPixel_ = seen > aheadNsPerPixel_ ? seen : aheadNsPerPixel_ * 0.8 + seen * 0.2;
+            const double took = static_cast<double>(duration_cast<nanoseconds>(steady_clock::now() - t0).count());
+            const double seen = took / static_cast<double>(pixels);
+            double& rate = band ? bandNsPerPixel_ : aheadNsPerPixel_;
+            rate = rate <= 0 || seen > rate ? seen : rate * 0.7 + seen * 0.3;
         };
         PackedRaster packed;
-        bool finished = true;
-        if (aheadBands_) {
+        if (band) {
             const bool drawn = aheadBands_->next();
             measured();
-            if (drawn && aheadBands_->done() < aheadBands_->count()) {
-                finished = false;
-            } else {
-                packed = aheadBands_->finish();  // empty when a band could not be drawn: the frame draws it as ever
-            }
+            if (drawn && aheadBands_->done() < aheadBands_->count()) continue;
+            packed = aheadBands_->finish();  // empty when a band could not be drawn: the frame draws it as ever
         } else {
             packed = packWhole(aheadJob_);
             measured();
         }
-        if (!finished) continue;
         {
             std::lock_guard lock(mu_);
             const auto key = std::make_tuple(aheadJob_.path, aheadJob_.pw, aheadJob_.ph);

@@ -278,7 +278,10 @@ private:
     std::map<std::tuple<std::string, int, int>, uint64_t> aheadMade_;  // when each was made ahead
     std::unique_ptr<BandPacking> aheadBands_;
     RasterJob aheadJob_;
-    double aheadNsPerPixel_ = 400;  // measured as it goes, leaning to the slower
+    // Nanoseconds per pixel of a whole picture and of a band, measured as it
+    // goes, leaning to the slower (0: no band measured yet).
+    // The first guess is a slow phone's, in a browser.
+    double aheadNsPerPixel_ = 120, bandNsPerPixel_ = 0;
 };
 
 // The first screen's pictures, made while the window opens: the small ones

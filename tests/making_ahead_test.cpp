@@ -116,6 +116,24 @@ TEST(MakingAhead, TheNextScreenFindsItsPicturesAndLabelsMade) {
     }
 }
 
+// A wait with no time left makes nothing (not even the list); the time of
+// each step is measured against the deadline before it starts.
+TEST(MakingAhead, NothingIsMadeWithoutTimeLeft) {
+    Game g;
+    g.run("start menu\nframes 2\n");
+    Canvas c(1.5);
+    c.draw(g.stage());
+    MakingAhead ahead(gameAssets(), gameClasses());
+    for (int i = 0; i < 5; ++i)
+        ahead.idle(*c.renderer, g.screen(), std::chrono::steady_clock::now() - std::chrono::milliseconds(1), false);
+    EXPECT_EQ(ahead.lists(), 0);
+    EXPECT_EQ(c.renderer->pictures().madeAhead(), 0);
+    EXPECT_EQ(c.renderer->labelsMadeAhead(), 0);
+    makeAheadFully(ahead, c, g);
+    EXPECT_GT(ahead.lists(), 0);
+    EXPECT_GT(c.renderer->pictures().madeAhead(), 0);
+}
+
 // The screens a class says it leads to are the ones a player reaches from
 // it: a random player over the game (never jumping), every change checked.
 TEST(MakingAhead, EveryScreenLeadsWhereItsClassSays) {

@@ -626,7 +626,7 @@ WindowedGame::Step WindowedGame::frameStep() {
         // Between frames the picture cache uploads what its workers finished
         // and lets go of what is beyond its budget, as far as the time left
         // before the next frame allows.
-        between(std::chrono::steady_clock::time_point::max());
+        between(d.nextFrame - std::chrono::milliseconds(3));
         return d.running ? Step::Idle : Step::Quit;
     }
     // One mark at the pointer: the game's own, or the system's.
@@ -664,8 +664,7 @@ WindowedGame::Step WindowedGame::frameStep() {
 void WindowedGame::between(std::chrono::steady_clock::time_point until) {
     Impl& d = *d_;
     if (d.code || !d.running || !d.renderer || d.stage->away()) return;
-    const auto now = std::chrono::steady_clock::now();
-    const auto deadline = std::min(until, d.nextFrame - std::chrono::milliseconds(3));
+    const auto now = std::chrono::steady_clock::now(), deadline = until;
     if (now >= deadline) return;
     d.renderer->idle(deadline);
     // Then what the screens to come will need, in the time still left.

@@ -65,10 +65,11 @@ public:
     enum class Step { Drew, Idle, Paused, Quit };
     // Handles the waiting events, runs the frames that fell due and draws.
     Step frame();
-    // Work between frames until `until` and never past 3 ms before the next
-    // frame: the picture cache's uploads and letting go, then making ahead
-    // the pictures and labels of what can come next. frame() does it in the
-    // waits it sees; a browser also calls it when the page is idle.
+    // Work between frames until `until`: the picture cache's uploads and
+    // letting go, then making ahead the pictures and labels of what can come
+    // next. frame() does it in the waits it sees, until 3 ms before the next
+    // frame; a browser also calls it when the page is idle, until the time
+    // the page says it has.
     void between(std::chrono::steady_clock::time_point until);
 
     // Runs one line of the headless runner's vocabulary on the running game (input now,

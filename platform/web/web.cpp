@@ -21,7 +21,9 @@ namespace gk {
 namespace {
 
 std::unique_ptr<WindowedGame> live;
-bool idleAsked = false;  // the page is asked to call gk_between once it is idle
+bool idleAsked = false;  // the page is asked to call gk_between after this step
+double lastStepAt = 0;   // when the last step began (ms, the page's clock)
+double stepGap = 0;      // the time between steps, as it goes
 std::function<void()> quitting;
 bool shown = false;
 // What the last frame steps cost, in milliseconds, as a ring.
@@ -32,21 +34,21 @@ constexpr size_t kKeptSteps = 600;
 void step() {
     if (!live) return;
     double t0 = emscripten_get_now();
+    if (lastStepAt > 0) {
+        const double gap = std::min(t0 - lastStepAt, 100.0);
+        stepGap = stepGap > 0 ? stepGap * 0.9 + gap * 0.1 : gap;
+    }
+    lastStepAt = t0;
     auto s = live->frame();
     double ms = emscripten_get_now() - t0;
     if ((s == WindowedGame::Step::Drew || s == WindowedGame::Step::Idle) && !idleAsked) {
-        // The page's idle time after this frame goes to the work between
-        // frames: its frames come too far apart for a step to find the
-        // next frame not yet due. (A browser without idle callbacks gets a
-        // task after the frame.)
+        // The time left before the browser's next frame goes to the work
+        // between frames, in a task after this one: on a slow phone the
+        // browser's frames come too far apart for a step to find the game's
+        // next frame not yet due, and the page is idle between them.
         idleAsked = true;
         // clang-format off
-        EM_ASM({
-            if (typeof requestIdleCallback === 'function')
-                requestIdleCallback(function(d) { Module._gk_between(d.timeRemaining()); });
-            else
-                setTimeout(function() { Module._gk_between(8); }, 0);
-        });
+        EM_ASM({ setTimeout(function() { Module._gk_between(); }, 0); });
         // clang-format on
     }
     if (s == WindowedGame::Step::Drew) {
@@ -161,12 +163,16 @@ EMSCRIPTEN_KEEPALIVE void gk_touch(int kind, double finger, double fx, double fy
     SDL_PushEvent(&e);
 }
 
-// The page is idle for `ms` milliseconds (requestIdleCallback's time remaining).
-EMSCRIPTEN_KEEPALIVE void gk_between(double ms) {
+// After a frame step: the work between frames, until 3 ms before the next
+// step is due (the steps' own pace, measured, and never beyond a game
+// frame: the work must not make the steps come further apart).
+EMSCRIPTEN_KEEPALIVE void gk_between() {
     gk::idleAsked = false;
-    if (gk::live)
+    if (!gk::live || gk::stepGap <= 0) return;
+    const double ms = gk::lastStepAt + std::min(gk::stepGap, 1000.0 / gk::kFrameRate) - 3 - emscripten_get_now();
+    if (ms > 0.5)
         gk::live->between(std::chrono::steady_clock::now() +
-                          std::chrono::microseconds(static_cast<long long>(std::max(0.0, ms) * 1000)));
+                          std::chrono::microseconds(static_cast<long long>(ms * 1000)));
 }
 
 // The phone's back gesture (a history back the page caught).

@@ -122,8 +122,15 @@ void PictureCache::aheadIdle(std::chrono::steady_clock::time_point deadline, dou
     };
     // A band and a whole small picture have costs of their own (a small
     // one's reading of its SVG counts for more of it); a band's is guessed
-    // from the other's until one is measured.
-    auto rateOf = [this](bool band) { return band && bandNsPerPixel_ > 0 ? bandNsPerPixel_ : aheadNsPerPixel_; };
+    // from the other's until one is measured, and once measured (bands of a
+    // picture cost alike) it is trusted with a narrower margin.
+    auto rateOf = [this](bool band) {
+        return !band ? aheadNsPerPixel_ : bandNsPerPixel_ > 0 ? bandNsPerPixel_ : aheadNsPerPixel_ * 0.6;
+    };
+    auto costOf = [&](bool band, size_t pixels) {
+        const double m = band && bandNsPerPixel_ > 0 ? std::min(margin, 1.25) : margin;
+        return rateOf(band) * static_cast<double>(pixels) * m;
+    };
     auto leftNs = [&] {
         return static_cast<double>(duration_cast<nanoseconds>(deadline - steady_clock::now()).count());
     };
@@ -138,7 +145,7 @@ void PictureCache::aheadIdle(std::chrono::steady_clock::time_point deadline, dou
                 if (!aheadRoom()) ahead_.clear();
                 const double left = leftNs();
                 for (auto it = ahead_.begin(); it != ahead_.end() && !picked; ++it)
-                    if (rateOf(banded(it->pw, it->ph)) * static_cast<double>(stepPixels(*it)) * margin <= left) {
+                    if (costOf(banded(it->pw, it->ph), stepPixels(*it)) <= left) {
                         picked = std::move(*it);
                         ahead_.erase(it);
                         break;
@@ -156,7 +163,7 @@ void PictureCache::aheadIdle(std::chrono::steady_clock::time_point deadline, dou
         const bool band = aheadBands_ != nullptr;
         const size_t pixels =
             band ? aheadBands_->bandPixels() : static_cast<size_t>(aheadJob_.pw) * static_cast<size_t>(aheadJob_.ph);
-        if (rateOf(band) * static_cast<double>(pixels) * margin > leftNs()) return;
+        if (costOf(band, pixels) > leftNs()) return;
         const auto t0 = steady_clock::now();
         // The cost follows what a step takes here, leaning to the slower.
         auto measured = [&] {

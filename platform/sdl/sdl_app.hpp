@@ -68,8 +68,8 @@ public:
     // Work between frames until `until`: the picture cache's uploads and
     // letting go, then making ahead the pictures and labels of what can come
     // next. frame() does it in the waits it sees, until 3 ms before the next
-    // frame; a browser also calls it when the page is idle, until the time
-    // the page says it has.
+    // frame; a browser also calls it after each step, in the rest of the
+    // game frame.
     void between(std::chrono::steady_clock::time_point until);
 
     // Runs one line of the headless runner's vocabulary on the running game (input now,

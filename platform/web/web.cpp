@@ -21,9 +21,8 @@ namespace gk {
 namespace {
 
 std::unique_ptr<WindowedGame> live;
-bool idleAsked = false;  // the page is asked to call gk_between after this step
-double lastStepAt = 0;   // when the last step began (ms, the page's clock)
-double stepGap = 0;      // the time between steps, as it goes
+double lastStepAt = 0;  // when the last step began (ms, the page's clock)
+double stepGap = 0;     // the time between steps, as it goes
 std::function<void()> quitting;
 bool shown = false;
 // What the last frame steps cost, in milliseconds, as a ring.
@@ -41,15 +40,19 @@ void step() {
     lastStepAt = t0;
     auto s = live->frame();
     double ms = emscripten_get_now() - t0;
-    if ((s == WindowedGame::Step::Drew || s == WindowedGame::Step::Idle) && !idleAsked) {
-        // The time left before the browser's next frame goes to the work
-        // between frames, in a task after this one: on a slow phone the
-        // browser's frames come too far apart for a step to find the game's
-        // next frame not yet due, and the page is idle between them.
-        idleAsked = true;
-        // clang-format off
-        EM_ASM({ setTimeout(function() { Module._gk_between(); }, 0); });
-        // clang-format on
+    if (s == WindowedGame::Step::Drew || s == WindowedGame::Step::Idle) {
+        // The rest of the game frame goes to the work between frames, here:
+        // on a slow phone the browser's frames come too far apart for a
+        // step to find the game's next frame not yet due, and a task after
+        // this one ran too late to find any time. Never within 3 ms of the
+        // next step's time (the steps' own pace, and at most a game frame),
+        // so the browser's frames do not come further apart for it.
+        const double period = 1000.0 / kFrameRate;
+        const double until = t0 + std::min(stepGap > 0 ? stepGap : period, period) - 3;
+        const double left = until - emscripten_get_now();
+        if (left > 0.5)
+            live->between(std::chrono::steady_clock::now() +
+                          std::chrono::microseconds(static_cast<long long>(left * 1000)));
     }
     if (s == WindowedGame::Step::Drew) {
         if (stepMs.size() < kKeptSteps)
@@ -161,18 +164,6 @@ EMSCRIPTEN_KEEPALIVE void gk_touch(int kind, double finger, double fx, double fy
     e.tfinger.y = static_cast<float>(fy);
     e.tfinger.pressure = kind == 2 ? 0.0f : 1.0f;
     SDL_PushEvent(&e);
-}
-
-// After a frame step: the work between frames, until 3 ms before the next
-// step is due (the steps' own pace, measured, and never beyond a game
-// frame: the work must not make the steps come further apart).
-EMSCRIPTEN_KEEPALIVE void gk_between() {
-    gk::idleAsked = false;
-    if (!gk::live || gk::stepGap <= 0) return;
-    const double ms = gk::lastStepAt + std::min(gk::stepGap, 1000.0 / gk::kFrameRate) - 3 - emscripten_get_now();
-    if (ms > 0.5)
-        gk::live->between(std::chrono::steady_clock::now() +
-                          std::chrono::microseconds(static_cast<long long>(ms * 1000)));
 }
 
 // The phone's back gesture (a history back the page caught).

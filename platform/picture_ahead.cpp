@@ -121,12 +121,11 @@ void PictureCache::aheadIdle(std::chrono::steady_clock::time_point deadline, dou
         return banded(j.pw, j.ph) ? w * std::min(h, std::max<size_t>(16, kBandBytes / (w * 4))) : w * h;
     };
     // A band and a whole small picture have costs of their own (a small
-    // one's reading of its SVG counts for more of it); a band's is guessed
-    // from the other's until one is measured, and once measured (bands of a
-    // picture cost alike) it is trusted with a narrower margin.
-    auto rateOf = [this](bool band) {
-        return !band ? aheadNsPerPixel_ : bandNsPerPixel_ > 0 ? bandNsPerPixel_ : aheadNsPerPixel_ * 0.6;
-    };
+    // one's reading of its SVG counts for more of it); a band's is taken to
+    // be the other's until one is measured (so a phone too slow for a band
+    // in a frame's rest never tries one), and once measured (bands cost
+    // alike) it is trusted with a narrower margin.
+    auto rateOf = [this](bool band) { return band && bandNsPerPixel_ > 0 ? bandNsPerPixel_ : aheadNsPerPixel_; };
     auto costOf = [&](bool band, size_t pixels) {
         const double m = band && bandNsPerPixel_ > 0 ? std::min(margin, 1.25) : margin;
         return rateOf(band) * static_cast<double>(pixels) * m;

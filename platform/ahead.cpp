@@ -11,20 +11,6 @@ constexpr int kStoppedFramesAhead = 3;   // a clip code moves on a frame at a ti
 constexpr int kIdlesPerList = 30;        // a new list about every second, for the clips that play on
 constexpr auto kRemakeAfter = std::chrono::seconds(30);
 
-void addLabel(const LabelJob& j, AheadList& out) {
-    if (std::none_of(out.labels.begin(), out.labels.end(), [&](const LabelJob& k) { return k.key == j.key; })) {
-        out.labels.emplace_back();
-        LabelJob& k = out.labels.back();
-        k.key = j.key;
-        k.font = j.font;
-        k.text = j.text;
-        k.px = j.px;
-        k.wrap = j.wrap;
-        k.align = j.align;
-        k.color = j.color;
-    }
-}
-
 void walk(const AssetLibrary& lib, const Symbol& sym, int frame, const Matrix& at, double scale, bool keyHints,
           AheadList& out, int depth) {
     for (const Item& it : sym.items) {
@@ -53,7 +39,10 @@ void walk(const AssetLibrary& lib, const Symbol& sym, int frame, const Matrix& a
                 t.align = it.align;
                 t.w = it.w;
                 t.h = it.h;
-                addLabel(labelOf(t, m, scale), out);
+                LabelJob j = labelOf(t, m, scale);
+                if (std::none_of(out.labels.begin(), out.labels.end(),
+                                 [&](const LabelJob& k) { return k.key == j.key; }))
+                    out.labels.push_back(std::move(j));
                 break;
             }
             case ItemKind::Symbol: {

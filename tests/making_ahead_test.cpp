@@ -7,6 +7,7 @@
 #include <chrono>
 #include <set>
 
+#include "canvas.hpp"
 #include "harness.hpp"
 #include "platform/ahead.hpp"
 #include "platform/headless/monkey.hpp"
@@ -15,39 +16,16 @@
 namespace gk::test {
 namespace {
 
-// A software renderer drawing the stage into a surface of the window's size.
-struct Canvas {
-    explicit Canvas(double scale)
-        : surface(SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kStageWidth * scale),
-                                                 static_cast<int>(kStageHeight * scale), 32, SDL_PIXELFORMAT_RGBA32)),
-          sr(SDL_CreateSoftwareRenderer(surface)) {
-        SDL_RenderSetLogicalSize(sr, static_cast<int>(kStageWidth), static_cast<int>(kStageHeight));
-        renderer = std::make_unique<Renderer>(sr, gameAssets());
-        renderer->setOutputScale(scale);
-        // Every picture made in the frame that asks for it (the browser's
-        // single-threaded build), and made ahead here, between frames.
+// The browser's single-threaded build: every picture made in the frame
+// that asks for it, and made ahead here, between frames.
+struct ThreadlessCanvas : test::Canvas {
+    explicit ThreadlessCanvas(double scale) : test::Canvas(scale, SDL_PIXELFORMAT_RGBA32) {
         renderer->pictures().setBackground(false);
     }
-    ~Canvas() {
-        renderer.reset();
-        SDL_DestroyRenderer(sr);
-        SDL_FreeSurface(surface);
-    }
-    void draw(Stage& stage) {
-        renderer->drawFrame(stage.root());
-        SDL_RenderPresent(sr);
-    }
-    std::vector<uint8_t> pixels() const {
-        auto* p = static_cast<const uint8_t*>(surface->pixels);
-        return {p, p + static_cast<size_t>(surface->pitch) * surface->h};
-    }
-    SDL_Surface* surface;
-    SDL_Renderer* sr;
-    std::unique_ptr<Renderer> renderer;
 };
 
 // Waits between frames, each a generous one, until nothing more is made ahead.
-void makeAheadFully(MakingAhead& ahead, Canvas& c, Game& g) {
+void makeAheadFully(MakingAhead& ahead, ThreadlessCanvas& c, Game& g) {
     int last = -1;
     for (int i = 0; i < 400; ++i) {
         ahead.idle(*c.renderer, g.screen(), std::chrono::steady_clock::now() + std::chrono::seconds(2), false);
@@ -61,7 +39,7 @@ struct Made {
     int drawn = 0, unpacked = 0, labels = 0;
 };
 // What the next frame drawn makes.
-Made drawNext(Canvas& c, Game& g) {
+Made drawNext(ThreadlessCanvas& c, Game& g) {
     PictureCache& p = c.renderer->pictures();
     const int r0 = p.rasterised(), u0 = p.unpacked(), t0 = c.renderer->textsMade();
     c.draw(g.stage());
@@ -88,7 +66,7 @@ TEST(MakingAhead, TheNextScreenFindsItsPicturesAndLabelsMade) {
         auto play = [&](bool makeAhead, Made& made, std::vector<uint8_t>& pixels) {
             Game g;
             g.run(k.from);
-            Canvas c(1.5);
+            ThreadlessCanvas c(1.5);
             c.draw(g.stage());
             if (makeAhead) {
                 MakingAhead ahead(gameAssets(), gameClasses());
@@ -121,7 +99,7 @@ TEST(MakingAhead, TheNextScreenFindsItsPicturesAndLabelsMade) {
 TEST(MakingAhead, NothingIsMadeWithoutTimeLeft) {
     Game g;
     g.run("start menu\nframes 2\n");
-    Canvas c(1.5);
+    ThreadlessCanvas c(1.5);
     c.draw(g.stage());
     MakingAhead ahead(gameAssets(), gameClasses());
     for (int i = 0; i < 5; ++i)

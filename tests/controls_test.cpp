@@ -922,15 +922,7 @@ TEST(Heat, GaugeArtHoldsTheMarkersWholeRange) {
 TEST(StepClips, GameLibraryGivesEveryClipItsFramesAndTheCheckFindsMissingOnes) {
     // Where a clip rests and acts comes from its length and its labels, which
     // the class check that --check-assets and every start run looks for.
-    auto frameProblems = [](const AssetLibrary& lib) {
-        AssetLibrary report;
-        checkClasses(lib, test::gameClasses(), report);
-        std::vector<std::string> lines;
-        for (auto& p : report.problems())
-            if (p.what.find("frames") != std::string::npos || p.what.find("has no label") != std::string::npos)
-                lines.push_back(p.line());
-        return lines;
-    };
+    auto frameProblems = [](const AssetLibrary& lib) { return test::classCheckLines(lib, {"frames", "has no label"}); };
     EXPECT_EQ(frameProblems(test::gameAssets()), std::vector<std::string>{});
     for (const StepClipInfo& c : stepClips()) EXPECT_TRUE(test::gameAssets().symbol(c.cls)) << c.cls;
     AssetLibrary fixture;

@@ -421,13 +421,7 @@ TEST(DishPour, ZonesPickTheStagesAndBoundsChangeNothing) {
 namespace {
 // What the asset check says of children and labels that steps name and clips lack.
 std::vector<std::string> missingChildren(const AssetLibrary& lib) {
-    AssetLibrary report;
-    checkClasses(lib, test::gameClasses(), report);
-    std::vector<std::string> lines;
-    for (auto& p : report.problems())
-        if (p.what.find("child") != std::string::npos || p.what.find("label") != std::string::npos)
-            lines.push_back(p.line());
-    return lines;
+    return test::classCheckLines(lib, {"child", "label"});
 }
 
 // The library with one child of a symbol renamed, or one label of it gone.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/register.hpp"
 #include "platform/headless/script.hpp"
@@ -31,6 +32,21 @@ inline const ClassRegistry& gameClasses() {
         return r;
     }();
     return reg;
+}
+
+// The lines the class check (as --check-assets runs it) prints for `lib`
+// against the game's classes; with `about`, only the lines whose problem
+// names one of those words.
+inline std::vector<std::string> classCheckLines(const AssetLibrary& lib, std::vector<std::string> about = {}) {
+    AssetLibrary report;
+    checkClasses(lib, gameClasses(), report);
+    std::vector<std::string> lines;
+    for (auto& p : report.problems()) {
+        bool named = about.empty();
+        for (auto& w : about) named = named || p.what.find(w) != std::string::npos;
+        if (named) lines.push_back(p.line());
+    }
+    return lines;
 }
 
 // Opens a dish for a cook (chosen before the dish opens, as the cook choice

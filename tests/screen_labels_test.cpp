@@ -16,13 +16,7 @@ AssetLibrary without(const std::string& symbol, const std::string& label) {
     return lib;
 }
 
-std::vector<std::string> problems(const AssetLibrary& lib) {
-    AssetLibrary report;
-    checkClasses(lib, test::gameClasses(), report);
-    std::vector<std::string> lines;
-    for (auto& p : report.problems()) lines.push_back(p.line());
-    return lines;
-}
+std::vector<std::string> problems(const AssetLibrary& lib) { return test::classCheckLines(lib); }
 
 }  // namespace
 
